@@ -1,0 +1,92 @@
+#include "pc/sim/SimKeyboard.h"
+
+#include "pc/Keys.h"
+#include "pc/sim/EventLog.h"
+
+namespace pc::sim {
+namespace {
+
+// A program polling this often in a row with nothing scripted would spin for ever.
+constexpr long maxIdlePolls = 200000;
+
+}  // namespace
+
+SimKeyboard::SimKeyboard(EventLog& log) : log_(log) {}
+
+void SimKeyboard::SystemHandler::onKey(const KeyEvent& event) {
+  if (event.release || !event.word) return;
+  if (*event.word == breakWord && event.scan == 0x46) {
+    kb_.buffer_.clear();
+    if (kb_.breakHandler_ != nullptr) kb_.breakHandler_->onBreak();
+  }
+  kb_.buffer_.push_back(*event.word);
+}
+
+KeyHandler* SimKeyboard::exchangeHandler(KeyHandler* handler) {
+  KeyHandler* previous = installed_;
+  installed_ = handler;
+  log_.add(handler == &system_ ? "keyboard.handler system" : "keyboard.handler program");
+  return previous;
+}
+
+BreakHandler* SimKeyboard::exchangeBreakHandler(BreakHandler* handler) {
+  BreakHandler* previous = breakHandler_;
+  breakHandler_ = handler;
+  return previous;
+}
+
+void SimKeyboard::queue(const std::vector<KeyEvent>& events) {
+  script_.insert(script_.end(), events.begin(), events.end());
+}
+
+void SimKeyboard::type(std::string_view text) { queue(keys::text(text)); }
+
+void SimKeyboard::press(const KeyEvent& event) { installed_->onKey(event); }
+
+void SimKeyboard::pressAt(std::chrono::nanoseconds when, const KeyEvent& event) {
+  timed_.emplace(when, event);
+}
+
+void SimKeyboard::advanceTo(std::chrono::nanoseconds now) {
+  while (!timed_.empty() && timed_.begin()->first <= now) {
+    KeyEvent e = timed_.begin()->second;
+    timed_.erase(timed_.begin());
+    press(e);
+  }
+}
+
+bool SimKeyboard::deliverNext() {
+  if (script_.empty()) return false;
+  KeyEvent e = script_.front();
+  script_.pop_front();
+  press(e);
+  return true;
+}
+
+bool SimKeyboard::keyWaiting() {
+  if (buffer_.empty() && !deliverNext()) {
+    if (++idlePolls_ > maxIdlePolls) {
+      throw Blocked("program polls the keyboard with no key left to deliver");
+    }
+    return false;
+  }
+  idlePolls_ = 0;
+  return !buffer_.empty();
+}
+
+std::uint16_t SimKeyboard::readKey() {
+  while (buffer_.empty()) {
+    if (!deliverNext()) throw Blocked("program waits for a key with none left to deliver");
+  }
+  idlePolls_ = 0;
+  std::uint16_t w = buffer_.front();
+  buffer_.pop_front();
+  return w;
+}
+
+void SimKeyboard::flush() {
+  buffer_.clear();
+  log_.add("keyboard.flush");
+}
+
+}  // namespace pc::sim

@@ -1,0 +1,73 @@
+#pragma once
+// A scripted keyboard. Queued events are delivered through the installed handler
+// chain when the program would otherwise wait on an empty type-ahead buffer;
+// pressed events are delivered at once; timed events when the simulated clock
+// reaches them. A program that waits with nothing left to deliver fails at once.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "pc/Keyboard.h"
+
+namespace pc::sim {
+
+class EventLog;
+
+// Thrown when the program waits for a key that the test never scripted.
+struct Blocked : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class SimKeyboard : public Keyboard {
+ public:
+  explicit SimKeyboard(EventLog& log);
+
+  KeyHandler* exchangeHandler(KeyHandler* handler) override;
+  KeyHandler& systemHandler() override { return system_; }
+  BreakHandler* exchangeBreakHandler(BreakHandler* handler) override;
+  bool keyWaiting() override;
+  std::uint16_t readKey() override;
+  void flush() override;
+
+  // Script.
+  void queue(const KeyEvent& event) { script_.push_back(event); }
+  void queue(const std::vector<KeyEvent>& events);
+  void type(std::string_view text);  // queues pc::keys::text(text)
+  // Delivers through the installed handler now, as the keyboard interrupt would.
+  void press(const KeyEvent& event);
+  void pressAt(std::chrono::nanoseconds when, const KeyEvent& event);
+  // Delivers the timed events due up to now (called by the simulated clock).
+  void advanceTo(std::chrono::nanoseconds now);
+
+  KeyHandler* installed() const { return installed_; }
+  std::size_t buffered() const { return buffer_.size(); }
+  std::size_t scriptLeft() const { return script_.size(); }
+  const std::deque<std::uint16_t>& buffer() const { return buffer_; }
+
+ private:
+  class SystemHandler : public KeyHandler {
+   public:
+    explicit SystemHandler(SimKeyboard& kb) : kb_(kb) {}
+    void onKey(const KeyEvent& event) override;
+
+   private:
+    SimKeyboard& kb_;
+  };
+  bool deliverNext();
+
+  EventLog& log_;
+  SystemHandler system_{*this};
+  KeyHandler* installed_ = &system_;
+  BreakHandler* breakHandler_ = nullptr;
+  std::deque<std::uint16_t> buffer_;
+  std::deque<KeyEvent> script_;
+  std::multimap<std::chrono::nanoseconds, KeyEvent> timed_;
+  long idlePolls_ = 0;
+};
+
+}  // namespace pc::sim
