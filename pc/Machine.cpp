@@ -10,7 +10,7 @@ struct ProgramExit {
 
 }  // namespace
 
-int runProgram(Machine& machine, Program program) {
+int runProgram(Machine& machine, const Program& program) {
   try {
     return program(machine);
   } catch (const ProgramExit& exit) {

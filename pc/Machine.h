@@ -2,6 +2,7 @@
 // The whole machine a program runs on.
 
 #include <cstdint>
+#include <functional>
 
 #include "pc/Clock.h"
 #include "pc/Display.h"
@@ -19,11 +20,11 @@ struct Machine {
   Printer& printer;
 };
 
-using Program = int (*)(Machine&);
+using Program = std::function<int(Machine&)>;
 
 // Runs program on machine and returns its exit code, whether it returned or ended
 // through Dos::terminate.
-int runProgram(Machine& machine, Program program);
+int runProgram(Machine& machine, const Program& program);
 
 // For Dos::terminate implementations: leaves the program with its exit code.
 [[noreturn]] void leaveProgram(std::uint8_t exitCode);

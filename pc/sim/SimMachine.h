@@ -20,7 +20,7 @@ class SimMachine {
   SimMachine& operator=(const SimMachine&) = delete;
 
   // Runs the program and returns its exit code.
-  int run(Program program) { return runProgram(machine, program); }
+  int run(const Program& program) { return runProgram(machine, program); }
 
   EventLog log;
   SimDisplay display;
