@@ -25,10 +25,10 @@ struct DeviceInfo {
 
 // What the system passes to the critical-error handler.
 struct CriticalError {
-  std::uint8_t code = 0;          // low byte of DI: 0 write-protect, 2 not ready, ...
-  bool diskError = true;          // AH bit 7 clear
+  std::uint8_t code = 0;  // low byte of DI: 0 write-protect, 2 not ready, ...
+  bool diskError = true;  // AH bit 7 clear
   std::uint16_t deviceAttributes = 0;
-  std::uint8_t drive = 0;         // 0 = A:
+  std::uint8_t drive = 0;  // 0 = A:
 };
 
 enum class CriticalAction : std::uint8_t { Ignore = 0, Retry = 1, Abort = 2, Fail = 3 };

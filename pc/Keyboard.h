@@ -15,9 +15,9 @@ constexpr std::uint8_t alt = 4;
 
 // One key event as the keyboard interrupt sees it.
 struct KeyEvent {
-  std::uint8_t scan = 0;     // scan code set 1, make code (bit 7 clear)
-  bool extended = false;     // the code came after an E0 prefix
-  bool release = false;      // break code rather than make code
+  std::uint8_t scan = 0;  // scan code set 1, make code (bit 7 clear)
+  bool extended = false;  // the code came after an E0 prefix
+  bool release = false;   // break code rather than make code
   std::uint8_t modifiers = 0;
   // The BIOS key word (scan << 8 | character) that the system would buffer;
   // none for keys that buffer nothing (a lone Shift, a release, ...).

@@ -21,26 +21,26 @@ struct AsciiKey {
 };
 
 constexpr std::array<AsciiKey, 95> asciiKeys = {{
-    {0x39, false}, {0x02, true},  {0x28, true},  {0x04, true},  {0x05, true},  // ' ' ! " # $
-    {0x06, true},  {0x08, true},  {0x28, false}, {0x0A, true},  {0x0B, true},  // % & ' ( )
-    {0x09, true},  {0x0D, true},  {0x33, false}, {0x0C, false}, {0x34, false}, // * + , - .
-    {0x35, false}, {0x0B, false}, {0x02, false}, {0x03, false}, {0x04, false}, // / 0 1 2 3
-    {0x05, false}, {0x06, false}, {0x07, false}, {0x08, false}, {0x09, false}, // 4 5 6 7 8
-    {0x0A, false}, {0x27, true},  {0x27, false}, {0x33, true},  {0x0D, false}, // 9 : ; < =
-    {0x34, true},  {0x35, true},  {0x03, true},                                // > ? @
-    {0x1E, true},  {0x30, true},  {0x2E, true},  {0x20, true},  {0x12, true},  // A-E
-    {0x21, true},  {0x22, true},  {0x23, true},  {0x17, true},  {0x24, true},  // F-J
-    {0x25, true},  {0x26, true},  {0x32, true},  {0x31, true},  {0x18, true},  // K-O
-    {0x19, true},  {0x10, true},  {0x13, true},  {0x1F, true},  {0x14, true},  // P-T
-    {0x16, true},  {0x2F, true},  {0x11, true},  {0x2D, true},  {0x15, true},  // U-Y
-    {0x2C, true},  {0x1A, false}, {0x2B, false}, {0x1B, false}, {0x07, true},  // Z [ \ ] ^
-    {0x0C, true},  {0x29, false},                                              // _ `
-    {0x1E, false}, {0x30, false}, {0x2E, false}, {0x20, false}, {0x12, false}, // a-e
-    {0x21, false}, {0x22, false}, {0x23, false}, {0x17, false}, {0x24, false}, // f-j
-    {0x25, false}, {0x26, false}, {0x32, false}, {0x31, false}, {0x18, false}, // k-o
-    {0x19, false}, {0x10, false}, {0x13, false}, {0x1F, false}, {0x14, false}, // p-t
-    {0x16, false}, {0x2F, false}, {0x11, false}, {0x2D, false}, {0x15, false}, // u-y
-    {0x2C, false}, {0x1A, true},  {0x2B, true},  {0x1B, true},  {0x29, true},  // z { | } ~
+    {0x39, false}, {0x02, true},  {0x28, true},  {0x04, true},  {0x05, true},   // ' ' ! " # $
+    {0x06, true},  {0x08, true},  {0x28, false}, {0x0A, true},  {0x0B, true},   // % & ' ( )
+    {0x09, true},  {0x0D, true},  {0x33, false}, {0x0C, false}, {0x34, false},  // * + , - .
+    {0x35, false}, {0x0B, false}, {0x02, false}, {0x03, false}, {0x04, false},  // / 0 1 2 3
+    {0x05, false}, {0x06, false}, {0x07, false}, {0x08, false}, {0x09, false},  // 4 5 6 7 8
+    {0x0A, false}, {0x27, true},  {0x27, false}, {0x33, true},  {0x0D, false},  // 9 : ; < =
+    {0x34, true},  {0x35, true},  {0x03, true},                                 // > ? @
+    {0x1E, true},  {0x30, true},  {0x2E, true},  {0x20, true},  {0x12, true},   // A-E
+    {0x21, true},  {0x22, true},  {0x23, true},  {0x17, true},  {0x24, true},   // F-J
+    {0x25, true},  {0x26, true},  {0x32, true},  {0x31, true},  {0x18, true},   // K-O
+    {0x19, true},  {0x10, true},  {0x13, true},  {0x1F, true},  {0x14, true},   // P-T
+    {0x16, true},  {0x2F, true},  {0x11, true},  {0x2D, true},  {0x15, true},   // U-Y
+    {0x2C, true},  {0x1A, false}, {0x2B, false}, {0x1B, false}, {0x07, true},   // Z [ \ ] ^
+    {0x0C, true},  {0x29, false},                                               // _ `
+    {0x1E, false}, {0x30, false}, {0x2E, false}, {0x20, false}, {0x12, false},  // a-e
+    {0x21, false}, {0x22, false}, {0x23, false}, {0x17, false}, {0x24, false},  // f-j
+    {0x25, false}, {0x26, false}, {0x32, false}, {0x31, false}, {0x18, false},  // k-o
+    {0x19, false}, {0x10, false}, {0x13, false}, {0x1F, false}, {0x14, false},  // p-t
+    {0x16, false}, {0x2F, false}, {0x11, false}, {0x2D, false}, {0x15, false},  // u-y
+    {0x2C, false}, {0x1A, true},  {0x2B, true},  {0x1B, true},  {0x29, true},   // z { | } ~
 }};
 
 std::uint8_t letterScan(char letter) {
@@ -124,17 +124,28 @@ KeyEvent named(Named key, std::uint8_t mods) {
 
 KeyEvent character(std::uint8_t c) {
   switch (c) {
-    case 0x08: return named(Named::Backspace);
-    case 0x09: return named(Named::Tab);
-    case 0x0D: return named(Named::Enter);
-    case 0x1B: return named(Named::Esc);
-    case 0x00: return event(0x03, false, ctrlMod, word(0x03, 0));  // Ctrl-2
-    case 0x1C: return event(0x2B, false, ctrlMod, word(0x2B, 0x1C));
-    case 0x1D: return event(0x1B, false, ctrlMod, word(0x1B, 0x1D));
-    case 0x1E: return event(0x07, false, ctrlMod | shift, word(0x07, 0x1E));
-    case 0x1F: return event(0x0C, false, ctrlMod | shift, word(0x0C, 0x1F));
-    case 0x7F: return event(0x0E, false, ctrlMod, word(0x0E, 0x7F));
-    default: break;
+    case 0x08:
+      return named(Named::Backspace);
+    case 0x09:
+      return named(Named::Tab);
+    case 0x0D:
+      return named(Named::Enter);
+    case 0x1B:
+      return named(Named::Esc);
+    case 0x00:
+      return event(0x03, false, ctrlMod, word(0x03, 0));  // Ctrl-2
+    case 0x1C:
+      return event(0x2B, false, ctrlMod, word(0x2B, 0x1C));
+    case 0x1D:
+      return event(0x1B, false, ctrlMod, word(0x1B, 0x1D));
+    case 0x1E:
+      return event(0x07, false, ctrlMod | shift, word(0x07, 0x1E));
+    case 0x1F:
+      return event(0x0C, false, ctrlMod | shift, word(0x0C, 0x1F));
+    case 0x7F:
+      return event(0x0E, false, ctrlMod, word(0x0E, 0x7F));
+    default:
+      break;
   }
   if (c >= 1 && c <= 26) return ctrl(static_cast<char>('a' + c - 1));
   if (c >= 0x20 && c < 0x7F) {

@@ -18,6 +18,8 @@ int runProgram(Machine& machine, const Program& program) {
   }
 }
 
-void leaveProgram(std::uint8_t exitCode) { throw ProgramExit{exitCode}; }
+void leaveProgram(std::uint8_t exitCode) {
+  throw ProgramExit{exitCode};
+}
 
 }  // namespace pc

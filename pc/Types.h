@@ -11,7 +11,9 @@ namespace pc {
 using Bytes = std::string;
 using BytesView = std::string_view;
 
-inline std::uint8_t byteAt(BytesView s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
+inline std::uint8_t byteAt(BytesView s, std::size_t i) {
+  return static_cast<std::uint8_t>(s[i]);
+}
 
 // A screen position; rows and columns count from 1, (1, 1) is the top-left cell.
 struct Position {

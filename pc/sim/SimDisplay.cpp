@@ -9,10 +9,14 @@ namespace {
 
 const char* shapeName(CursorShape s) {
   switch (s) {
-    case CursorShape::Hidden: return "hidden";
-    case CursorShape::Underline: return "underline";
-    case CursorShape::HalfBlock: return "halfblock";
-    case CursorShape::Block: return "block";
+    case CursorShape::Hidden:
+      return "hidden";
+    case CursorShape::Underline:
+      return "underline";
+    case CursorShape::HalfBlock:
+      return "halfblock";
+    case CursorShape::Block:
+      return "block";
   }
   return "?";
 }
@@ -20,8 +24,7 @@ const char* shapeName(CursorShape s) {
 }  // namespace
 
 SimDisplay::SimDisplay(EventLog& log, int columns, int rows)
-    : log_(log), columns_(columns), rows_(rows),
-      cells_(static_cast<std::size_t>(columns * rows)) {}
+    : log_(log), columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {}
 
 Cell& SimDisplay::at(int row, int column) {
   if (row < 1 || row > rows_ || column < 1 || column > columns_) {
@@ -81,7 +84,9 @@ void SimDisplay::beep() {
   log_.add("display.beep");
 }
 
-void SimDisplay::setCell(Position p, Cell cell) { at(p.row, p.column) = cell; }
+void SimDisplay::setCell(Position p, Cell cell) {
+  at(p.row, p.column) = cell;
+}
 
 std::string SimDisplay::rowText(int r) const {
   std::string s;

@@ -74,22 +74,22 @@ class SimDos : public Dos {
   // Children by upper-case full path ("C:\\COMMAND.COM").
   std::map<Bytes, Child> programs;
   std::vector<ExecRecord> commands;
-  std::uint16_t execError = 0;                 // returned instead of running the child
-  std::optional<CriticalError> execCritical;   // raised while "loading"
-  std::deque<std::uint16_t> resizeFaults;      // errors for the next resize calls (0: none)
+  std::uint16_t execError = 0;                // returned instead of running the child
+  std::optional<CriticalError> execCritical;  // raised while "loading"
+  std::deque<std::uint16_t> resizeFaults;     // errors for the next resize calls (0: none)
   std::deque<std::uint16_t> allocateFaults;
   std::deque<std::uint16_t> freeFaults;
   std::uint16_t extendedError_ = 0;
   std::optional<CriticalError> criticalOnReset;
   std::vector<CriticalAction> criticalAnswers;  // what the handler answered, in order
   char currentDrive = 'C';
-  std::map<char, Bytes> currentDirectory;       // per drive, "\\" when absent
-  std::optional<Bytes> standardInput;           // set: handle 0 redirected from these bytes
+  std::map<char, Bytes> currentDirectory;  // per drive, "\\" when absent
+  std::optional<Bytes> standardInput;      // set: handle 0 redirected from these bytes
   bool standardOutputRedirected = false;
-  Bytes standardOutput;                         // what went to a redirected handle 1
+  Bytes standardOutput;  // what went to a redirected handle 1
   std::uint16_t standardOutputError = 0;
   std::map<Bytes, SimFile> files;
-  std::vector<std::size_t> readSizes;           // count of each readFile call
+  std::vector<std::size_t> readSizes;  // count of each readFile call
   int diskResets = 0;
   std::optional<int> exitCode;
   int openFiles = 0;

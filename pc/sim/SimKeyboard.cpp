@@ -39,9 +39,13 @@ void SimKeyboard::queue(const std::vector<KeyEvent>& events) {
   script_.insert(script_.end(), events.begin(), events.end());
 }
 
-void SimKeyboard::type(std::string_view text) { queue(keys::text(text)); }
+void SimKeyboard::type(std::string_view text) {
+  queue(keys::text(text));
+}
 
-void SimKeyboard::press(const KeyEvent& event) { installed_->onKey(event); }
+void SimKeyboard::press(const KeyEvent& event) {
+  installed_->onKey(event);
+}
 
 void SimKeyboard::pressAt(std::chrono::nanoseconds when, const KeyEvent& event) {
   timed_.emplace(when, event);

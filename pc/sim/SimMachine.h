@@ -14,8 +14,11 @@ namespace pc::sim {
 class SimMachine {
  public:
   explicit SimMachine(int columns = 80, int rows = 25)
-      : display(log, columns, rows), keyboard(log), dos(log, display, keyboard),
-        clock(keyboard), printer(dos) {}
+      : display(log, columns, rows),
+        keyboard(log),
+        dos(log, display, keyboard),
+        clock(keyboard),
+        printer(dos) {}
   SimMachine(const SimMachine&) = delete;
   SimMachine& operator=(const SimMachine&) = delete;
 

@@ -1,0 +1,45 @@
+#pragma once
+// Runs one command line through the system's command interpreter as a child
+// process and waits for it. The command's outcome is never examined.
+
+#include <source_location>
+
+#include "pc/Machine.h"
+
+namespace backup {
+
+class Console;
+class FatalReport;
+
+class CommandRunner {
+ public:
+  CommandRunner(pc::Machine& machine, Console& console, FatalReport& fatal);
+
+  // Takes the small reserve block the wizard holds at all times outside commands.
+  void takeReserve(std::source_location site = std::source_location::current());
+
+  // Pre: line holds at most 255 characters. Does not return when the line is longer
+  // than 124 characters or the interpreter cannot be started (the failure report).
+  void runCommand(pc::BytesView line, std::source_location site = std::source_location::current());
+
+  // The argument text for line: length byte, "/C ", the line, CR; an empty line
+  // gives the length byte 0 and the CR alone. Pre: line.size() <= 124.
+  static pc::Bytes commandTail(pc::BytesView line);
+  // COMSPEC's value from the first entry that starts exactly with "COMSPEC=", else
+  // "\COMMAND.COM" (the root of whatever drive is current when it is run).
+  static pc::Bytes interpreterPath(const std::vector<pc::Bytes>& environment);
+
+ private:
+  void giveMemoryBack(const std::source_location& site);
+  void takeMemoryBack(const std::source_location& site);
+  // A refusal of the system's memory bookkeeping: 7 means damaged, 8 lack of memory.
+  void checkMemory(std::uint16_t error, const std::source_location& site);
+
+  pc::Machine& machine_;
+  Console& console_;
+  FatalReport& fatal_;
+  std::uint16_t reserveSegment_ = 0;
+  std::uint16_t givenBack_ = 0;  // paragraphs given back for the command in progress
+};
+
+}  // namespace backup

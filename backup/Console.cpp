@@ -1,0 +1,262 @@
+#include "backup/Console.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "backup/FailureCode.h"
+#include "backup/FatalReport.h"
+#include "backup/LineEditor.h"
+
+namespace backup {
+namespace {
+
+constexpr std::uint8_t bell = 7;
+constexpr std::uint8_t tab = 9;
+constexpr std::uint8_t lineFeed = 10;
+constexpr std::uint8_t carriageReturn = 13;
+constexpr std::uint8_t dropped = 253;
+
+bool isControl(std::uint8_t c) {
+  return c == bell || c == tab || c == lineFeed || c == carriageReturn;
+}
+
+}  // namespace
+
+Console::Console(pc::Machine& machine, FatalReport& fatal)
+    : machine_(machine),
+      fatal_(fatal),
+      width_(machine.display.columns()),
+      height_(machine.display.rows()),
+      row_(machine.display.cursor().row),
+      column_(machine.display.cursor().column),
+      startMode_(machine.display.mode()),
+      startShape_(machine.display.cursorShape()) {
+  if (row_ >= height_) {
+    row_ = height_ - 1;
+    scrollPending_ = true;
+  }
+  machine_.display.setCursorShape(pc::CursorShape::Hidden);
+}
+
+pc::Attribute Console::cellAttribute() const {
+  return pc::makeAttribute(foreground_ & 0x0F, 0, foreground_ >= 16);
+}
+
+void Console::firstScreenOperation() {
+  if (!scrollPending_) return;
+  scrollPending_ = false;
+  scrollWindow();
+}
+
+void Console::setColor(int n, Site site) {
+  fatal_.enterStep(site);
+  if (n < 0 || n > 31) fatal_.raiseFailure(failure::illegalFunctionCall, site);
+  foreground_ = n;
+}
+
+void Console::locate(int row, int column, Site site) {
+  fatal_.enterStep(site);
+  int lastRow = labelLine_ ? height_ - 1 : height_;
+  if (row < 1 || row > lastRow || column < 1 || column > width_) {
+    fatal_.raiseFailure(failure::illegalFunctionCall, site);
+  }
+  firstScreenOperation();
+  row_ = row;
+  column_ = column;
+}
+
+void Console::clearScreen() {
+  scrollPending_ = false;
+  pc::Display& d = machine_.display;
+  pc::Attribute a = cellAttribute();
+  d.fill({1, 1}, {height_ - 1, width_}, ' ', a);
+  d.fill({height_, 1}, {height_, width_}, ' ', a);
+  if (labelLine_) {
+    for (int k = 1; k <= width_ / 8; ++k) {
+      std::string number = std::to_string(k);
+      d.write({height_, 8 * k - 7}, number, a);
+    }
+  }
+  row_ = 1;
+  column_ = 1;
+}
+
+void Console::printText(pc::BytesView s, Site site) {
+  fatal_.enterStep(site);
+  writeText(s, site);
+}
+
+void Console::printLine(pc::BytesView s, Site site) {
+  fatal_.enterStep(site);
+  writeText(s, site);
+  textLineEnd(site);
+}
+
+pc::Bytes Console::askLine(pc::BytesView prompt, Site site) {
+  fatal_.enterStep(site);
+  firstScreenOperation();
+  return LineEditor(*this, site).ask(prompt);
+}
+
+pc::Bytes Console::pollKey(Site site) {
+  fatal_.enterStep(site);
+  if (!fatal_.inputIsConsole()) {
+    std::optional<std::uint8_t> b = machine_.dos.readStandardInput();
+    if (!b) fatal_.endProgram();
+    return pc::Bytes(1, static_cast<char>(*b));
+  }
+  pc::Keyboard& kb = machine_.keyboard;
+  while (kb.keyWaiting()) {
+    std::uint16_t word = kb.readKey();
+    auto code = static_cast<std::uint8_t>(word & 0xFF);
+    auto scan = static_cast<std::uint8_t>(word >> 8);
+    if (word == pc::breakWord || code == dropped) continue;
+    if (code == 0 || (code == 0xE0 && scan != 0)) {
+      return pc::Bytes{'\0', static_cast<char>(scan)};
+    }
+    return pc::Bytes(1, static_cast<char>(code));
+  }
+  return {};
+}
+
+int Console::textColumn() const {
+  return fatal_.outputIsConsole() ? column_ : outColumn_;
+}
+
+void Console::writeText(pc::BytesView s, const Site& site) {
+  firstScreenOperation();
+  auto n = static_cast<int>(s.size());
+  int column = textColumn();
+  int left = column > width_ ? 0 : width_ - column + 1;
+  if (n > left && column != 1) textLineEnd(site);
+  bool plain = fatal_.outputIsConsole();
+  for (std::size_t i = 0; plain && i < s.size(); ++i) plain = !isControl(pc::byteAt(s, i));
+  if (!plain) {
+    for (std::size_t i = 0; i < s.size(); ++i) writeTextChar(pc::byteAt(s, i), site);
+    return;
+  }
+  // Each row's share of the text goes to the screen in one operation.
+  while (!s.empty()) {
+    if (column_ > width_) screenLineEnd();
+    std::size_t run = std::min(s.size(), static_cast<std::size_t>(width_ - column_ + 1));
+    machine_.display.write({row_, column_}, s.substr(0, run), cellAttribute());
+    column_ += static_cast<int>(run);
+    for (std::size_t i = 0; i < run; ++i) echoToPrinter(pc::byteAt(s, i), site);
+    s.remove_prefix(run);
+  }
+}
+
+void Console::writeTextChar(std::uint8_t c, const Site& site) {
+  if (c == lineFeed || c == carriageReturn) {
+    textLineEnd(site);
+    return;
+  }
+  if (c == bell) {
+    machine_.display.beep();
+    return;
+  }
+  if (c == tab) {
+    if (!fatal_.outputIsConsole()) {
+      machine_.dos.writeStandardOutput("\t");
+      echoToPrinter(c, site);
+      outColumn_ = (outColumn_ - 1) / 8 * 8 + 9;
+      return;
+    }
+    if (column_ > width_) screenLineEnd();
+    do writeTextChar(' ', site);
+    while ((column_ - 1) % 8 != 0 && column_ <= width_);
+    return;
+  }
+  if (!fatal_.outputIsConsole()) {
+    if (outColumn_ > width_) textLineEnd(site);
+    char b = static_cast<char>(c);
+    machine_.dos.writeStandardOutput(pc::BytesView(&b, 1));
+    ++outColumn_;
+  } else {
+    if (column_ > width_) screenLineEnd();
+    putGlyph({row_, column_}, c);
+    ++column_;
+  }
+  echoToPrinter(c, site);
+}
+
+void Console::textLineEnd(const Site& site) {
+  if (fatal_.outputIsConsole()) {
+    screenLineEnd();
+  } else {
+    machine_.dos.writeStandardOutput("\r\n");
+    outColumn_ = 1;
+  }
+  echoToPrinter(carriageReturn, site);
+  echoToPrinter(lineFeed, site);
+}
+
+void Console::echoToPrinter(std::uint8_t c, const Site& site) {
+  if (!printerEcho_) return;
+  if (!machine_.printer.write(c)) fatal_.raiseFailure(failure::deviceIoError, site);
+}
+
+void Console::screenLineEnd() {
+  column_ = 1;
+  if (row_ >= height_) row_ = height_ - 1;
+  if (row_ == height_ - 1) {
+    scrollWindow();
+  } else {
+    ++row_;
+  }
+}
+
+void Console::putGlyph(pc::Position at, std::uint8_t c) {
+  char b = static_cast<char>(c);
+  machine_.display.write(at, pc::BytesView(&b, 1), cellAttribute());
+}
+
+void Console::scrollWindow() {
+  machine_.display.scrollUp(1, height_ - 1, cellAttribute());
+}
+
+void Console::placeCursorAtPosition() {
+  machine_.display.moveCursor({row_, column_ > width_ ? width_ : column_});
+}
+
+void Console::releaseScreen() {
+  placeCursorAtPosition();
+  machine_.display.setCursorShape(pc::CursorShape::Underline);
+}
+
+void Console::reclaimScreen() {
+  pc::Position at = machine_.display.cursor();
+  row_ = at.row;
+  column_ = at.column;
+  if (row_ >= height_) screenLineEnd();
+  machine_.display.setCursorShape(pc::CursorShape::Hidden);
+}
+
+void Console::installKeyHook() {
+  // The hook passes keys on to whatever handler it displaces.
+  hook_.previousHandler = machine_.keyboard.exchangeHandler(&hook_);
+  hookInstalled_ = true;
+}
+
+void Console::removeKeyHook() {
+  if (!hookInstalled_) return;
+  machine_.keyboard.exchangeHandler(hook_.previousHandler);
+  hookInstalled_ = false;
+}
+
+void Console::serviceKeyRequests() {
+  if (hook_.echoSwitchRequested.exchange(false)) printerEcho_ = !printerEcho_;
+  using namespace std::chrono_literals;
+  while (hook_.paused.load()) {
+    machine_.keyboard.keyWaiting();
+    if (hook_.paused.load()) machine_.clock.waitUntil(machine_.clock.now() + 20ms);
+  }
+}
+
+void Console::giveScreenBack() {
+  pc::Display& d = machine_.display;
+  if (d.mode() != startMode_) d.setMode(startMode_);
+  d.setCursorShape(startShape_);
+}
+
+}  // namespace backup

@@ -1,0 +1,88 @@
+#pragma once
+// The wizard's text screen and keyboard: colours, printing position, the window of
+// rows 1 to H-1, text output with the fit rule, line input and key polling, and the
+// keyboard layer (KeyHook).
+
+#include <source_location>
+
+#include "backup/KeyHook.h"
+#include "pc/Machine.h"
+
+namespace backup {
+
+class FatalReport;
+
+class Console {
+ public:
+  using Site = std::source_location;
+
+  // Reads the geometry and the starting position from the display.
+  Console(pc::Machine& machine, FatalReport& fatal);
+
+  void setColor(int n, Site site = Site::current());
+  void locate(int row, int column, Site site = Site::current());
+  void clearScreen();
+  void printText(pc::BytesView s, Site site = Site::current());
+  void printLine(pc::BytesView s, Site site = Site::current());
+  pc::Bytes askLine(pc::BytesView prompt, Site site = Site::current());
+  pc::Bytes pollKey(Site site = Site::current());
+
+  void releaseScreen();
+  void reclaimScreen();
+  void installKeyHook();
+  void removeKeyHook();
+
+  // Acts on the keyboard layer's requests: a Ctrl-NumLock pause waits here for the
+  // next key, a Ctrl-PrtSc switches the printer echo. Called at every step boundary.
+  void serviceKeyRequests();
+
+  // For the program's end: the starting video mode back if it was changed, and the
+  // hardware cursor in its starting shape where it stands.
+  void giveScreenBack();
+  // Moves the hardware cursor to the printing position, where system output starts.
+  void placeCursorAtPosition();
+
+  KeyHook& keyHook() { return hook_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  pc::Position position() const { return {row_, column_}; }
+  int foreground() const { return foreground_; }
+  bool labelLine() const { return labelLine_; }
+  bool printerEcho() const { return printerEcho_; }
+  bool keyHookInstalled() const { return hookInstalled_; }
+
+ private:
+  friend class LineEditor;
+
+  pc::Attribute cellAttribute() const;
+  // Text output: to the screen, or to standard output when that is redirected,
+  // and to the printer while the echo is on.
+  void writeTextChar(std::uint8_t c, const Site& site);
+  void textLineEnd(const Site& site);
+  void writeText(pc::BytesView s, const Site& site);
+  int textColumn() const;
+  // Screen primitives.
+  void screenLineEnd();
+  void putGlyph(pc::Position at, std::uint8_t c);
+  void scrollWindow();
+  void firstScreenOperation();
+  void echoToPrinter(std::uint8_t c, const Site& site);
+
+  pc::Machine& machine_;
+  FatalReport& fatal_;
+  KeyHook hook_;
+  int width_;
+  int height_;
+  int row_;
+  int column_;         // width_ + 1: the row is full and the move to the next row pending
+  int outColumn_ = 1;  // column on redirected standard output
+  int foreground_ = 7;
+  bool labelLine_ = false;
+  bool printerEcho_ = false;
+  bool scrollPending_ = false;
+  bool hookInstalled_ = false;
+  int startMode_;
+  pc::CursorShape startShape_;
+};
+
+}  // namespace backup

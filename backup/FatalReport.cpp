@@ -1,0 +1,148 @@
+#include "backup/FatalReport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "backup/Console.h"
+
+namespace backup {
+namespace {
+
+constexpr std::string_view moduleName = "KVBACK10";
+
+// The system's critical-error codes the wizard tells apart.
+namespace critical {
+constexpr std::uint8_t writeProtected = 0x00;
+constexpr std::uint8_t unknownUnit = 0x01;
+constexpr std::uint8_t notReady = 0x02;
+constexpr std::uint8_t unknownMedium = 0x07;
+constexpr std::uint8_t outOfPaper = 0x09;
+constexpr std::uint8_t writeFault = 0x0A;
+}  // namespace critical
+
+bool isConsole(const pc::DeviceInfo& info, int handle) {
+  return info.isDevice && (handle == 0 ? info.consoleInput : info.consoleOutput);
+}
+
+}  // namespace
+
+void FatalReport::startUp() {
+  pc::Dos& dos = machine_.dos;
+  pc::DosVersion v = dos.version();
+  if (v.major < 2) finish(Ending::Normal);
+  if (v.major == 2 && v.minor < 10) raiseFailure(failure::requiresDos210);
+  systemCritical_ = dos.exchangeCriticalHandler(this);
+  criticalInstalled_ = true;
+  outputIsConsole_ = isConsole(dos.deviceInfo(1), 1);
+  inputIsConsole_ = isConsole(dos.deviceInfo(0), 0);
+  sysopBreakChecking_ = dos.breakChecking();
+  dos.setBreakChecking(false);
+  breakTaken_ = true;
+}
+
+void FatalReport::lendBreakChecking() {
+  machine_.dos.setBreakChecking(sysopBreakChecking_);
+}
+
+void FatalReport::retakeBreakChecking() {
+  sysopBreakChecking_ = machine_.dos.breakChecking();
+  machine_.dos.setBreakChecking(false);
+}
+
+pc::CriticalAction FatalReport::onCriticalError(const pc::CriticalError& error) {
+  // While the disks are reset after a write-protect error, or while the program is
+  // already ending, a further error must not nest another report.
+  if (resettingDisk_) return pc::CriticalAction::Ignore;
+  if (ending_) return pc::CriticalAction::Fail;
+  bool disk = error.diskError || (error.deviceAttributes & 0x80) != 0;
+  FailureCode code = failure::deviceIoError;
+  std::uint16_t extended = machine_.dos.version().major >= 3 ? machine_.dos.extendedError() : 0;
+  if (extended == pc::dosError::sharingViolation || extended == pc::dosError::lockViolation) {
+    code = failure::permissionDenied;
+  } else if (error.code == critical::writeProtected) {
+    resettingDisk_ = true;
+    machine_.dos.diskReset();
+    resettingDisk_ = false;
+    code = failure::permissionDenied;
+  } else if (error.code == critical::unknownUnit) {
+    code = failure::deviceUnavailable;
+  } else if (error.code == critical::outOfPaper) {
+    code = failure::outOfPaper;
+  } else if (error.code == critical::writeFault) {
+    code = failure::deviceFault;
+  } else if (error.code == critical::notReady) {
+    code = disk ? failure::diskNotReady : failure::deviceTimeout;
+  } else if (error.code == critical::unknownMedium && disk) {
+    code = failure::diskMediaError;
+  }
+  raiseFailure(code, step_);
+}
+
+void FatalReport::raiseFailure(FailureCode code, std::source_location site) {
+  if (isSystemFailure(code)) {
+    lineEnd();
+    write(failureText(code));
+    lineEnd();
+    finish(Ending::SystemFailure);
+  }
+  Location at = locationOf(site);
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", at.segment, at.offset);
+  lineEnd();
+  write(failureText(code));
+  write(" in ");
+  write("module ");
+  write(moduleName);
+  write(" at address ");
+  write(address);
+  lineEnd();
+  finish(Ending::Failure);
+}
+
+void FatalReport::stopOnBreak() {
+  machine_.keyboard.flush();
+  write("*Break*");
+  finish(Ending::Break);
+}
+
+void FatalReport::endProgram() {
+  finish(Ending::Normal);
+}
+
+void FatalReport::write(std::string_view text) {
+  // The report starts where the wizard's output stands.
+  if (console_ != nullptr && !ending_) console_->placeCursorAtPosition();
+  ending_ = true;
+  // A report that cannot be written does not keep the program from ending.
+  for (char c : text) machine_.dos.directConsoleOutput(static_cast<std::uint8_t>(c));
+}
+
+void FatalReport::promptForKey() {
+  lineEnd();
+  write("Hit any key to return to system");
+  // A fixed count of busy steps, not a timed wait.
+  volatile int steps = 0;
+  for (int round = 0; round < 200; ++round) {
+    for (int step = 0; step < 1000; ++step) steps = steps + 1;
+  }
+  machine_.keyboard.flush();
+  machine_.keyboard.readKey();
+  lineEnd();
+}
+
+void FatalReport::finish(Ending ending) {
+  if (console_ != nullptr && !ending_) console_->placeCursorAtPosition();
+  ending_ = true;
+  bool prompt = ending == Ending::Failure || ending == Ending::Break;
+  if (prompt && inputIsConsole_ && outputIsConsole_) promptForKey();
+  if (console_ != nullptr) {
+    console_->giveScreenBack();
+    console_->removeKeyHook();
+  }
+  if (breakTaken_) machine_.dos.setBreakChecking(sysopBreakChecking_);
+  if (criticalInstalled_) machine_.dos.exchangeCriticalHandler(systemCritical_);
+  machine_.dos.terminate(0);
+  std::abort();  // terminate does not return
+}
+
+}  // namespace backup

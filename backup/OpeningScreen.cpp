@@ -1,0 +1,71 @@
+// The opening screen and the directory and drive questions.
+
+#include "backup/Wizard.h"
+
+namespace backup {
+namespace {
+
+// "KV Backup v1.0 " and a beta (0xE1 in code page 437), 25 characters in all.
+const pc::Bytes title =
+    "KV Backup v1.0 \xE1"
+    "eta      ";
+constexpr std::string_view creditName = "Kelvarin sysop tools";
+constexpr std::string_view creditNote = " - free to share";
+
+}  // namespace
+
+void Wizard::openingScreen() {
+  console_.clearScreen();
+  trap_.armAbortKey([this] { abortDialogue(); });
+  steps_.poll();
+  steps_.setColor(9);
+  steps_.printText(title);
+  steps_.setColor(13);
+  steps_.printText(creditName);
+  steps_.setColor(5);
+  steps_.printLine(creditNote);
+  steps_.locate(1, 70);
+  steps_.setColor(1);
+  steps_.printText("F1 ");
+  steps_.setColor(15);
+  steps_.printText("=");
+  steps_.setColor(4);
+  steps_.printLine(" ABORT");
+  steps_.locate(5, 1);
+  steps_.setColor(14);
+  steps_.printLine("Please have 3 empty disks ready with each lableled as:");
+  steps_.setColor(7);
+  steps_.printLine("DISK 1, Kelvarin Backup [MAIN]");
+  steps_.printLine("DISK 2, Kelvarin Backup [DATA, LOGS, MENU, MISC]");
+  steps_.printLine("DISK 3, Kelvarin Backup [MSGS]");
+  steps_.locate(10, 1);
+  steps_.setColor(15);
+}
+
+void Wizard::directoryQuestion() {
+  do {
+    steps_.printLine("Enter your MAIN Kelvarin directory. (Ex. CD\\KV)");
+    session.directoryCommand = steps_.askLine("");
+    steps_.poll();
+  } while (session.directoryCommand.empty());
+}
+
+void Wizard::driveQuestion() {
+  for (;;) {
+    session.driveAnswer =
+        steps_.askLine("Which drive letter is for your 3.25 inch disk drive (A or B)");
+    steps_.poll();
+    if (session.driveAnswer == "A" || session.driveAnswer == "a") {
+      selectDrive(session, 'A');
+      steps_.poll();
+      return;
+    }
+    if (session.driveAnswer == "B" || session.driveAnswer == "b") {
+      selectDrive(session, 'B');
+      steps_.poll();
+      return;
+    }
+  }
+}
+
+}  // namespace backup

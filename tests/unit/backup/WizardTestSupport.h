@@ -1,0 +1,43 @@
+#pragma once
+// Shared set-up for the wizard's tests: a simulated PC and helpers to run a piece of
+// the wizard on it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "backup/Console.h"
+#include "backup/FatalReport.h"
+#include "pc/Keys.h"
+#include "pc/sim/SimMachine.h"
+
+namespace backup::test {
+
+constexpr int returned = -1;  // the piece ran to its end without ending the program
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  // Runs body with a started Console; the exit code, or `returned`.
+  int run(const std::function<void(Console&)>& body) {
+    return m.run([&](pc::Machine& machine) {
+      fatal.emplace(machine);
+      fatal->startUp();
+      console.emplace(machine, *fatal);
+      fatal->attach(*console);
+      console->installKeyHook();
+      body(*console);
+      return returned;
+    });
+  }
+
+  std::string row(int r) const { return m.display.trimmedRow(r); }
+  pc::Attribute attr(int r, int c) const { return m.display.cellAt({r, c}).attribute; }
+
+  pc::sim::SimMachine m;
+  std::optional<FatalReport> fatal;
+  std::optional<Console> console;
+};
+
+}  // namespace backup::test
