@@ -8,13 +8,19 @@ using pc::keys::Named;
 namespace mod = pc::modifier;
 using Keys = std::vector<pc::KeyEvent>;
 
-Keys text(std::string_view s) { return pc::keys::text(s); }
+Keys text(std::string_view s) {
+  return pc::keys::text(s);
+}
 Keys operator+(Keys a, const Keys& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-Keys key(Named k, std::uint8_t mods = 0) { return {pc::keys::named(k, mods)}; }
-Keys code(std::uint8_t c) { return {pc::keys::character(c)}; }
+Keys key(Named k, std::uint8_t mods = 0) {
+  return {pc::keys::named(k, mods)};
+}
+Keys code(std::uint8_t c) {
+  return {pc::keys::character(c)};
+}
 
 struct EditCase {
   const char* name;
@@ -33,8 +39,8 @@ TEST_F(ConsoleTest, LineEditorKeys) {
        "XYabc", "XYabc"},
       {"left ends insert", key(Named::Insert) + text("ab") + key(Named::Left) + text("Z\r"), "aZ",
        "aZ"},
-      {"ctrl-r and ctrl-] as ins and left",
-       code(18) + text("ab") + code(29) + text("Z\r"), "aZ", "aZ"},
+      {"ctrl-r and ctrl-] as ins and left", code(18) + text("ab") + code(29) + text("Z\r"), "aZ",
+       "aZ"},
       {"backspace", text("abc") + key(Named::Backspace) + text("\r"), "ab", "ab"},
       {"backspace at the start", text("abc") + key(Named::Home) + code(8) + text("\r"), "bc", "bc"},
       {"right adds a blank", text("ab") + key(Named::Right) + text("c\r"), "ab c", "ab c"},
@@ -43,13 +49,11 @@ TEST_F(ConsoleTest, LineEditorKeys) {
       {"del at the end", text("abc") + key(Named::Delete) + text("\r"), "abc", "abc"},
       {"word left", text("abc def") + key(Named::Left, mod::ctrl) + text("X\r"), "abc Xef",
        "abc Xef"},
-      {"word left twice", text("abc def") + code(2) + code(2) + text("X\r"), "Xbc def",
-       "Xbc def"},
+      {"word left twice", text("abc def") + code(2) + code(2) + text("X\r"), "Xbc def", "Xbc def"},
       {"word right", text("abc def") + key(Named::Home) + code(6) + text("X\r"), "abc Xef",
        "abc Xef"},
-      {"word right to the end", text("abc") + key(Named::Home) + key(Named::Right, mod::ctrl) +
-                                    text("X\r"),
-       "abcX", "abcX"},
+      {"word right to the end",
+       text("abc") + key(Named::Home) + key(Named::Right, mod::ctrl) + text("X\r"), "abcX", "abcX"},
       {"end", text("abc") + key(Named::Home) + key(Named::End) + text("d\r"), "abcd", "abcd"},
       {"ctrl-n end", text("abc") + code(11) + code(14) + text("d\r"), "abcd", "abcd"},
       {"esc clears", text("abc") + key(Named::Esc) + text("d\r"), "d", "d"},
@@ -60,16 +64,16 @@ TEST_F(ConsoleTest, LineEditorKeys) {
        "ab", "ab"},
       {"ctrl-e deletes to the end", text("abcdef") + code(11) + code(5) + text("\r"), "", ""},
       {"tab", text("a\tb\r"), "a       b", "a       b"},
-      {"tab at a multiple of 8", text("12345678\tb\r"), "12345678        b",
-       "12345678        b"},
+      {"tab at a multiple of 8", text("12345678\tb\r"), "12345678        b", "12345678        b"},
       {"ctrl-j does nothing", text("a") + key(Named::Enter, mod::ctrl) + text("b\r"), "ab", "ab"},
       {"control codes typed as glyphs", code(1) + code(26) + text("\r"), "\x01\x1A", "\x01\x1A"},
-      {"bell keys", text("a") + key(Named::Up) + key(Named::PageDown) + key(Named::Tab, mod::shift) +
-                        Keys{pc::keys::alt('x')} + Keys{pc::keys::function(3, mod::alt)} +
-                        code(7) + text("\r"),
+      {"bell keys",
+       text("a") + key(Named::Up) + key(Named::PageDown) + key(Named::Tab, mod::shift) +
+           Keys{pc::keys::alt('x')} + Keys{pc::keys::function(3, mod::alt)} + code(7) + text("\r"),
        "a", "a", 6},
-      {"silent keys", text("a") + Keys{pc::keys::function(2)} + Keys{pc::keys::function(12)} +
-                          code(253) + text("\r"),
+      {"silent keys",
+       text("a") + Keys{pc::keys::function(2)} + Keys{pc::keys::function(12)} + code(253) +
+           text("\r"),
        "a", "a"},
       {"quotes kept on screen", text("\"a,b\"\r"), "\"a,b\"", "a,b"},
   };
@@ -103,10 +107,20 @@ struct ParseCase {
 
 TEST(AnswerParser, Values) {
   const ParseCase cases[] = {
-      {"  y  ", "y"},       {"\"y\"", "y"},       {"\"y", "y"},       {"\"a,b\"", "a,b"},
-      {"\"y\"x", std::nullopt}, {"y,", std::nullopt}, {"A,B", std::nullopt}, {"   ", ""},
-      {"", ""},             {"\t\n y", "y"},      {"\" y \"  ", " y "}, {"y\t", "y\t"},
-      {"CD\\KV", "CD\\KV"}, {"a b ", "a b"},
+      {"  y  ", "y"},
+      {"\"y\"", "y"},
+      {"\"y", "y"},
+      {"\"a,b\"", "a,b"},
+      {"\"y\"x", std::nullopt},
+      {"y,", std::nullopt},
+      {"A,B", std::nullopt},
+      {"   ", ""},
+      {"", ""},
+      {"\t\n y", "y"},
+      {"\" y \"  ", " y "},
+      {"y\t", "y\t"},
+      {"CD\\KV", "CD\\KV"},
+      {"a b ", "a b"},
   };
   for (const ParseCase& pc : cases) {
     EXPECT_EQ(parseAnswer(pc.answer), pc.value) << '[' << pc.answer << ']';
