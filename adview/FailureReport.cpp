@@ -1,0 +1,14 @@
+#include "adview/FailureReport.h"
+
+#include <cstdio>
+
+namespace adview {
+
+FailureReport::FailureReport(std::uint16_t errorNumber, FileStep step) {
+  const Location at = locationOf(step);
+  const int n = std::snprintf(text_.data(), text_.size(), "Runtime error %03u at %04X:%04X.\r\n",
+                              unsigned{errorNumber}, unsigned{at.segment}, unsigned{at.offset});
+  length_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+}  // namespace adview

@@ -1,0 +1,50 @@
+#include "adview/LineInput.h"
+
+#include "adview/AdScreen.h"
+#include "adview/PollingPoint.h"
+
+namespace adview {
+namespace {
+
+constexpr std::uint8_t backspace = 0x08;
+constexpr std::uint8_t enter = 0x0D;
+constexpr std::uint8_t esc = 0x1B;
+
+}  // namespace
+
+void LineInput::read() {
+  length_ = 0;
+  bool done = false;
+  while (!done) {
+    screen_.flush();
+    const std::uint16_t word = keyboard_.readKey();
+    done = take(static_cast<std::uint8_t>(word & 0xFF));
+    poll_.reached();
+  }
+}
+
+void LineInput::takeBack() {
+  --length_;
+  screen_.write("\b \b");
+}
+
+bool LineInput::take(std::uint8_t character) {
+  switch (character) {
+    case enter:
+      screen_.lineEnd();
+      return true;
+    case backspace:
+      if (length_ > 0) takeBack();
+      return false;
+    case esc:
+      while (length_ > 0) takeBack();
+      return false;
+    default:
+      if (character < 0x20 || length_ == capacity) return false;
+      text_[length_++] = static_cast<char>(character);
+      screen_.write(pc::BytesView(&text_[length_ - 1], 1));
+      return false;
+  }
+}
+
+}  // namespace adview
