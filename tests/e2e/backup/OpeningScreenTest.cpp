@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "WizardSession.h"
+#include "harness/TerminalKeys.h"
+
+namespace backup::e2e {
+namespace {
+
+using ::e2e::ExitStatus;
+using ::e2e::PtySession;
+namespace key = ::e2e::key;
+
+::e2e::SessionOptions wizardAlone() {
+  ::e2e::SessionOptions o;
+  o.argv = {::e2e::binaryPath("KVBACK10")};
+  return o;
+}
+
+void skipWithoutTheProgram() {
+  if (!std::filesystem::exists(::e2e::binaryPath("KVBACK10"))) GTEST_SKIP() << "not built";
+}
+
+TEST(WizardE2E, OpeningScreenQuestionsAndRedoFromStart) {
+  skipWithoutTheProgram();
+  PtySession s(wizardAlone());
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  ::e2e::Screen screen = s.screen();
+  EXPECT_EQ(screen.rowText(1).substr(0, 25 + 1), "KV Backup v1.0 \u00DFeta      ");
+  for (int c = 1; c <= 25; ++c) EXPECT_EQ(screen.foreground(1, c), 9) << c;
+  EXPECT_EQ(screen.rowText(1).substr(screen.rowText(1).find("F1")), "F1 = ABORT");
+  EXPECT_EQ(screen.find(1, "F1 = ABORT"), 70);
+  const int legend[] = {1, 1, 1, 15, 4, 4, 4, 4, 4, 4};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(screen.foreground(1, 70 + i), legend[i]) << 70 + i;
+  EXPECT_EQ(screen.rowText(5), "Please have 3 empty disks ready with each lableled as:");
+  EXPECT_EQ(screen.foreground(5, 1), 14);
+  EXPECT_EQ(screen.rowText(6), "DISK 1, Kelvarin Backup [MAIN]");
+  EXPECT_EQ(screen.rowText(7), "DISK 2, Kelvarin Backup [DATA, LOGS, MENU, MISC]");
+  EXPECT_EQ(screen.rowText(8), "DISK 3, Kelvarin Backup [MSGS]");
+  EXPECT_EQ(screen.foreground(8, 1), 7);
+  EXPECT_EQ(screen.rowText(10), kDirectoryQuestion);
+  EXPECT_EQ(screen.foreground(10, 1), 15);
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.background(1, c), 0) << c;
+  EXPECT_FALSE(screen.blink(1, 1));
+
+  s.send("CD\\KV");
+  ASSERT_TRUE(s.waitForText(11, "? CD\\KV"));
+  s.send(key::enter);
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+  s.send("A,B");
+  s.send(key::enter);
+  ASSERT_TRUE(s.waitForText(14, "Redo from start"));
+  EXPECT_EQ(s.screen().rowText(13), "");
+  ASSERT_TRUE(s.waitForText(15, std::string(kDriveQuestion) + "?"));
+  s.send("a");
+  s.send(key::enter);
+  ASSERT_TRUE(s.waitForText(16, kClearQuestion));
+
+  // Ctrl-C in a line input: the break report and the prompt; a key ends it.
+  s.send("abc");
+  ASSERT_TRUE(s.waitForText(16, "? abc"));
+  s.send(key::ctrlC);
+  ASSERT_TRUE(s.waitForText(17, "Hit any key to return to system"));
+  EXPECT_EQ(s.screen().rowText(16), std::string(kClearQuestion) + "? abc*Break*");
+  s.send("k");
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+TEST(WizardE2E, CtrlCAtTheDriveQuestion) {
+  skipWithoutTheProgram();
+  PtySession s(wizardAlone());
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD\\KV\r");
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+  s.send("abc");
+  ASSERT_TRUE(s.waitForText(12, "? abc"));
+  s.send(key::ctrlC);
+  ASSERT_TRUE(s.waitForText(13, "Hit any key to return to system"));
+  EXPECT_EQ(s.screen().rowText(12), std::string(kDriveQuestion) + "? abc*Break*");
+  s.send(" ");
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+TEST(WizardE2E, TerminalHandedBackAfterSignals) {
+  skipWithoutTheProgram();
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    PtySession s(wizardAlone());
+    ASSERT_TRUE(s.waitForText(11, "?"));
+    ASSERT_TRUE(s.waitForRawMode());
+    s.signal(sig);
+    ASSERT_TRUE(s.exitsWith(ExitStatus::killedBy(sig))) << sig;
+    EXPECT_TRUE(s.terminalRestored()) << sig;
+  }
+}
+
+TEST(WizardE2E, RedirectedOutputGetsTheReportAndNoPrompt) {
+  skipWithoutTheProgram();
+  ::e2e::Sandbox box;
+  ::e2e::SessionOptions o = wizardAlone();
+  o.standardOutput = box.path("out.txt");
+  PtySession s(o);
+  ASSERT_TRUE(s.waitForRawMode());
+  // The questions go to the file; the screen shows only the echo of the answers.
+  s.send("CD\\KV\r");
+  ASSERT_TRUE(s.waitForText(10, "CD\\KV"));
+  s.send("abc");
+  ASSERT_TRUE(s.waitForText(11, "abc"));
+  s.send(key::ctrlC);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  EXPECT_TRUE(s.terminalRestored());
+  std::string out = box.read("out.txt").value_or("");
+  EXPECT_NE(out.find(std::string(kDirectoryQuestion) + "\r\n? CD\\KV\r\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find(std::string(kDriveQuestion) + "? *Break*"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Hit any key"), std::string::npos);
+}
+
+TEST(WizardE2E, InputEndingBeforeTheDriveAnswerIsInputPastEndOfFile) {
+  skipWithoutTheProgram();
+  ::e2e::Sandbox box;
+  ::e2e::SessionOptions o = wizardAlone();
+  o.standardInput = box.write("in.txt", "CD\\KV\r\nab");
+  PtySession s(o);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  ::e2e::Screen screen = s.screen();
+  EXPECT_EQ(screen.rowText(11), "? CD\\KV");
+  EXPECT_EQ(screen.rowText(12), std::string(kDriveQuestion) + "? ab");
+  EXPECT_EQ(screen.rowText(13).rfind("Input past end of file in module KVBACK10 at address ", 0),
+            0u)
+      << screen.dump();
+  EXPECT_EQ(screen.text().find("Hit any key"), std::string::npos);
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+}  // namespace
+}  // namespace backup::e2e

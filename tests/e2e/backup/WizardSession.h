@@ -1,0 +1,33 @@
+#pragma once
+// Starting the wizard in a pseudo-terminal, alone or over a sandbox holding a small
+// installation, a floppy drive and the stand-in interpreter and archiver.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/Paths.h"
+#include "harness/PtySession.h"
+#include "harness/Sandbox.h"
+
+namespace backup::e2e {
+
+inline const char* kDirectoryQuestion = "Enter your MAIN Kelvarin directory. (Ex. CD\\KV)";
+inline const char* kDriveQuestion = "Which drive letter is for your 3.25 inch disk drive (A or B)";
+inline const char* kClearQuestion = "Go ahead and delete all those old files in the 3 disks [Y/n]";
+
+// A sandbox: C: holds KV with its five subdirectories, A: an old file, D: the
+// programs (the interpreter as COMSPEC, the archiver on PATH).
+class BackupSandbox {
+ public:
+  BackupSandbox();
+  ::e2e::SessionOptions options(bool withComspec = true) const;
+  std::filesystem::path floppy() const { return box.path("a"); }
+  std::filesystem::path installation() const { return box.path("c/KV"); }
+  // The installation's files per archive set, relative to their directory.
+  std::vector<std::string> filesOf(const std::string& set) const;
+
+  ::e2e::Sandbox box;
+};
+
+}  // namespace backup::e2e
