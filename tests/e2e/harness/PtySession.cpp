@@ -1,0 +1,329 @@
+#include "harness/PtySession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "harness/PtySpawn.h"
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often conditions without a wake-up of their own (the program's exit, the
+// terminal settings) are looked at again.
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+
+constexpr char kWakeQuit = 'q';
+constexpr char kWakeDrain = 'd';
+
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+}  // namespace
+
+PtySession::PtySession(SessionOptions options) : terminal_(options.rows, options.cols) {
+  int wakeFds[2];
+  if (pipe2(wakeFds, O_CLOEXEC) != 0)
+    throw std::system_error(errno, std::generic_category(), "pipe2");
+  wakeRead_ = wakeFds[0];
+  wakeWrite_ = wakeFds[1];
+  try {
+    SpawnedChild child = spawnInPty(options);
+    pid_ = child.pid;
+    master_ = child.master;
+    settingsAtStart_ = child.settingsAtStart;
+  } catch (...) {
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+    throw;
+  }
+  reader_ = std::thread([this] { readLoop(); });
+}
+
+PtySession::~PtySession() {
+  bool stillHeld;
+  {
+    std::lock_guard lock(mutex_);
+    stillHeld = !closed_;
+  }
+  // The program is its own process group (session leader); its id stays reserved
+  // while it is unreaped or any member of the group lives, so this reaches only
+  // processes this session started.
+  if (!status_.ended() || stillHeld) ::kill(-pid_, SIGKILL);
+  if (!status_.ended()) {
+    int ignored;
+    while (waitpid(pid_, &ignored, 0) < 0 && errno == EINTR) {
+    }
+  }
+  wake(kWakeQuit);
+  reader_.join();
+  ::close(master_);
+  ::close(wakeRead_);
+  ::close(wakeWrite_);
+}
+
+void PtySession::readLoop() {
+  char buffer[4096];
+  bool quit = false;
+  while (!quit) {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    bool drainRequested = false;
+    if (fds[1].revents & POLLIN) {
+      char reasons[16];
+      const ssize_t n = ::read(wakeRead_, reasons, sizeof reasons);
+      for (ssize_t i = 0; i < n; ++i) {
+        if (reasons[i] == kWakeQuit) quit = true;
+        if (reasons[i] == kWakeDrain) drainRequested = true;
+      }
+    }
+    // On a drain request read until nothing is left; otherwise one chunk per wake-up.
+    bool more = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || drainRequested;
+    bool closed = false;
+    while (more && !closed) {
+      if (drainRequested) {
+        pollfd probe = {master_, POLLIN, 0};
+        if (::poll(&probe, 1, 0) <= 0 || !(probe.revents & (POLLIN | POLLHUP | POLLERR))) break;
+      }
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      std::string replies;
+      {
+        std::lock_guard lock(mutex_);
+        if (n > 0) {
+          raw_.append(buffer, static_cast<std::size_t>(n));
+          terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+          replies = terminal_.takeReplies();
+          ++generation_;
+        } else {
+          // EIO: no process holds the slave side any more.
+          closed_ = closed = true;
+        }
+      }
+      changed_.notify_all();
+      if (!replies.empty()) {
+        bool ok;
+        writeToTerminal(replies, ok);
+      }
+      more = drainRequested;
+    }
+    if (drainRequested) {
+      {
+        std::lock_guard lock(mutex_);
+        drainsDone_ = drainsRequested_;
+      }
+      changed_.notify_all();
+    }
+    if (closed) {
+      // Nothing more can arrive; stay until asked to quit.
+      while (!quit) {
+        char reason;
+        const ssize_t n = ::read(wakeRead_, &reason, 1);
+        if (n == 1 && reason == kWakeQuit) quit = true;
+        if (n == 1 && reason == kWakeDrain) {
+          std::lock_guard lock(mutex_);
+          drainsDone_ = drainsRequested_;
+        }
+        if (n == 1) changed_.notify_all();
+        if (n == 0 || (n < 0 && errno != EINTR)) break;
+      }
+    }
+  }
+}
+
+void PtySession::writeToTerminal(std::string_view bytes, bool& ok) {
+  std::lock_guard lock(writeMutex_);
+  ok = true;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PtySession::wake(char reason) {
+  while (::write(wakeWrite_, &reason, 1) < 0 && errno == EINTR) {
+  }
+}
+
+Screen PtySession::screen() const {
+  std::lock_guard lock(mutex_);
+  return terminal_.snapshot();
+}
+
+std::string PtySession::rawOutput() const {
+  std::lock_guard lock(mutex_);
+  return raw_;
+}
+
+testing::AssertionResult PtySession::failure(std::string_view what, std::string_view why,
+                                             const Screen& screen) {
+  return testing::AssertionFailure()
+         << "waiting for " << what << ": " << why << "; the program " << status().toString() << "\n"
+         << screen.dump();
+}
+
+testing::AssertionResult PtySession::waitFor(const std::function<bool(const Screen&)>& predicate,
+                                             Duration timeout, std::string_view what) {
+  const auto deadline = Clock::now() + timeout;
+  std::unique_lock lock(mutex_);
+  while (true) {
+    const Screen snapshot = terminal_.snapshot();
+    const std::uint64_t seen = generation_;
+    const bool closed = closed_;
+    lock.unlock();
+    if (predicate(snapshot)) return testing::AssertionSuccess();
+    if (closed) return failure(what, "the terminal was closed", snapshot);
+    if (Clock::now() >= deadline)
+      return failure(what, "timed out after " + std::to_string(timeout.count()) + " ms", snapshot);
+    lock.lock();
+    changed_.wait_until(lock, deadline, [&] { return generation_ != seen || closed_; });
+  }
+}
+
+testing::AssertionResult PtySession::waitForText(int row, std::string_view text, Duration timeout) {
+  return waitFor([&](const Screen& s) { return s.find(row, text) != 0; }, timeout,
+                 "row " + std::to_string(row) + " to show " + quoted(text));
+}
+
+testing::AssertionResult PtySession::waitForTextAt(int row, int col, std::string_view text,
+                                                   Duration timeout) {
+  const std::size_t length = fromUtf8(text).size();
+  return waitFor(
+      [&](const Screen& s) {
+        std::u32string cells;
+        for (int c = col; c <= s.cols() && cells.size() < length; ++c)
+          if (!s.cell(row, c).continuation) cells += s.character(row, c);
+        return toUtf8(cells) == text;
+      },
+      timeout,
+      "row " + std::to_string(row) + ", column " + std::to_string(col) + " to show " +
+          quoted(text));
+}
+
+testing::AssertionResult PtySession::waitForScreenContains(std::string_view text,
+                                                           Duration timeout) {
+  return waitFor([&](const Screen& s) { return s.contains(text); }, timeout,
+                 "the screen to show " + quoted(text));
+}
+
+testing::AssertionResult PtySession::waitForCursor(int row, int col, Duration timeout) {
+  return waitFor([&](const Screen& s) { return s.cursor().row == row && s.cursor().col == col; },
+                 timeout,
+                 "the cursor at row " + std::to_string(row) + ", column " + std::to_string(col));
+}
+
+testing::AssertionResult PtySession::waitForSettings(
+    const std::function<bool(const TerminalSettings&)>& predicate, Duration timeout,
+    std::string_view what) {
+  const auto deadline = Clock::now() + timeout;
+  while (true) {
+    const TerminalSettings now = settingsNow();
+    if (predicate(now)) return testing::AssertionSuccess();
+    if (status().ended() || Clock::now() >= deadline) {
+      return failure(what, status().ended() ? "the program ended" : "timed out", screen())
+             << "settings now differ from those at start in:\n"
+             << TerminalSettings::describeDifference(settingsAtStart_, now);
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, std::min(deadline, Clock::now() + kPollInterval));
+  }
+}
+
+testing::AssertionResult PtySession::waitForRawMode(Duration timeout) {
+  return waitForSettings([](const TerminalSettings& s) { return !s.canonical(); }, timeout,
+                         "canonical input to be switched off");
+}
+
+bool PtySession::send(std::string_view bytes) {
+  bool ok;
+  writeToTerminal(bytes, ok);
+  return ok;
+}
+
+bool PtySession::signal(int sig) {
+  if (status().ended()) return false;
+  return ::kill(pid_, sig) == 0;
+}
+
+ExitStatus PtySession::status() {
+  if (status_.ended()) return status_;
+  int waitStatus;
+  pid_t reaped;
+  do {
+    reaped = waitpid(pid_, &waitStatus, WNOHANG);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == pid_) {
+    const ExitStatus ended = ExitStatus::fromWaitStatus(waitStatus);
+    if (ended.ended()) {
+      try {
+        settingsAtExit_ = TerminalSettings::of(master_);
+      } catch (const std::system_error&) {
+        settingsAtExit_.reset();
+      }
+      status_ = ended;
+    }
+  }
+  return status_;
+}
+
+bool PtySession::drainOutput(Clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  if (closed_) return true;
+  const std::uint64_t ticket = ++drainsRequested_;
+  lock.unlock();
+  wake(kWakeDrain);
+  lock.lock();
+  return changed_.wait_until(lock, deadline, [&] { return closed_ || drainsDone_ >= ticket; });
+}
+
+ExitStatus PtySession::waitExit(Duration timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!status().ended()) {
+    if (Clock::now() >= deadline) return status_;
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, std::min(deadline, Clock::now() + kPollInterval));
+  }
+  // Everything the program wrote is in the pty by now; let it reach the screen.
+  drainOutput(deadline);
+  return status_;
+}
+
+testing::AssertionResult PtySession::exitsWith(ExitStatus expected, Duration timeout) {
+  const ExitStatus actual = waitExit(timeout);
+  if (actual == expected) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "expected the program to have " << expected.toString()
+                                     << ", but it " << actual.toString() << "\n"
+                                     << screen().dump();
+}
+
+TerminalSettings PtySession::settingsNow() const {
+  return TerminalSettings::of(master_);
+}
+
+testing::AssertionResult PtySession::terminalRestored() const {
+  if (!settingsAtExit_)
+    return testing::AssertionFailure() << "the program has not been seen to end";
+  if (*settingsAtExit_ == settingsAtStart_) return testing::AssertionSuccess();
+  return testing::AssertionFailure()
+         << "the program left the terminal settings changed:\n"
+         << TerminalSettings::describeDifference(settingsAtStart_, *settingsAtExit_);
+}
+
+}  // namespace e2e

@@ -1,0 +1,130 @@
+#pragma once
+// One program running in a pseudo-terminal, its screen read back through an
+// emulated xterm. Every wait polls until its condition holds or the timeout passes
+// and returns a testing::AssertionResult whose failure message shows the screen:
+//
+//   e2e::PtySession s({.argv = {e2e::binaryPath("adview")}, .workingDirectory = box.root()});
+//   ASSERT_TRUE(s.waitForScreenContains("Press ENTER"));
+//   s.send(e2e::key::enter);
+//   ASSERT_TRUE(s.exitsWith(e2e::ExitStatus::exited(0)));
+//   EXPECT_TRUE(s.terminalRestored());
+//
+// Send keys only once the screen (or waitForRawMode) shows the program is reading
+// them: bytes sent earlier meet the shell-like cooked terminal and may be echoed or
+// discarded when the program changes the settings.
+// Not thread-safe: drive a session from one thread.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "harness/ExitStatus.h"
+#include "harness/Screen.h"
+#include "harness/SessionOptions.h"
+#include "harness/TerminalSettings.h"
+#include "harness/VirtualTerminal.h"
+
+namespace e2e {
+
+class PtySession {
+ public:
+  using Duration = std::chrono::milliseconds;
+  static constexpr Duration kDefaultTimeout{10'000};
+
+  // Starts the program; throws std::system_error when it cannot be started.
+  explicit PtySession(SessionOptions options);
+  // Ends a program still running (SIGKILL to its process group) and reaps it.
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // --- reading
+  Screen screen() const;
+  // Every byte the program wrote to the terminal so far.
+  std::string rawOutput() const;
+
+  // --- waiting
+  testing::AssertionResult waitFor(const std::function<bool(const Screen&)>& predicate,
+                                   Duration timeout = kDefaultTimeout,
+                                   std::string_view what = "the screen to match");
+  // The row holds text (UTF-8) somewhere.
+  testing::AssertionResult waitForText(int row, std::string_view text,
+                                       Duration timeout = kDefaultTimeout);
+  // The row holds text starting at col.
+  testing::AssertionResult waitForTextAt(int row, int col, std::string_view text,
+                                         Duration timeout = kDefaultTimeout);
+  testing::AssertionResult waitForScreenContains(std::string_view text,
+                                                 Duration timeout = kDefaultTimeout);
+  testing::AssertionResult waitForCursor(int row, int col, Duration timeout = kDefaultTimeout);
+  // Polls the pty's current settings.
+  testing::AssertionResult waitForSettings(
+      const std::function<bool(const TerminalSettings&)>& predicate,
+      Duration timeout = kDefaultTimeout, std::string_view what = "the terminal settings");
+  // The program has switched canonical input off (it reads keys one by one).
+  testing::AssertionResult waitForRawMode(Duration timeout = kDefaultTimeout);
+
+  // --- sending
+  // Writes bytes to the terminal as typed keys (see TerminalKeys.h). False when the
+  // terminal is gone.
+  bool send(std::string_view bytes);
+  // Sends sig to the program (not to its children). False once it has been reaped.
+  bool signal(int sig);
+
+  // --- ending
+  // Waits for the program to end and for its output to reach the screen; returns
+  // ExitStatus::Kind::running on timeout. Processes it started that still hold the
+  // terminal are not waited for.
+  ExitStatus waitExit(Duration timeout = kDefaultTimeout);
+  testing::AssertionResult exitsWith(ExitStatus expected, Duration timeout = kDefaultTimeout);
+  // The exit status if the program has ended, without waiting.
+  ExitStatus status();
+
+  // The pty's settings before the program started (TerminalSettings::shellDefault as
+  // the kernel reports it), when it was reaped, and now.
+  const TerminalSettings& settingsAtStart() const { return settingsAtStart_; }
+  const std::optional<TerminalSettings>& settingsAtExit() const { return settingsAtExit_; }
+  TerminalSettings settingsNow() const;
+  // Success when the program has ended and left the settings exactly as it found them.
+  testing::AssertionResult terminalRestored() const;
+
+ private:
+  void readLoop();
+  void writeToTerminal(std::string_view bytes, bool& ok);
+  void wake(char reason);
+  bool drainOutput(std::chrono::steady_clock::time_point deadline);
+  testing::AssertionResult failure(std::string_view what, std::string_view why,
+                                   const Screen& screen);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  TerminalSettings settingsAtStart_;
+  std::optional<TerminalSettings> settingsAtExit_;
+  ExitStatus status_;
+
+  mutable std::mutex mutex_;  // guards everything below, shared with the reader
+  std::condition_variable changed_;
+  VirtualTerminal terminal_;
+  std::string raw_;
+  std::uint64_t generation_ = 0;  // counts chunks fed to the terminal
+  std::uint64_t drainsRequested_ = 0;
+  std::uint64_t drainsDone_ = 0;
+  bool closed_ = false;  // every holder of the pty's slave side has closed it
+
+  std::mutex writeMutex_;  // keeps keys and terminal replies from interleaving
+  std::thread reader_;
+};
+
+}  // namespace e2e

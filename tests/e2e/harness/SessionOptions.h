@@ -1,0 +1,34 @@
+#pragma once
+// How a PtySession starts its program.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Every field has a default, so designated initializers may name any subset:
+// {.argv = {"/bin/sh"}, .workingDirectory = dir}.
+struct SessionOptions {
+  // argv[0] is the program: a path, or a name looked up along the child's PATH.
+  std::vector<std::string> argv{};
+  // "NAME=value" entries added to (or replacing in) the environment.
+  std::vector<std::string> environment{};
+  // Names removed from the environment.
+  std::vector<std::string> unsetEnvironment{};
+  // When set, the child's environment starts from these entries instead of this
+  // process's own. Inherited LINES and COLUMNS are always dropped (they describe the
+  // outer terminal, not the pty); TERM is xterm-256color unless an entry sets it.
+  std::optional<std::vector<std::string>> wholeEnvironment{};
+  // Empty: this process's working directory.
+  std::filesystem::path workingDirectory{};
+  // Files for standard input and output instead of the pty (empty: the pty). Output
+  // is created or truncated. Standard error and /dev/tty stay on the pty.
+  std::filesystem::path standardInput{};
+  std::filesystem::path standardOutput{};
+  int rows = 25;
+  int cols = 80;
+};
+
+}  // namespace e2e
