@@ -2,6 +2,8 @@
 // Starting a child program from a DOS path, the way DOS's load-and-execute does it.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "pc/Dos.h"
 #include "pc/host/ChildTerminal.h"
@@ -19,5 +21,30 @@ namespace pc::host {
 // lent, and gives 83 when the handler returns.
 std::uint16_t execChild(const Bytes& program, const Bytes& commandTail, ChildTerminal& terminal,
                         CriticalErrorHandler* critical);
+
+// The two halves of execChild, shared with the command interpreter, which starts
+// programs the same way without a terminal of its own to lend.
+
+struct LoadCheck {
+  // 0; 2 no such file; 3 a directory on its path is missing; 5 a directory, or not
+  // executable; 11 not a program for this machine (neither an executable of its
+  // kind nor a script whose interpreter can run); readFault with hostError (errno)
+  // when reading it failed.
+  std::uint16_t error = 0;
+  int hostError = 0;
+};
+// Whether hostPath names a program the system can start.
+LoadCheck checkLoadable(const std::string& hostPath);
+
+struct ChildRun {
+  std::uint16_t error = 0;  // 0 once it ran; 8 no memory to start it; 2, 3, 11, or 5
+  int exitStatus = 0;       // its exit status, or 128 + the signal that ended it
+};
+// Starts hostPath with the arguments after it in hostDirectory, with this process's
+// environment, and waits for it. Meanwhile SIGINT and SIGQUIT leave this process
+// alone; the child gets them at their defaults, with no signal blocked. An exit
+// status of 127 is what a start failing after the fork leaves: it counts as error 5.
+ChildRun spawnChild(const std::string& hostPath, const std::vector<std::string>& arguments,
+                    const std::string& hostDirectory);
 
 }  // namespace pc::host
