@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "SimInterpreter.h"
+#include "backup/Wizard.h"
+#include "pc/Keys.h"
+
+namespace backup::test {
+namespace {
+
+const char* kAbortQuestion = "Are you sure you want to ABORT [Y/n]?";
+
+TEST(AbortKey, F1InALineInputOpensTheDialogueAfterEnterAndYEnds) {
+  pc::sim::SimMachine m;
+  SimInterpreter shell(m);
+  m.keyboard.type("CD");
+  m.keyboard.queue(pc::keys::function(1, pc::modifier::shift));
+  m.keyboard.type("\\KV\r\ryes\ry\r");
+  EXPECT_EQ(m.run(backup::run), 0);
+  EXPECT_EQ(m.display.trimmedRow(1), kAbortQuestion);
+  EXPECT_EQ(m.display.trimmedRow(2), std::string(kAbortQuestion) + " yes");
+  EXPECT_EQ(m.display.trimmedRow(3), std::string(kAbortQuestion) + " y");
+  EXPECT_EQ(m.display.trimmedRow(4), "");  // nothing more is written
+  EXPECT_TRUE(shell.ran.empty());
+  EXPECT_EQ(m.keyboard.installed(), &m.keyboard.systemHandler());
+}
+
+TEST(AbortKey, NAtTheSpaceBarWaitGoesOnWaiting) {
+  pc::sim::SimMachine m;
+  SimInterpreter shell(m);
+  m.keyboard.type("CD\\KV\ra\rn\r");
+  m.keyboard.queue(pc::keys::function(1));
+  m.keyboard.type("n\rx ");
+  EXPECT_THROW(m.run(backup::run), pc::sim::Blocked);  // waits at the first disk
+  std::string all = m.display.screenText();
+  EXPECT_EQ(all.find("Press SPACEBAR"), std::string::npos);
+  EXPECT_EQ(shell.lines(), (std::vector<std::string>{"CD\\KV", "PKZIP MAIN.ZIP"}));
+  EXPECT_EQ(m.display.trimmedRow(1), "Backing up MAIN, please wait...Get DISK 1 Ready");
+  EXPECT_EQ(m.display.trimmedRow(2), "Place an EMPTY 1.44MB disk.  Press Y when ready.");
+}
+
+TEST(AbortKey, TheDialogueKeepsTheWizardsColourAndComesBackAfterAPressDuringIt) {
+  pc::sim::SimMachine m;
+  SimInterpreter shell(m);
+  m.keyboard.type("CD\\KV\ra\rn\r");
+  m.keyboard.queue(pc::keys::function(1));
+  m.keyboard.type("N");
+  m.keyboard.queue(pc::keys::function(1));  // pressed while the dialogue is up
+  m.keyboard.type("\rY\r");
+  EXPECT_EQ(m.run(backup::run), 0);
+  // After N one more step ran, then the dialogue came back on a cleared screen.
+  EXPECT_EQ(m.display.trimmedRow(1), std::string(kAbortQuestion) + " Y");
+  EXPECT_EQ(m.display.trimmedRow(2), "");
+  EXPECT_EQ(m.display.cellAt({1, 1}).attribute, 0x0C);  // the start prompt's colour
+  EXPECT_TRUE(shell.lines() == std::vector<std::string>{"CD\\KV"});
+}
+
+}  // namespace
+}  // namespace backup::test
