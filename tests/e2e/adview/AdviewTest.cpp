@@ -1,0 +1,167 @@
+// The ad viewer as a real program in a pseudo-terminal: the screens it leaves, its
+// exit codes, standard output redirected, and SIGINT standing for Ctrl-Break.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "harness/Paths.h"
+#include "harness/PtySession.h"
+#include "harness/Sandbox.h"
+#include "harness/TerminalKeys.h"
+
+namespace {
+
+using e2e::ExitStatus;
+using e2e::PtySession;
+
+const std::string prompt = "Press [ENTER]";
+const std::string missingReport = "Runtime error 002 at 0000:00A2.";
+
+std::string numberedLines(int count) {
+  std::string file;
+  for (int i = 1; i <= count; ++i) file += "line " + std::to_string(i) + "\r\n";
+  return file;
+}
+
+e2e::SessionOptions viewerIn(const e2e::Sandbox& box) {
+  return {.argv = {e2e::binaryPath("adview")},
+          .unsetEnvironment = {"KVDOS_DRIVES", "KVDOS_STATE"},
+          .workingDirectory = box.root()};
+}
+
+int rowOf(const e2e::Screen& screen, const std::string& text) {
+  for (int r = 1; r <= screen.rows(); ++r) {
+    if (screen.find(r, text) != 0) return r;
+  }
+  return 0;
+}
+
+TEST(Adview, MissingFileReportsOnTheFirstRowOfTheClearedScreen) {
+  e2e::Sandbox box;
+  PtySession s(viewerIn(box));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(2)));
+  const e2e::Screen screen = s.screen();
+  EXPECT_EQ(screen.text(), missingReport) << screen.dump();
+  EXPECT_EQ(screen.foregroundMap(1).substr(0, missingReport.size()),
+            std::string(missingReport.size(), 'F'));
+  EXPECT_EQ(screen.backgroundMap(1).substr(0, missingReport.size()),
+            std::string(missingReport.size(), '0'));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+TEST(Adview, ShowsTheFileLineByLineAndEndsWithEnter) {
+  e2e::Sandbox box;
+  box.write("BBS_AD.TXT", numberedLines(8));
+  PtySession s(viewerIn(box));
+  // Part of the text is on the screen while the rest is still to come.
+  ASSERT_TRUE(s.waitFor(
+      [](const e2e::Screen& sc) { return sc.find(1, "line 1") == 1 && !sc.contains("line 8"); },
+      PtySession::kDefaultTimeout, "the first line without the last"));
+  ASSERT_TRUE(s.waitForTextAt(9, 1, prompt));
+  s.send("hi");
+  ASSERT_TRUE(s.waitForTextAt(10, 1, "hi"));
+  s.send(e2e::key::enter);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  const e2e::Screen screen = s.screen();
+  for (int i = 1; i <= 8; ++i) EXPECT_EQ(screen.find(i, "line " + std::to_string(i)), 1);
+  EXPECT_EQ(screen.foregroundMap(1).substr(0, 6), "FFFFFF");
+  EXPECT_EQ(screen.cursor().row, 11);
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+TEST(Adview, ScrollsTheWholeScreenForMoreLinesThanRows) {
+  e2e::Sandbox box;
+  box.write("BBS_AD.TXT", numberedLines(27));
+  PtySession s(viewerIn(box));
+  ASSERT_TRUE(s.waitForTextAt(24, 1, prompt, std::chrono::seconds(20)));
+  const e2e::Screen screen = s.screen();
+  EXPECT_EQ(screen.find(1, "line 5"), 1) << screen.dump();
+  EXPECT_EQ(screen.find(23, "line 27"), 1) << screen.dump();
+  s.send(e2e::key::enter);
+  EXPECT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+}
+
+TEST(Adview, RedirectedOutputLeavesTheTextOnScreenAndTheFileEmpty) {
+  e2e::Sandbox box;
+  box.write("BBS_AD.TXT", "on the screen\r\n");
+  const std::string typedAhead = box.write("input", "\r\n").string();
+  e2e::SessionOptions options = viewerIn(box);
+  options.standardInput = typedAhead;
+  options.standardOutput = box.path("out");
+  PtySession s(options);
+  ASSERT_TRUE(s.waitForTextAt(2, 1, prompt));
+  // The keyboard is the terminal: what standard input holds is not an Enter.
+  s.send("k");
+  ASSERT_TRUE(s.waitForTextAt(3, 1, "k"));
+  s.send(e2e::key::enter);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  EXPECT_EQ(s.screen().find(1, "on the screen"), 1);
+  EXPECT_EQ(box.read("out"), std::string());
+}
+
+TEST(Adview, RedirectedOutputTakesTheFailureReport) {
+  e2e::Sandbox box;
+  e2e::SessionOptions options = viewerIn(box);
+  options.standardOutput = box.path("out");
+  PtySession s(options);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(2)));
+  EXPECT_EQ(box.read("out"), missingReport + "\r\n");
+  EXPECT_FALSE(s.screen().contains("Runtime error"));
+}
+
+TEST(Adview, FileNameAndAccessErrors) {
+  {
+    e2e::Sandbox box;
+    box.write("bbs_ad.txt", "any case\r\n");
+    PtySession s(viewerIn(box));
+    ASSERT_TRUE(s.waitForTextAt(2, 1, prompt));
+    EXPECT_EQ(s.screen().find(1, "any case"), 1);
+    s.send(e2e::key::enter);
+    EXPECT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  }
+  {
+    e2e::Sandbox box;
+    box.makeDirectory("BBS_AD.TXT");
+    PtySession s(viewerIn(box));
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(5)));
+    EXPECT_EQ(s.screen().text(), "Runtime error 005 at 0000:00A2.");
+  }
+}
+
+TEST(Adview, SigintDuringTheDisplayEndsAfterTheLineBeingWritten) {
+  e2e::Sandbox box;
+  box.write("BBS_AD.TXT", numberedLines(20));
+  PtySession s(viewerIn(box));
+  ASSERT_TRUE(s.waitForTextAt(2, 1, "line 2"));
+  ASSERT_TRUE(s.signal(SIGINT));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(255)));
+  const e2e::Screen screen = s.screen();
+  const int stop = rowOf(screen, "^C");
+  ASSERT_GT(stop, 2) << screen.dump();
+  EXPECT_EQ(screen.find(stop, "^C"), 1) << screen.dump();
+  // Every line above it in order, nothing after it, no prompt.
+  for (int r = 1; r < stop; ++r) EXPECT_EQ(screen.rowText(r).find("line " + std::to_string(r)), 0u);
+  for (int r = stop + 1; r <= screen.rows(); ++r)
+    EXPECT_EQ(screen.rowText(r).find_first_not_of(' '), std::string::npos);
+  EXPECT_FALSE(screen.contains(prompt));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+TEST(Adview, SigintAtThePromptFollowsTheTypedText) {
+  e2e::Sandbox box;
+  box.write("BBS_AD.TXT", "ad\r\n");
+  PtySession s(viewerIn(box));
+  ASSERT_TRUE(s.waitForTextAt(2, 1, prompt));
+  s.send("ab");
+  ASSERT_TRUE(s.waitForTextAt(3, 1, "ab"));
+  ASSERT_TRUE(s.signal(SIGINT));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(255)));
+  EXPECT_EQ(s.screen().find(3, "ab^C"), 1) << s.screen().dump();
+  EXPECT_EQ(s.screen().cursor().row, 4);
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+}  // namespace
