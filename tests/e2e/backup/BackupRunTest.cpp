@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "WizardSession.h"
+#include "harness/TerminalKeys.h"
+
+namespace backup::e2e {
+namespace {
+
+using ::e2e::ExitStatus;
+using ::e2e::PtySession;
+namespace fs = std::filesystem;
+
+// The interpreter's own question before it deletes every file of a directory.
+const char* kDeleteQuestion = "(Y/N)?";
+
+void skipWithoutThePrograms() {
+  for (const char* p : {"KVBACK10", "command", "pkzip"}) {
+    if (!fs::exists(::e2e::binaryPath(p))) GTEST_SKIP() << p << " not built";
+  }
+}
+
+// How often text stands on the screen and in what scrolled off it.
+int occurrences(const ::e2e::Screen& screen, const std::string& text) {
+  int n = 0;
+  auto count = [&](const std::string& row) {
+    for (std::size_t at = row.find(text); at != std::string::npos; at = row.find(text, at + 1)) ++n;
+  };
+  for (const std::string& row : screen.scrollback()) count(row);
+  for (int r = 1; r <= screen.rows(); ++r) count(screen.rowText(r));
+  return n;
+}
+
+testing::AssertionResult waitForCount(PtySession& s, const std::string& text, int n) {
+  return s.waitFor([&](const ::e2e::Screen& screen) { return occurrences(screen, text) >= n; },
+                   PtySession::kDefaultTimeout, text + " x" + std::to_string(n));
+}
+
+void answerQuestionsAndClearTheDisks(PtySession& s) {
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD\\KV\r");
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+  s.send("A\r");
+  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
+  s.send("Y\r");
+  for (int disk = 1; disk <= 3; ++disk) {
+    ASSERT_TRUE(waitForCount(s, "Get DISK " + std::to_string(disk) + " Ready", 1));
+    ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk));
+    s.send("Y\r");
+    ASSERT_TRUE(waitForCount(s, kDeleteQuestion, disk));
+    s.send("Y\r");
+  }
+}
+
+// Lists an archive's entries, and tests it, with the system's unzip.
+std::vector<std::string> archiveEntries(const fs::path& archive) {
+  std::string test = "unzip -tq '" + archive.string() + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(test.c_str()), 0) << archive;
+  std::string list = "unzip -Z1 '" + archive.string() + "' 2>/dev/null";
+  std::vector<std::string> names;
+  if (FILE* p = popen(list.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+      std::string name(line);
+      name.erase(name.find_last_not_of("\r\n") + 1);
+      names.push_back(name);
+    }
+    pclose(p);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(BackupE2E, ClearingThePassEmptiesTheFloppyAndShowsTheStartPrompt) {
+  skipWithoutThePrograms();
+  BackupSandbox sandbox;
+  PtySession s(sandbox.options());
+  answerQuestionsAndClearTheDisks(s);
+  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
+  ::e2e::Screen screen = s.screen();
+  for (int r = 1; r <= 25; ++r) {
+    if (r != 23) EXPECT_EQ(screen.rowText(r), "") << r << "\n" << screen.dump();
+  }
+  EXPECT_EQ(screen.foreground(23, 25), 12);
+  EXPECT_TRUE(fs::is_empty(sandbox.floppy()));
+  s.signal(SIGTERM);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::killedBy(SIGTERM)));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+TEST(BackupE2E, WholeBackupOntoTheFloppy) {
+  skipWithoutThePrograms();
+  BackupSandbox sandbox;
+  PtySession s(sandbox.options());
+  answerQuestionsAndClearTheDisks(s);
+  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
+  s.send("x\r");  // dropped
+  s.send(" ");
+  for (int disk = 1; disk <= 3; ++disk) {
+    ASSERT_TRUE(waitForCount(s, "Get DISK " + std::to_string(disk) + " Ready", 1));
+    ASSERT_TRUE(waitForCount(s, "Place an EMPTY 1.44MB disk.  Press Y when ready.", disk));
+    s.send("y");
+  }
+  ASSERT_TRUE(s.waitForScreenContains("Kelvarin is now backed up on 3 different disks",
+                                      std::chrono::seconds(60)));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  EXPECT_TRUE(s.terminalRestored());
+
+  std::vector<std::string> onFloppy;
+  for (const auto& e : fs::directory_iterator(sandbox.floppy())) {
+    onFloppy.push_back(e.path().filename().string());
+  }
+  std::sort(onFloppy.begin(), onFloppy.end());
+  EXPECT_EQ(onFloppy, (std::vector<std::string>{"DATA.ZIP", "LOGS.ZIP", "MAIN.ZIP", "MENU.ZIP",
+                                                "MISC.ZIP", "MSGS.ZIP"}));
+  for (const char* set : {"MAIN", "DATA", "LOGS", "MENU", "MISC", "MSGS"}) {
+    fs::path archive = sandbox.floppy() / (std::string(set) + ".ZIP");
+    EXPECT_EQ(archiveEntries(archive), sandbox.filesOf(set)) << set;
+  }
+  for (const auto& e : fs::recursive_directory_iterator(sandbox.installation())) {
+    EXPECT_NE(e.path().extension(), ".ZIP") << e.path() << " left behind";
+  }
+}
+
+TEST(BackupE2E, WithoutComspecAndWithoutCommandComTheFirstCommandFails) {
+  skipWithoutThePrograms();
+  BackupSandbox sandbox;
+  PtySession s(sandbox.options(false));
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD\\KV\rA\rY\rY\r");
+  ASSERT_TRUE(s.waitForScreenContains("Illegal function call in module KVBACK10 at address "));
+  ASSERT_TRUE(s.waitForScreenContains("Hit any key to return to system"));
+  s.send("k");
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_TRUE(fs::exists(sandbox.floppy() / "OLD.TXT"));
+}
+
+}  // namespace
+}  // namespace backup::e2e
