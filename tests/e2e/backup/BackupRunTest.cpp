@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <csignal>
 #include <filesystem>
 
 #include "WizardSession.h"
