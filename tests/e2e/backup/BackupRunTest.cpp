@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "WizardSession.h"
@@ -18,10 +18,11 @@ namespace fs = std::filesystem;
 // The interpreter's own question before it deletes every file of a directory.
 const char* kDeleteQuestion = "(Y/N)?";
 
-void skipWithoutThePrograms() {
+bool programsBuilt() {
   for (const char* p : {"KVBACK10", "command", "pkzip"}) {
-    if (!fs::exists(::e2e::binaryPath(p))) GTEST_SKIP() << p << " not built";
+    if (!fs::exists(::e2e::binaryPath(p))) return false;
   }
+  return true;
 }
 
 // How often text stands on the screen and in what scrolled off it.
@@ -76,14 +77,16 @@ std::vector<std::string> archiveEntries(const fs::path& archive) {
 }
 
 TEST(BackupE2E, ClearingThePassEmptiesTheFloppyAndShowsTheStartPrompt) {
-  skipWithoutThePrograms();
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
   BackupSandbox sandbox;
   PtySession s(sandbox.options());
   answerQuestionsAndClearTheDisks(s);
   ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
   ::e2e::Screen screen = s.screen();
   for (int r = 1; r <= 25; ++r) {
-    if (r != 23) EXPECT_EQ(screen.rowText(r), "") << r << "\n" << screen.dump();
+    if (r != 23) {
+      EXPECT_EQ(screen.rowText(r), "") << r << "\n" << screen.dump();
+    }
   }
   EXPECT_EQ(screen.foreground(23, 25), 12);
   EXPECT_TRUE(fs::is_empty(sandbox.floppy()));
@@ -93,7 +96,7 @@ TEST(BackupE2E, ClearingThePassEmptiesTheFloppyAndShowsTheStartPrompt) {
 }
 
 TEST(BackupE2E, WholeBackupOntoTheFloppy) {
-  skipWithoutThePrograms();
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
   BackupSandbox sandbox;
   PtySession s(sandbox.options());
   answerQuestionsAndClearTheDisks(s);
@@ -127,7 +130,7 @@ TEST(BackupE2E, WholeBackupOntoTheFloppy) {
 }
 
 TEST(BackupE2E, WithoutComspecAndWithoutCommandComTheFirstCommandFails) {
-  skipWithoutThePrograms();
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
   BackupSandbox sandbox;
   PtySession s(sandbox.options(false));
   ASSERT_TRUE(s.waitForText(11, "?"));

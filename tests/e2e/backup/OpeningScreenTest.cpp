@@ -19,12 +19,12 @@ namespace key = ::e2e::key;
   return o;
 }
 
-void skipWithoutTheProgram() {
-  if (!std::filesystem::exists(::e2e::binaryPath("KVBACK10"))) GTEST_SKIP() << "not built";
+bool programBuilt() {
+  return std::filesystem::exists(::e2e::binaryPath("KVBACK10"));
 }
 
 TEST(WizardE2E, OpeningScreenQuestionsAndRedoFromStart) {
-  skipWithoutTheProgram();
+  if (!programBuilt()) GTEST_SKIP() << "KVBACK10 is not built";
   PtySession s(wizardAlone());
   ASSERT_TRUE(s.waitForText(11, "?"));
   ::e2e::Screen screen = s.screen();
@@ -70,7 +70,7 @@ TEST(WizardE2E, OpeningScreenQuestionsAndRedoFromStart) {
 }
 
 TEST(WizardE2E, CtrlCAtTheDriveQuestion) {
-  skipWithoutTheProgram();
+  if (!programBuilt()) GTEST_SKIP() << "KVBACK10 is not built";
   PtySession s(wizardAlone());
   ASSERT_TRUE(s.waitForText(11, "?"));
   s.send("CD\\KV\r");
@@ -86,7 +86,7 @@ TEST(WizardE2E, CtrlCAtTheDriveQuestion) {
 }
 
 TEST(WizardE2E, TerminalHandedBackAfterSignals) {
-  skipWithoutTheProgram();
+  if (!programBuilt()) GTEST_SKIP() << "KVBACK10 is not built";
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     PtySession s(wizardAlone());
     ASSERT_TRUE(s.waitForText(11, "?"));
@@ -98,7 +98,7 @@ TEST(WizardE2E, TerminalHandedBackAfterSignals) {
 }
 
 TEST(WizardE2E, RedirectedOutputGetsTheReportAndNoPrompt) {
-  skipWithoutTheProgram();
+  if (!programBuilt()) GTEST_SKIP() << "KVBACK10 is not built";
   ::e2e::Sandbox box;
   ::e2e::SessionOptions o = wizardAlone();
   o.standardOutput = box.path("out.txt");
@@ -120,7 +120,7 @@ TEST(WizardE2E, RedirectedOutputGetsTheReportAndNoPrompt) {
 }
 
 TEST(WizardE2E, InputEndingBeforeTheDriveAnswerIsInputPastEndOfFile) {
-  skipWithoutTheProgram();
+  if (!programBuilt()) GTEST_SKIP() << "KVBACK10 is not built";
   ::e2e::Sandbox box;
   ::e2e::SessionOptions o = wizardAlone();
   o.standardInput = box.write("in.txt", "CD\\KV\r\nab");

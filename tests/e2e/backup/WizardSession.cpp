@@ -22,9 +22,9 @@ BackupSandbox::BackupSandbox() {
   ::e2e::SessionOptions o;
   o.argv = {::e2e::binaryPath("KVBACK10")};
   o.workingDirectory = box.path("c");
-  o.environment = {"KVDOS_DRIVES=A=" + box.path("a").string() + ";C=" + box.path("c").string() +
-                       ";D=" + bin,
-                   "PATH=D:\\"};
+  o.environment = {
+      "KVDOS_DRIVES=A=" + box.path("a").string() + ";C=" + box.path("c").string() + ";D=" + bin,
+      "PATH=D:\\"};
   if (withComspec) o.environment.push_back("COMSPEC=D:\\command");
   o.unsetEnvironment = {"KVDOS_STATE"};
   if (!withComspec) o.unsetEnvironment.push_back("COMSPEC");
