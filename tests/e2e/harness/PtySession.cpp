@@ -72,89 +72,72 @@ PtySession::~PtySession() {
 }
 
 void PtySession::readLoop() {
-  char buffer[4096];
-  bool quit = false;
-  while (!quit) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+  bool closed = false;
+  while (true) {
+    pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {master_, POLLIN, 0}};
+    // Once closed, the master reports a hang-up for good: listen to the wake pipe only.
+    if (::poll(fds, closed ? 1 : 2, -1) < 0) {
       if (errno == EINTR) continue;
-      break;
+      return;
     }
-    bool drainRequested = false;
-    if (fds[1].revents & POLLIN) {
+    bool drain = false;
+    if (fds[0].revents & POLLIN) {
       char reasons[16];
       const ssize_t n = ::read(wakeRead_, reasons, sizeof reasons);
       for (ssize_t i = 0; i < n; ++i) {
-        if (reasons[i] == kWakeQuit) quit = true;
-        if (reasons[i] == kWakeDrain) drainRequested = true;
+        if (reasons[i] == kWakeQuit) return;
+        if (reasons[i] == kWakeDrain) drain = true;
       }
     }
-    // On a drain request read until nothing is left; otherwise one chunk per wake-up.
-    bool more = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 || drainRequested;
-    bool closed = false;
-    while (more && !closed) {
-      if (drainRequested) {
-        pollfd probe = {master_, POLLIN, 0};
-        if (::poll(&probe, 1, 0) <= 0 || !(probe.revents & (POLLIN | POLLHUP | POLLERR))) break;
-      }
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      std::string replies;
-      {
-        std::lock_guard lock(mutex_);
-        if (n > 0) {
-          raw_.append(buffer, static_cast<std::size_t>(n));
-          terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-          replies = terminal_.takeReplies();
-          ++generation_;
-        } else {
-          // EIO: no process holds the slave side any more.
-          closed_ = closed = true;
-        }
-      }
-      changed_.notify_all();
-      if (!replies.empty()) {
-        bool ok;
-        writeToTerminal(replies, ok);
-      }
-      more = drainRequested;
-    }
-    if (drainRequested) {
+    if (!closed && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) closed = !readChunk();
+    while (drain && !closed && outputPending()) closed = !readChunk();
+    if (drain) {
       {
         std::lock_guard lock(mutex_);
         drainsDone_ = drainsRequested_;
       }
       changed_.notify_all();
     }
-    if (closed) {
-      // Nothing more can arrive; stay until asked to quit.
-      while (!quit) {
-        char reason;
-        const ssize_t n = ::read(wakeRead_, &reason, 1);
-        if (n == 1 && reason == kWakeQuit) quit = true;
-        if (n == 1 && reason == kWakeDrain) {
-          std::lock_guard lock(mutex_);
-          drainsDone_ = drainsRequested_;
-        }
-        if (n == 1) changed_.notify_all();
-        if (n == 0 || (n < 0 && errno != EINTR)) break;
-      }
-    }
   }
 }
 
-void PtySession::writeToTerminal(std::string_view bytes, bool& ok) {
+bool PtySession::readChunk() {
+  char buffer[4096];
+  const ssize_t n = ::read(master_, buffer, sizeof buffer);
+  if (n < 0 && errno == EINTR) return true;
+  std::string replies;
+  {
+    std::lock_guard lock(mutex_);
+    if (n > 0) {
+      const std::string_view chunk(buffer, static_cast<std::size_t>(n));
+      raw_ += chunk;
+      terminal_.feed(chunk);
+      replies = terminal_.takeReplies();
+      ++generation_;
+    } else {
+      // EIO: no process holds the slave side any more.
+      closed_ = true;
+    }
+  }
+  changed_.notify_all();
+  if (!replies.empty()) writeToTerminal(replies);
+  return n > 0;
+}
+
+bool PtySession::outputPending() const {
+  pollfd probe = {master_, POLLIN, 0};
+  return ::poll(&probe, 1, 0) > 0 && (probe.revents & (POLLIN | POLLHUP | POLLERR));
+}
+
+bool PtySession::writeToTerminal(std::string_view bytes) {
   std::lock_guard lock(writeMutex_);
-  ok = true;
   while (!bytes.empty()) {
     const ssize_t n = ::write(master_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      return;
-    }
+    if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 void PtySession::wake(char reason) {
@@ -252,9 +235,7 @@ testing::AssertionResult PtySession::waitForRawMode(Duration timeout) {
 }
 
 bool PtySession::send(std::string_view bytes) {
-  bool ok;
-  writeToTerminal(bytes, ok);
-  return ok;
+  return writeToTerminal(bytes);
 }
 
 bool PtySession::signal(int sig) {

@@ -99,8 +99,13 @@ class PtySession {
   testing::AssertionResult terminalRestored() const;
 
  private:
+  // The reader thread: feeds the program's output to the terminal until told to quit,
+  // and answers drain requests once everything readable has been read.
   void readLoop();
-  void writeToTerminal(std::string_view bytes, bool& ok);
+  // Reads and feeds one chunk; false once the slave side is closed.
+  bool readChunk();
+  bool outputPending() const;
+  bool writeToTerminal(std::string_view bytes);
   void wake(char reason);
   bool drainOutput(std::chrono::steady_clock::time_point deadline);
   testing::AssertionResult failure(std::string_view what, std::string_view why,
