@@ -1,7 +1,8 @@
 #pragma once
 // One program running in a pseudo-terminal, its screen read back through an
 // emulated xterm. Every wait polls until its condition holds or the timeout passes
-// and returns a testing::AssertionResult whose failure message shows the screen:
+// and returns a testing::AssertionResult whose failure message shows the screen
+// (binaryPath is in Paths.h, the keys in TerminalKeys.h, Sandbox in Sandbox.h):
 //
 //   e2e::PtySession s({.argv = {e2e::binaryPath("adview")}, .workingDirectory = box.root()});
 //   ASSERT_TRUE(s.waitForScreenContains("Press ENTER"));
