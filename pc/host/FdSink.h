@@ -1,0 +1,19 @@
+#pragma once
+// A terminal sink over a file descriptor (the controlling terminal).
+
+#include "pc/host/TerminalSink.h"
+
+namespace pc::host {
+
+class FdSink : public TerminalSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  // A terminal that no longer takes output is not an error the programs could act
+  // on: what it refuses is lost.
+  void write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace pc::host

@@ -1,0 +1,25 @@
+#pragma once
+// The BIOS timer on the host's monotonic clock. Waits sleep in poll() on the
+// terminal, so keys typed meanwhile are delivered as they arrive.
+
+#include "pc/Clock.h"
+#include "pc/host/InputPump.h"
+
+namespace pc::host {
+
+// BIOS ticks (1193182 / 65536, about 18.2065 a second) in a span of monotonic time.
+std::uint32_t ticksIn(std::chrono::nanoseconds elapsed);
+
+class HostClock : public Clock {
+ public:
+  explicit HostClock(InputPump& pump) : pump_(pump) {}
+  std::uint32_t ticks() override { return ticksIn(monotonicNow()); }
+  std::chrono::nanoseconds now() override { return monotonicNow(); }
+  // Flushes the display (through the pump's wait hook) and sleeps until deadline.
+  void waitUntil(std::chrono::nanoseconds deadline) override;
+
+ private:
+  InputPump& pump_;
+};
+
+}  // namespace pc::host

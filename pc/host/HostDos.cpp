@@ -1,0 +1,206 @@
+#include "pc/host/HostDos.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "pc/Machine.h"
+#include "pc/Teletype.h"
+#include "pc/host/ErrnoToDos.h"
+#include "pc/host/FileLookup.h"
+#include "pc/host/SafeWrite.h"
+
+extern char** environ;
+
+namespace pc::host {
+namespace {
+
+constexpr std::uint16_t writeFault = 29;
+constexpr std::uint16_t firstFileHandle = 5;
+// DOS's default FILES=20, less the five standard handles.
+constexpr std::size_t maxOpenFiles = 15;
+// Extended error numbers of critical errors are 19 (0x13) plus the critical code.
+constexpr std::uint16_t criticalErrorBase = 19;
+// The current drive, until the drive map tells it: C:.
+constexpr std::uint8_t driveC = 2;
+
+}  // namespace
+
+HostDos::HostDos(Display& display, Keyboard& keyboard, ChildTerminal& terminal, ExecFunction exec,
+                 HostDosSetup setup)
+    : display_(display),
+      keyboard_(keyboard),
+      terminal_(terminal),
+      exec_(std::move(exec)),
+      setup_(std::move(setup)),
+      inputIsConsole_(isConsole(setup_.standardInput)),
+      outputIsConsole_(isConsole(setup_.standardOutput)) {}
+
+HostDos::~HostDos() {
+  for (auto& [handle, fd] : files_) ::close(fd);
+}
+
+bool HostDos::isConsole(int fd) const {
+  if (setup_.terminalFd < 0 || !::isatty(fd)) return false;
+  struct stat handle {};
+  struct stat terminal {};
+  return ::fstat(fd, &handle) == 0 && ::fstat(setup_.terminalFd, &terminal) == 0 &&
+         handle.st_rdev == terminal.st_rdev;
+}
+
+std::vector<Bytes> HostDos::environment() {
+  std::vector<Bytes> entries;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) entries.emplace_back(*e);
+  return entries;
+}
+
+std::uint16_t HostDos::exec(const Bytes& program, const Bytes& commandTail) {
+  return exec_(program, commandTail, terminal_, critical_);
+}
+
+CriticalErrorHandler* HostDos::exchangeCriticalHandler(CriticalErrorHandler* handler) {
+  return std::exchange(critical_, handler);
+}
+
+CtrlCHandler* HostDos::exchangeCtrlCHandler(CtrlCHandler* handler) {
+  return std::exchange(ctrlC_, handler);
+}
+
+CriticalAction HostDos::raiseCritical(const CriticalError& error) {
+  extendedError_ = static_cast<std::uint16_t>(criticalErrorBase + error.code);
+  if (critical_ == nullptr) return CriticalAction::Fail;
+  return critical_->onCriticalError(error);
+}
+
+std::optional<std::uint16_t> HostDos::fault(int errnum) {
+  if (auto code = criticalCodeFor(errnum)) {
+    CriticalError e{*code, true, 0, driveC};
+    if (raiseCritical(e) == CriticalAction::Retry) return std::nullopt;
+    // Fail, and Ignore or Abort from a handler that returns at all: the call fails.
+    return dosError::failedOnCritical;
+  }
+  extendedError_ = dosErrorFor(errnum);
+  return extendedError_;
+}
+
+DeviceInfo HostDos::deviceInfo(int handle) {
+  int fd = handle == 0 ? setup_.standardInput : handle == 1 ? setup_.standardOutput : handle;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return DeviceInfo{false, false, false};
+  bool console = handle == 0 ? inputIsConsole_ : handle == 1 ? outputIsConsole_ : isConsole(fd);
+  return DeviceInfo{true, console, console};
+}
+
+std::uint16_t HostDos::directConsoleOutput(std::uint8_t byte) {
+  char c = static_cast<char>(byte);
+  return writeStandardOutput(BytesView(&c, 1));
+}
+
+std::uint16_t HostDos::writeStandardOutput(BytesView bytes) {
+  if (outputIsConsole_) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) teletype(display_, byteAt(bytes, i));
+    return 0;
+  }
+  // The screen first, so that what the program wrote before stays in order with this.
+  display_.flush();
+  int e = writeAll(setup_.standardOutput, bytes.data(), bytes.size());
+  if (e == 0) return 0;
+  extendedError_ = e == EBADF ? dosError::invalidHandle : writeFault;
+  return extendedError_;
+}
+
+std::optional<std::uint8_t> HostDos::readStandardInput() {
+  if (inputIsConsole_) return static_cast<std::uint8_t>(keyboard_.readKey() & 0xFF);
+  display_.flush();
+  for (;;) {
+    std::uint8_t b = 0;
+    ssize_t n = ::read(setup_.standardInput, &b, 1);
+    if (n == 1) return b;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd pfd{setup_.standardInput, POLLIN, 0};
+      ::poll(&pfd, 1, -1);
+      continue;
+    }
+    return std::nullopt;
+  }
+}
+
+FileResult HostDos::openFile(const Bytes& name) {
+  for (;;) {
+    Lookup found = findFile(setup_.directory, name);
+    if (found.error != 0) {
+      extendedError_ = found.error;
+      return {found.error, 0};
+    }
+    if (files_.size() >= maxOpenFiles) {
+      extendedError_ = dosError::tooManyOpenFiles;
+      return {extendedError_, 0};
+    }
+    // Non-blocking only while opening, so that a FIFO without a writer cannot hang us.
+    int fd = ::open(found.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      if (auto e = fault(errno)) return {*e, 0};
+      continue;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      extendedError_ = dosError::accessDenied;
+      return {extendedError_, 0};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::uint16_t handle = firstFileHandle;
+    while (files_.count(handle) != 0) ++handle;
+    files_[handle] = fd;
+    return {0, handle};
+  }
+}
+
+FileResult HostDos::readFile(std::uint16_t handle, std::uint8_t* buffer, std::size_t count) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) {
+    extendedError_ = dosError::invalidHandle;
+    return {extendedError_, 0};
+  }
+  count = std::min<std::size_t>(count, 0xFFFF);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(it->second, buffer + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) break;
+    if (errno == EINTR) continue;
+    if (auto e = fault(errno)) return {*e, 0};
+  }
+  return {0, static_cast<std::uint16_t>(done)};
+}
+
+std::uint16_t HostDos::closeFile(std::uint16_t handle) {
+  auto it = files_.find(handle);
+  if (it == files_.end()) {
+    extendedError_ = dosError::invalidHandle;
+    return extendedError_;
+  }
+  int fd = it->second;
+  files_.erase(it);
+  if (::close(fd) == 0 || errno == EINTR) return 0;
+  // The descriptor is gone whatever the handler answers: a retry cannot help.
+  int e = errno;
+  std::optional<std::uint16_t> error = fault(e);
+  return error ? *error : dosError::failedOnCritical;
+}
+
+void HostDos::terminate(std::uint8_t exitCode) {
+  display_.flush();
+  leaveProgram(exitCode);
+}
+
+}  // namespace pc::host

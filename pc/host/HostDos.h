@@ -1,0 +1,91 @@
+#pragma once
+// DOS services on the host: the process environment, memory bookkeeping, the
+// standard handles (the console when they are the controlling terminal), read-only
+// files in the working directory, and child programs through an exec function.
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "pc/Display.h"
+#include "pc/Dos.h"
+#include "pc/Keyboard.h"
+#include "pc/MemoryArena.h"
+#include "pc/host/ChildTerminal.h"
+
+namespace pc::host {
+
+// Starts a child (pc::host::execChild on the real machine).
+using ExecFunction =
+    std::function<std::uint16_t(const Bytes& program, const Bytes& commandTail,
+                                ChildTerminal& terminal, CriticalErrorHandler* critical)>;
+
+struct HostDosSetup {
+  int terminalFd = -1;  // the controlling terminal; -1: no handle is the console
+  int standardInput = 0;
+  int standardOutput = 1;
+  std::string directory = ".";  // where file names are looked up
+};
+
+class HostDos : public Dos {
+ public:
+  // Pre: display, keyboard and terminal outlive the Dos.
+  HostDos(Display& display, Keyboard& keyboard, ChildTerminal& terminal, ExecFunction exec,
+          HostDosSetup setup = {});
+  ~HostDos() override;
+  HostDos(const HostDos&) = delete;
+  HostDos& operator=(const HostDos&) = delete;
+
+  DosVersion version() override { return {5, 0}; }
+  std::vector<Bytes> environment() override;
+  std::uint16_t exec(const Bytes& program, const Bytes& commandTail) override;
+  std::uint16_t programSegment() override { return arena_.programSegment(); }
+  MemoryResult resizeBlock(std::uint16_t segment, std::uint16_t paragraphs) override {
+    return arena_.resize(segment, paragraphs);
+  }
+  MemoryResult allocate(std::uint16_t paragraphs) override { return arena_.allocate(paragraphs); }
+  std::uint16_t freeBlock(std::uint16_t segment) override { return arena_.free(segment); }
+  std::uint16_t blockSize(std::uint16_t segment) override { return arena_.size(segment); }
+  bool breakChecking() override { return breakChecking_; }
+  void setBreakChecking(bool on) override { breakChecking_ = on; }
+  CriticalErrorHandler* exchangeCriticalHandler(CriticalErrorHandler* handler) override;
+  CtrlCHandler* exchangeCtrlCHandler(CtrlCHandler* handler) override;
+  std::uint16_t extendedError() override { return extendedError_; }
+  // Nothing is held back on the host: its writes reach the file system at once.
+  void diskReset() override {}
+  DeviceInfo deviceInfo(int handle) override;
+  std::uint16_t directConsoleOutput(std::uint8_t byte) override;
+  std::optional<std::uint8_t> readStandardInput() override;
+  std::uint16_t writeStandardOutput(BytesView bytes) override;
+  FileResult openFile(const Bytes& name) override;
+  FileResult readFile(std::uint16_t handle, std::uint8_t* buffer, std::size_t count) override;
+  std::uint16_t closeFile(std::uint16_t handle) override;
+  // Flushes the display, then leaves the program.
+  [[noreturn]] void terminate(std::uint8_t exitCode) override;
+
+  // A device or disk fault, through the installed critical-error handler; with the
+  // system's own handler in place the answer is Fail (there is nobody to ask).
+  CriticalAction raiseCritical(const CriticalError& error);
+
+ private:
+  // A file fault: critical for device and I/O faults, else the DOS error. Result: the
+  // error to return, or none when the handler asked for a retry.
+  std::optional<std::uint16_t> fault(int errnum);
+  bool isConsole(int fd) const;
+
+  Display& display_;
+  Keyboard& keyboard_;
+  ChildTerminal& terminal_;
+  ExecFunction exec_;
+  HostDosSetup setup_;
+  bool inputIsConsole_;
+  bool outputIsConsole_;
+  MemoryArena arena_;
+  bool breakChecking_ = false;
+  CriticalErrorHandler* critical_ = nullptr;
+  CtrlCHandler* ctrlC_ = nullptr;
+  std::uint16_t extendedError_ = 0;
+  std::map<std::uint16_t, int> files_;  // DOS handle to host descriptor
+};
+
+}  // namespace pc::host

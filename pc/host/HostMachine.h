@@ -1,0 +1,76 @@
+#pragma once
+// The real machine: the controlling terminal as display and keyboard, the host's
+// clock, processes and files. Owns everything it takes over (terminal settings,
+// signal dispositions) and hands it back when destroyed; a fatal signal
+// (SIGTERM, SIGHUP, SIGQUIT) hands the terminal back on its own way out.
+
+#include <stdexcept>
+
+#include "pc/Machine.h"
+#include "pc/host/FdSink.h"
+#include "pc/host/HostClock.h"
+#include "pc/host/HostDos.h"
+#include "pc/host/HostPrinter.h"
+#include "pc/host/HostTerminal.h"
+#include "pc/host/InputPump.h"
+#include "pc/host/SignalGuard.h"
+#include "pc/host/TerminalDisplay.h"
+#include "pc/host/TerminalKeyboard.h"
+#include "pc/host/TerminalModes.h"
+
+namespace pc::host {
+
+// There is no controlling terminal to run on.
+struct NoTerminal : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class HostMachine {
+ public:
+  // Opens /dev/tty, saves its settings, takes the signals over, enters raw mode and
+  // reads the cursor position. Throws NoTerminal without a controlling terminal.
+  HostMachine();
+  // Flushes the display, restores colours and the terminal's cursor, then the
+  // sysop's settings and the signal dispositions.
+  ~HostMachine();
+  HostMachine(const HostMachine&) = delete;
+  HostMachine& operator=(const HostMachine&) = delete;
+
+  Machine& machine() { return machine_; }
+  TerminalDisplay& display() { return display_; }
+  TerminalKeyboard& keyboard() { return keyboard_; }
+  HostDos& dos() { return dos_; }
+
+ private:
+  class Descriptor {
+   public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor();
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+   private:
+    int fd_;
+  };
+
+  Descriptor tty_;
+  TerminalModes modes_;
+  SignalGuard signals_;
+  FdSink sink_;
+  TerminalDisplay display_;
+  InputPump pump_;
+  TerminalKeyboard keyboard_;
+  HostTerminal terminal_;
+  HostDos dos_;
+  HostClock clock_;
+  HostPrinter printer_;
+  Machine machine_;
+};
+
+// For a program's main(): runs program on the host machine and returns its exit
+// code, with the terminal handed back exactly as found. Without a controlling
+// terminal it says so on stderr and returns 1.
+int runOnHost(Program program);
+
+}  // namespace pc::host

@@ -1,0 +1,41 @@
+#pragma once
+// The controlling terminal as the programs share it with their children.
+
+#include <chrono>
+#include <optional>
+
+#include "pc/host/ChildTerminal.h"
+#include "pc/host/InputPump.h"
+#include "pc/host/TerminalDisplay.h"
+#include "pc/host/TerminalModes.h"
+
+namespace pc::host {
+
+class HostTerminal : public ChildTerminal {
+ public:
+  // How long the terminal is given to report its cursor.
+  static constexpr std::chrono::milliseconds cursorReportTimeout{200};
+
+  HostTerminal(TerminalModes& modes, TerminalDisplay& display, InputPump& pump, TerminalSink& sink)
+      : modes_(modes), display_(display), pump_(pump), sink_(sink) {}
+
+  // Input that arrived before goes to the handler installed now; then the sysop's
+  // settings, default colours and the cursor shown as an underline where the
+  // display's cursor stands.
+  void handOverToChild() override;
+  // Raw mode again; Ctrl-Breaks meant for the child dropped; unread keys decoded
+  // through the handler installed now; the display's cursor read back from the
+  // terminal, or kept when it does not answer.
+  void takeBackFromChild() override;
+
+  // The terminal's cursor, or none when it does not answer in time. Pre: raw mode.
+  std::optional<Position> queryCursor(std::chrono::milliseconds timeout = cursorReportTimeout);
+
+ private:
+  TerminalModes& modes_;
+  TerminalDisplay& display_;
+  InputPump& pump_;
+  TerminalSink& sink_;
+};
+
+}  // namespace pc::host

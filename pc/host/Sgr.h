@@ -1,0 +1,19 @@
+#pragma once
+// Select Graphic Rendition for a PC text attribute on a VT/xterm terminal.
+
+#include <string>
+
+#include "pc/Types.h"
+
+namespace pc::host {
+
+// The ANSI colour number (0-7) of PC colour 0-7: the PC orders blue, green, cyan,
+// red where ANSI orders red, green, yellow, blue.
+int ansiColour(int pcColour);
+
+// A complete SGR sequence for the attribute: reset, foreground 30-37 for colours
+// 0-7 and 90-97 for 8-15 (bright, not bold), background black (40) whatever the
+// attribute holds, and blink (5) for bit 7.
+std::string sgrFor(Attribute attribute);
+
+}  // namespace pc::host

@@ -1,0 +1,35 @@
+#pragma once
+// The signal dispositions the host machine takes over, and the way out on a fatal
+// signal. SIGINT stands for Ctrl-Break: its handler only writes a byte to a pipe that
+// the input pump reads. SIGTERM, SIGHUP and SIGQUIT put the sysop's terminal settings
+// back and show the cursor (async-signal-safe), then end the process by the signal.
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace pc::host {
+
+// Written to the terminal on every way out: cancels a sequence cut short, resets the
+// scroll region without moving the cursor, default colours, the terminal's own cursor
+// shape, cursor shown.
+inline constexpr std::string_view terminalResetSequence =
+    "\x18\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[0m\x1b[0 q\x1b[?25h";
+
+class SignalGuard {
+ public:
+  // Pre: no other SignalGuard exists. sysop is what a fatal signal puts back on
+  // terminalFd. Dispositions found ignored stay ignored.
+  SignalGuard(int terminalFd, const termios& sysop);
+  // Puts the dispositions found back.
+  ~SignalGuard();
+  SignalGuard(const SignalGuard&) = delete;
+  SignalGuard& operator=(const SignalGuard&) = delete;
+
+  // Readable (one byte a SIGINT) after each SIGINT; non-blocking.
+  int breakFd() const;
+};
+
+}  // namespace pc::host

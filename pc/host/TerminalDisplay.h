@@ -1,0 +1,95 @@
+#pragma once
+// The PC text display on a VT/xterm terminal: a shadow of video memory (so cellAt
+// works) written through to the terminal as control sequences and UTF-8 glyphs.
+// Output collects in memory and goes out at flushOutput(), which the machine calls at
+// every blocking point (key wait, clock wait, child start, program end).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/Display.h"
+#include "pc/host/TerminalSink.h"
+
+namespace pc::host {
+
+struct Geometry {
+  int columns = 80;
+  int rows = 25;
+  friend bool operator==(const Geometry&, const Geometry&) = default;
+};
+
+// The text geometry for a terminal of the given size (0: unknown): 80 columns when it
+// has at least 80, else 40; its rows; 80 by 25 when the size is unknown.
+Geometry geometryFor(int terminalColumns, int terminalRows);
+
+class TerminalDisplay : public Display {
+ public:
+  // The shadow starts blank in attribute 7 with the cursor at cursor; what the
+  // terminal shows is left as it is.
+  TerminalDisplay(TerminalSink& sink, Geometry geometry, Position cursor = {1, 1});
+
+  // Mode 3 (80 columns) or 1 (40 columns), fixed by the geometry; setMode clears the
+  // screen in attribute 7 and homes the cursor, whatever the mode asked for.
+  int mode() const override { return geometry_.columns == 80 ? 3 : 1; }
+  void setMode(int mode) override;
+  int columns() const override { return geometry_.columns; }
+  int rows() const override { return geometry_.rows; }
+  Position cursor() const override { return cursor_; }
+  void moveCursor(Position at) override;
+  CursorShape cursorShape() const override { return shape_; }
+  void setCursorShape(CursorShape shape) override;
+  Cell cellAt(Position at) const override;
+  // Cells outside the screen are left out.
+  void write(Position at, BytesView text, Attribute attribute) override;
+  void fill(Position topLeft, Position bottomRight, std::uint8_t character,
+            Attribute attribute) override;
+  void scrollUp(int top, int bottom, Attribute fill) override;
+  void beep() override;
+  // flushOutput(), then the flush hook (the machine pumps keyboard input there).
+  void flush() override;
+
+  // Sends everything collected so far, with the terminal's cursor put at the display's
+  // cursor when it is visible.
+  void flushOutput();
+  void setFlushHook(std::function<void()> hook) { flushHook_ = std::move(hook); }
+
+  // Before a child takes the terminal: default colours, the cursor shown as an
+  // underline at the display's cursor, everything flushed.
+  void handOver();
+  // After the child: the terminal's cursor is at reported (clamped to the screen)
+  // when known, and colours and cursor shape on the terminal are unknown.
+  void takeBack(std::optional<Position> reported);
+  // At the program's end: default colours, the terminal's own cursor shape, the
+  // cursor shown at the display's cursor, everything flushed.
+  void finish();
+
+  // Bytes collected and not yet sent (for tests).
+  const std::string& pendingOutput() const { return out_; }
+
+ private:
+  bool onScreen(Position at) const;
+  Position clamp(Position at) const;
+  Cell& shadow(int row, int column);
+  void moveTo(Position at);
+  void useAttribute(Attribute attribute);
+  void emitCursorShape(CursorShape shape);
+  void putGlyphs(int row, int column, BytesView text);
+  void maybeSpill();
+
+  TerminalSink& sink_;
+  Geometry geometry_;
+  std::vector<Cell> cells_;
+  Position cursor_;
+  CursorShape shape_ = CursorShape::Underline;
+  std::function<void()> flushHook_;
+
+  std::string out_;
+  // What the terminal is known to hold; none when unknown.
+  std::optional<Position> terminalCursor_;
+  std::optional<Attribute> terminalAttribute_;
+  std::optional<CursorShape> terminalShape_;
+};
+
+}  // namespace pc::host

@@ -1,0 +1,58 @@
+#pragma once
+// Terminal input bytes to PC key events. Pure and table-driven: it needs no TERM or
+// terminfo and understands what xterm, tmux and screen, the Linux console and rxvt
+// send. Bytes may arrive split across any number of feeds.
+
+#include <chrono>
+#include <variant>
+#include <vector>
+
+#include "pc/Keyboard.h"
+#include "pc/Types.h"
+
+namespace pc::host {
+
+// The terminal's answer to a cursor position request (ESC [6n).
+struct CursorReport {
+  Position at;
+  friend bool operator==(const CursorReport&, const CursorReport&) = default;
+};
+
+using TerminalInput = std::variant<KeyEvent, CursorReport>;
+
+class TerminalKeyDecoder {
+ public:
+  // How long a caller should wait for more bytes before calling flushPending: a
+  // lone Esc cannot be told from the start of a sequence any other way.
+  static constexpr std::chrono::milliseconds escapeTimeout{30};
+
+  // Decodes as much as the bytes so far allow; an incomplete sequence at the end is
+  // kept for the next feed.
+  std::vector<TerminalInput> feed(BytesView bytes);
+  // True while an incomplete sequence waits for more bytes.
+  bool pending() const { return !partial_.empty(); }
+  // No more bytes came in time: a lone ESC is the Esc key, ESC with one character
+  // an Alt key; any other incomplete sequence is dropped.
+  std::vector<TerminalInput> flushPending();
+
+  // While awaited, ESC [ row ; col R is a cursor report; otherwise that form is the
+  // F3 key with modifiers. Receiving a report ends the wait.
+  void awaitCursorReport(bool on) { awaitingReport_ = on; }
+  bool awaitingCursorReport() const { return awaitingReport_; }
+
+ private:
+  struct Step {
+    std::size_t consumed = 0;  // 0: incomplete, wait for more bytes
+    std::optional<TerminalInput> input;
+  };
+  Step decodeOne(BytesView bytes);
+  Step decodeEscape(BytesView bytes);
+  Step decodeCsi(BytesView bytes);
+  Step decodeSs3(BytesView bytes);
+  static Step decodeUtf8(BytesView bytes);
+
+  Bytes partial_;
+  bool awaitingReport_ = false;
+};
+
+}  // namespace pc::host
