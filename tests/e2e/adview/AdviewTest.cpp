@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "harness/Paths.h"
@@ -32,6 +33,18 @@ e2e::SessionOptions viewerIn(const e2e::Sandbox& box) {
           .workingDirectory = box.root()};
 }
 
+class AdviewE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(e2e::binaryPath("adview"))) GTEST_SKIP() << "adview is not built";
+  }
+};
+
+// The screen holds text on row 1 and nothing else.
+bool onlyOnTheFirstRow(const e2e::Screen& screen, const std::string& text) {
+  return screen.text().find_last_not_of('\n') + 1 == text.size() && screen.find(1, text) == 1;
+}
+
 int rowOf(const e2e::Screen& screen, const std::string& text) {
   for (int r = 1; r <= screen.rows(); ++r) {
     if (screen.find(r, text) != 0) return r;
@@ -39,12 +52,12 @@ int rowOf(const e2e::Screen& screen, const std::string& text) {
   return 0;
 }
 
-TEST(Adview, MissingFileReportsOnTheFirstRowOfTheClearedScreen) {
+TEST_F(AdviewE2E, MissingFileReportsOnTheFirstRowOfTheClearedScreen) {
   e2e::Sandbox box;
   PtySession s(viewerIn(box));
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(2)));
   const e2e::Screen screen = s.screen();
-  EXPECT_EQ(screen.text(), missingReport) << screen.dump();
+  EXPECT_TRUE(onlyOnTheFirstRow(screen, missingReport)) << screen.dump();
   EXPECT_EQ(screen.foregroundMap(1).substr(0, missingReport.size()),
             std::string(missingReport.size(), 'F'));
   EXPECT_EQ(screen.backgroundMap(1).substr(0, missingReport.size()),
@@ -52,7 +65,7 @@ TEST(Adview, MissingFileReportsOnTheFirstRowOfTheClearedScreen) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
-TEST(Adview, ShowsTheFileLineByLineAndEndsWithEnter) {
+TEST_F(AdviewE2E, ShowsTheFileLineByLineAndEndsWithEnter) {
   e2e::Sandbox box;
   box.write("BBS_AD.TXT", numberedLines(8));
   PtySession s(viewerIn(box));
@@ -72,7 +85,7 @@ TEST(Adview, ShowsTheFileLineByLineAndEndsWithEnter) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
-TEST(Adview, ScrollsTheWholeScreenForMoreLinesThanRows) {
+TEST_F(AdviewE2E, ScrollsTheWholeScreenForMoreLinesThanRows) {
   e2e::Sandbox box;
   box.write("BBS_AD.TXT", numberedLines(27));
   PtySession s(viewerIn(box));
@@ -84,7 +97,7 @@ TEST(Adview, ScrollsTheWholeScreenForMoreLinesThanRows) {
   EXPECT_TRUE(s.exitsWith(ExitStatus::exited(0)));
 }
 
-TEST(Adview, RedirectedOutputLeavesTheTextOnScreenAndTheFileEmpty) {
+TEST_F(AdviewE2E, RedirectedOutputLeavesTheTextOnScreenAndTheFileEmpty) {
   e2e::Sandbox box;
   box.write("BBS_AD.TXT", "on the screen\r\n");
   const std::string typedAhead = box.write("input", "\r\n").string();
@@ -102,7 +115,7 @@ TEST(Adview, RedirectedOutputLeavesTheTextOnScreenAndTheFileEmpty) {
   EXPECT_EQ(box.read("out"), std::string());
 }
 
-TEST(Adview, RedirectedOutputTakesTheFailureReport) {
+TEST_F(AdviewE2E, RedirectedOutputTakesTheFailureReport) {
   e2e::Sandbox box;
   e2e::SessionOptions options = viewerIn(box);
   options.standardOutput = box.path("out");
@@ -112,7 +125,7 @@ TEST(Adview, RedirectedOutputTakesTheFailureReport) {
   EXPECT_FALSE(s.screen().contains("Runtime error"));
 }
 
-TEST(Adview, FileNameAndAccessErrors) {
+TEST_F(AdviewE2E, FileNameAndAccessErrors) {
   {
     e2e::Sandbox box;
     box.write("bbs_ad.txt", "any case\r\n");
@@ -127,11 +140,12 @@ TEST(Adview, FileNameAndAccessErrors) {
     box.makeDirectory("BBS_AD.TXT");
     PtySession s(viewerIn(box));
     ASSERT_TRUE(s.exitsWith(ExitStatus::exited(5)));
-    EXPECT_EQ(s.screen().text(), "Runtime error 005 at 0000:00A2.");
+    EXPECT_TRUE(onlyOnTheFirstRow(s.screen(), "Runtime error 005 at 0000:00A2."))
+        << s.screen().dump();
   }
 }
 
-TEST(Adview, SigintDuringTheDisplayEndsAfterTheLineBeingWritten) {
+TEST_F(AdviewE2E, SigintDuringTheDisplayEndsAfterTheLineBeingWritten) {
   e2e::Sandbox box;
   box.write("BBS_AD.TXT", numberedLines(20));
   PtySession s(viewerIn(box));
@@ -150,7 +164,7 @@ TEST(Adview, SigintDuringTheDisplayEndsAfterTheLineBeingWritten) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
-TEST(Adview, SigintAtThePromptFollowsTheTypedText) {
+TEST_F(AdviewE2E, SigintAtThePromptFollowsTheTypedText) {
   e2e::Sandbox box;
   box.write("BBS_AD.TXT", "ad\r\n");
   PtySession s(viewerIn(box));
