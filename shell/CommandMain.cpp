@@ -1,0 +1,44 @@
+// The command interpreter stand-in: "command /C LINE" runs that one line and exits
+// with its status.
+
+#include <cstdio>
+
+#include "pc/host/DriveSession.h"
+#include "pc/host/DrivesError.h"
+#include "shell/Commands.h"
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command tail may come as one argument ("/C CD\KV") or as several words.
+  pc::Bytes tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  pc::BytesView rest = tail;
+  while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+  if (rest.empty()) {
+    std::puts("Command interpreter stand-in: runs one line given as /C LINE.");
+    return 0;
+  }
+  if (rest.size() < 2 || rest[0] != '/' || (rest[1] != 'C' && rest[1] != 'c')) {
+    std::fputs("Usage: command /C LINE\n", stderr);
+    return 1;
+  }
+  rest.remove_prefix(2);
+  try {
+    pc::host::DriveSession session;
+    shell::CommandContext context{session};
+    return shell::runLine(context, rest);
+  } catch (const pc::host::DriveError& error) {
+    std::fprintf(stderr, "command: %s\n", error.what());
+    return 1;
+  }
+}

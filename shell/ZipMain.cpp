@@ -1,0 +1,121 @@
+// The archiver stand-in: "pkzip NAME.ZIP" packs every regular file of the current
+// directory into that archive, adding to it when it exists.
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "pc/host/DosPath.h"
+#include "pc/host/DriveSession.h"
+#include "pc/host/DrivesError.h"
+#include "shell/Commands.h"
+#include "shell/ZipPacker.h"
+
+namespace {
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The regular files of directory, sorted, without the archive itself.
+std::vector<std::string> filesToPack(const std::string& directory, const std::string& archivePath,
+                                     const std::string& archiveName) {
+  struct stat archive {};
+  const bool archiveExists = ::stat(archivePath.c_str(), &archive) == 0;
+  const bool archiveHere = archivePath == directory + "/" + archiveName ||
+                           (directory == "/" && archivePath == "/" + archiveName);
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    const std::string path = (directory == "/" ? "" : directory) + "/" + name;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (archiveExists && sameFile(info, archive)) continue;
+    if (archiveHere && pc::host::sameDosName(name, archiveName)) continue;
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int percentSaved(const shell::PackedFile& file) {
+  if (file.size == 0 || file.packedSize >= file.size) return 0;
+  return static_cast<int>((100 * (file.size - file.packedSize) + file.size / 2) / file.size);
+}
+
+int pack(pc::host::DriveSession& session, const pc::Bytes& spec) {
+  pc::Bytes name = spec;
+  const auto lastName = name.find_last_of("\\/:");
+  if (name.find('.', lastName == pc::Bytes::npos ? 0 : lastName + 1) == pc::Bytes::npos) {
+    name += ".ZIP";
+  }
+  const pc::host::ResolvedPath archive = session.resolve(name);
+  if (!archive.placeable() || archive.names.empty()) {
+    std::fprintf(stderr, "Cannot make %s: no such directory or drive\n", name.c_str());
+    return 1;
+  }
+  struct stat info {};
+  if (archive.found() && (::stat(archive.hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
+    std::fprintf(stderr, "Cannot make %s: it is not a file\n", name.c_str());
+    return 1;
+  }
+  const char drive = session.state().current;
+  const std::string directory = session.currentHostDirectory();
+  const pc::Bytes where = session.dosDirectory(drive);
+  const std::vector<std::string> files =
+      filesToPack(directory, archive.hostPath, archive.names.back());
+  if (files.empty()) {
+    std::fprintf(stderr, "Nothing to pack: %s holds no files\n", where.c_str());
+    return 1;
+  }
+  const pc::Bytes archiveText = pc::host::dosPathText(archive.drive, archive.names);
+  const shell::PackResult result =
+      shell::packFiles(session.drives(), archive.drive, archive.hostPath, directory, files);
+  if (!result.ok) {
+    if (result.diskFull) {
+      std::fprintf(stderr, "Disk full on %c: - %s not written\n", archive.drive,
+                   archiveText.c_str());
+    } else {
+      std::fprintf(stderr, "%s not written: %s\n", archiveText.c_str(), result.problem.c_str());
+    }
+    return 1;
+  }
+  for (const shell::PackedFile& file : result.files) {
+    std::printf("  %s %s: %llu -> %llu bytes (%d%% saved)\n",
+                file.replaced ? "updating" : "packing ", file.name.c_str(),
+                static_cast<unsigned long long>(file.size),
+                static_cast<unsigned long long>(file.packedSize), percentSaved(file));
+  }
+  std::printf("%s: %zu files packed from %s, %llu entries in all\n", archiveText.c_str(),
+              result.files.size(), where.c_str(), static_cast<unsigned long long>(result.entries));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The arguments may come as one command tail ("MAIN.ZIP") or as several words.
+  pc::Bytes tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  const std::vector<pc::Bytes> words = shell::splitWords(tail);
+  if (words.size() != 1) {
+    std::fputs("Usage: pkzip NAME.ZIP  (packs every file of the current directory)\n", stderr);
+    return 1;
+  }
+  try {
+    pc::host::DriveSession session;
+    return pack(session, words[0]);
+  } catch (const pc::host::DriveError& error) {
+    std::fprintf(stderr, "pkzip: %s\n", error.what());
+    return 1;
+  }
+}
