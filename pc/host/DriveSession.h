@@ -37,6 +37,10 @@ class DriveSession {
 
   // The session of this process; throws std::logic_error when there is none.
   static DriveSession& active();
+  // For a signal handler that is about to end the process (no destructor will run):
+  // removes the state file and directory that a live session of this process
+  // started, with async-signal-safe calls only.
+  static void removeStartedStateOnSignal() noexcept;
 
   const Drives& drives() const { return drives_; }
   const DriveState& state() const { return state_; }
