@@ -16,7 +16,7 @@ using ::e2e::PtySession;
 namespace fs = std::filesystem;
 
 // The interpreter's own question before it deletes every file of a directory.
-const char* kDeleteQuestion = "(Y/N)?";
+const char* kDeleteQuestion = "(Y/N)";
 
 bool programsBuilt() {
   for (const char* p : {"KVBACK10", "command", "pkzip"}) {
@@ -32,7 +32,7 @@ int occurrences(const ::e2e::Screen& screen, const std::string& text) {
     for (std::size_t at = row.find(text); at != std::string::npos; at = row.find(text, at + 1)) ++n;
   };
   for (const std::string& row : screen.scrollback()) count(row);
-  for (int r = 1; r <= screen.rows(); ++r) count(screen.rowText(r));
+  for (int r = 1; r <= screen.rows(); ++r) count(row(screen, r));
   return n;
 }
 
@@ -85,7 +85,7 @@ TEST(BackupE2E, ClearingThePassEmptiesTheFloppyAndShowsTheStartPrompt) {
   ::e2e::Screen screen = s.screen();
   for (int r = 1; r <= 25; ++r) {
     if (r != 23) {
-      EXPECT_EQ(screen.rowText(r), "") << r << "\n" << screen.dump();
+      EXPECT_EQ(row(screen, r), "") << r << "\n" << screen.dump();
     }
   }
   EXPECT_EQ(screen.foreground(23, 25), 12);

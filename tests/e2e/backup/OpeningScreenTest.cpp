@@ -28,19 +28,19 @@ TEST(WizardE2E, OpeningScreenQuestionsAndRedoFromStart) {
   PtySession s(wizardAlone());
   ASSERT_TRUE(s.waitForText(11, "?"));
   ::e2e::Screen screen = s.screen();
-  EXPECT_EQ(screen.rowText(1).substr(0, 25 + 1), "KV Backup v1.0 \u00DFeta      ");
+  EXPECT_EQ(row(screen, 1).substr(0, 25 + 1), "KV Backup v1.0 \u00DFeta      ");
   for (int c = 1; c <= 25; ++c) EXPECT_EQ(screen.foreground(1, c), 9) << c;
-  EXPECT_EQ(screen.rowText(1).substr(screen.rowText(1).find("F1")), "F1 = ABORT");
+  EXPECT_EQ(row(screen, 1).substr(row(screen, 1).find("F1")), "F1 = ABORT");
   EXPECT_EQ(screen.find(1, "F1 = ABORT"), 70);
   const int legend[] = {1, 1, 1, 15, 4, 4, 4, 4, 4, 4};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(screen.foreground(1, 70 + i), legend[i]) << 70 + i;
-  EXPECT_EQ(screen.rowText(5), "Please have 3 empty disks ready with each lableled as:");
+  EXPECT_EQ(row(screen, 5), "Please have 3 empty disks ready with each lableled as:");
   EXPECT_EQ(screen.foreground(5, 1), 14);
-  EXPECT_EQ(screen.rowText(6), "DISK 1, Kelvarin Backup [MAIN]");
-  EXPECT_EQ(screen.rowText(7), "DISK 2, Kelvarin Backup [DATA, LOGS, MENU, MISC]");
-  EXPECT_EQ(screen.rowText(8), "DISK 3, Kelvarin Backup [MSGS]");
+  EXPECT_EQ(row(screen, 6), "DISK 1, Kelvarin Backup [MAIN]");
+  EXPECT_EQ(row(screen, 7), "DISK 2, Kelvarin Backup [DATA, LOGS, MENU, MISC]");
+  EXPECT_EQ(row(screen, 8), "DISK 3, Kelvarin Backup [MSGS]");
   EXPECT_EQ(screen.foreground(8, 1), 7);
-  EXPECT_EQ(screen.rowText(10), kDirectoryQuestion);
+  EXPECT_EQ(row(screen, 10), kDirectoryQuestion);
   EXPECT_EQ(screen.foreground(10, 1), 15);
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.background(1, c), 0) << c;
   EXPECT_FALSE(screen.blink(1, 1));
@@ -52,7 +52,7 @@ TEST(WizardE2E, OpeningScreenQuestionsAndRedoFromStart) {
   s.send("A,B");
   s.send(key::enter);
   ASSERT_TRUE(s.waitForText(14, "Redo from start"));
-  EXPECT_EQ(s.screen().rowText(13), "");
+  EXPECT_EQ(row(s.screen(), 13), "");
   ASSERT_TRUE(s.waitForText(15, std::string(kDriveQuestion) + "?"));
   s.send("a");
   s.send(key::enter);
@@ -63,7 +63,7 @@ TEST(WizardE2E, OpeningScreenQuestionsAndRedoFromStart) {
   ASSERT_TRUE(s.waitForText(16, "? abc"));
   s.send(key::ctrlC);
   ASSERT_TRUE(s.waitForText(17, "Hit any key to return to system"));
-  EXPECT_EQ(s.screen().rowText(16), std::string(kClearQuestion) + "? abc*Break*");
+  EXPECT_EQ(row(s.screen(), 16), std::string(kClearQuestion) + "? abc*Break*");
   s.send("k");
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
   EXPECT_TRUE(s.terminalRestored());
@@ -79,7 +79,7 @@ TEST(WizardE2E, CtrlCAtTheDriveQuestion) {
   ASSERT_TRUE(s.waitForText(12, "? abc"));
   s.send(key::ctrlC);
   ASSERT_TRUE(s.waitForText(13, "Hit any key to return to system"));
-  EXPECT_EQ(s.screen().rowText(12), std::string(kDriveQuestion) + "? abc*Break*");
+  EXPECT_EQ(row(s.screen(), 12), std::string(kDriveQuestion) + "? abc*Break*");
   s.send(" ");
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
   EXPECT_TRUE(s.terminalRestored());
@@ -127,10 +127,9 @@ TEST(WizardE2E, InputEndingBeforeTheDriveAnswerIsInputPastEndOfFile) {
   PtySession s(o);
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
   ::e2e::Screen screen = s.screen();
-  EXPECT_EQ(screen.rowText(11), "? CD\\KV");
-  EXPECT_EQ(screen.rowText(12), std::string(kDriveQuestion) + "? ab");
-  EXPECT_EQ(screen.rowText(13).rfind("Input past end of file in module KVBACK10 at address ", 0),
-            0u)
+  EXPECT_EQ(row(screen, 11), "? CD\\KV");
+  EXPECT_EQ(row(screen, 12), std::string(kDriveQuestion) + "? ab");
+  EXPECT_EQ(row(screen, 13).rfind("Input past end of file in module KVBACK10 at address ", 0), 0u)
       << screen.dump();
   EXPECT_EQ(screen.text().find("Hit any key"), std::string::npos);
   EXPECT_TRUE(s.terminalRestored());

@@ -12,6 +12,13 @@
 
 namespace backup::e2e {
 
+// Row r of the screen without its trailing blanks.
+inline std::string row(const ::e2e::Screen& screen, int r) {
+  std::string text = screen.rowText(r);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 inline const char* kDirectoryQuestion = "Enter your MAIN Kelvarin directory. (Ex. CD\\KV)";
 inline const char* kDriveQuestion = "Which drive letter is for your 3.25 inch disk drive (A or B)";
 inline const char* kClearQuestion = "Go ahead and delete all those old files in the 3 disks [Y/n]";
