@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include "pc/Machine.h"
 #include "pc/Teletype.h"
 #include "pc/host/ErrnoToDos.h"
-#include "pc/host/FileLookup.h"
 #include "pc/host/SafeWrite.h"
 
 extern char** environ;
@@ -26,31 +26,34 @@ constexpr std::uint16_t firstFileHandle = 5;
 constexpr std::size_t maxOpenFiles = 15;
 // Extended error numbers of critical errors are 19 (0x13) plus the critical code.
 constexpr std::uint16_t criticalErrorBase = 19;
-// The current drive, until the drive map tells it: C:.
-constexpr std::uint8_t driveC = 2;
+constexpr std::uint8_t notReady = 0x02;
+constexpr std::uint8_t generalFailure = 0x0C;
+
+std::uint8_t driveNumber(char drive) {
+  return drive >= 'A' && drive <= 'Z' ? static_cast<std::uint8_t>(drive - 'A') : 2;
+}
 
 }  // namespace
 
 HostDos::HostDos(Display& display, Keyboard& keyboard, ChildTerminal& terminal, ExecFunction exec,
-                 HostDosSetup setup)
+                 PathResolver resolve, HostDosSetup setup)
     : display_(display),
       keyboard_(keyboard),
       terminal_(terminal),
       exec_(std::move(exec)),
+      resolve_(std::move(resolve)),
       setup_(std::move(setup)),
       inputIsConsole_(isConsole(setup_.standardInput)),
       outputIsConsole_(isConsole(setup_.standardOutput)) {}
 
 HostDos::~HostDos() {
-  for (auto& [handle, fd] : files_) ::close(fd);
+  for (auto& [handle, file] : files_) ::close(file.fd);
 }
 
 bool HostDos::isConsole(int fd) const {
-  if (setup_.terminalFd < 0 || !::isatty(fd)) return false;
-  struct stat handle {};
-  struct stat terminal {};
-  return ::fstat(fd, &handle) == 0 && ::fstat(setup_.terminalFd, &terminal) == 0 &&
-         handle.st_rdev == terminal.st_rdev;
+  // /dev/tty itself stands for the generic device, so device numbers cannot be
+  // compared: tcgetsid succeeds only on the caller's controlling terminal.
+  return setup_.terminalFd >= 0 && ::isatty(fd) && ::tcgetsid(fd) != -1;
 }
 
 std::vector<Bytes> HostDos::environment() {
@@ -77,13 +80,15 @@ CriticalAction HostDos::raiseCritical(const CriticalError& error) {
   return critical_->onCriticalError(error);
 }
 
-std::optional<std::uint16_t> HostDos::fault(int errnum) {
-  if (auto code = criticalCodeFor(errnum)) {
-    CriticalError e{*code, true, 0, driveC};
-    if (raiseCritical(e) == CriticalAction::Retry) return std::nullopt;
-    // Fail, and Ignore or Abort from a handler that returns at all: the call fails.
-    return dosError::failedOnCritical;
-  }
+std::optional<std::uint16_t> HostDos::diskFault(std::uint8_t code, char drive) {
+  CriticalError e{code, true, 0, driveNumber(drive)};
+  if (raiseCritical(e) == CriticalAction::Retry) return std::nullopt;
+  // Fail, and Ignore or Abort from a handler that returns at all: the call fails.
+  return dosError::failedOnCritical;
+}
+
+std::optional<std::uint16_t> HostDos::fault(int errnum, char drive) {
+  if (auto code = criticalCodeFor(errnum)) return diskFault(*code, drive);
   extendedError_ = dosErrorFor(errnum);
   return extendedError_;
 }
@@ -133,8 +138,15 @@ std::optional<std::uint8_t> HostDos::readStandardInput() {
 
 FileResult HostDos::openFile(const Bytes& name) {
   for (;;) {
-    Lookup found = findFile(setup_.directory, name);
-    if (found.error != 0) {
+    ResolvedPath found = resolve_(name);
+    if (found.error == dosError::driveNotReady || found.error == dosError::readFault) {
+      std::uint8_t code = found.error == dosError::driveNotReady
+                              ? notReady
+                              : criticalCodeFor(found.hostError).value_or(generalFailure);
+      if (auto e = diskFault(code, found.drive)) return {*e, 0};
+      continue;
+    }
+    if (!found.placeable()) {
       extendedError_ = found.error;
       return {found.error, 0};
     }
@@ -143,9 +155,9 @@ FileResult HostDos::openFile(const Bytes& name) {
       return {extendedError_, 0};
     }
     // Non-blocking only while opening, so that a FIFO without a writer cannot hang us.
-    int fd = ::open(found.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = ::open(found.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-      if (auto e = fault(errno)) return {*e, 0};
+      if (auto e = fault(errno, found.drive)) return {*e, 0};
       continue;
     }
     struct stat st {};
@@ -157,7 +169,7 @@ FileResult HostDos::openFile(const Bytes& name) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::uint16_t handle = firstFileHandle;
     while (files_.count(handle) != 0) ++handle;
-    files_[handle] = fd;
+    files_[handle] = OpenFile{fd, found.drive};
     return {0, handle};
   }
 }
@@ -171,14 +183,14 @@ FileResult HostDos::readFile(std::uint16_t handle, std::uint8_t* buffer, std::si
   count = std::min<std::size_t>(count, 0xFFFF);
   std::size_t done = 0;
   while (done < count) {
-    ssize_t n = ::read(it->second, buffer + done, count - done);
+    ssize_t n = ::read(it->second.fd, buffer + done, count - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
     }
     if (n == 0) break;
     if (errno == EINTR) continue;
-    if (auto e = fault(errno)) return {*e, 0};
+    if (auto e = fault(errno, it->second.drive)) return {*e, 0};
   }
   return {0, static_cast<std::uint16_t>(done)};
 }
@@ -189,12 +201,12 @@ std::uint16_t HostDos::closeFile(std::uint16_t handle) {
     extendedError_ = dosError::invalidHandle;
     return extendedError_;
   }
-  int fd = it->second;
+  OpenFile file = it->second;
   files_.erase(it);
-  if (::close(fd) == 0 || errno == EINTR) return 0;
+  if (::close(file.fd) == 0 || errno == EINTR) return 0;
   // The descriptor is gone whatever the handler answers: a retry cannot help.
   int e = errno;
-  std::optional<std::uint16_t> error = fault(e);
+  std::optional<std::uint16_t> error = fault(e, file.drive);
   return error ? *error : dosError::failedOnCritical;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // DOS services on the host: the process environment, memory bookkeeping, the
 // standard handles (the console when they are the controlling terminal), read-only
-// files in the working directory, and child programs through an exec function.
+// files found through the drives, and child programs through an exec function.
 
 #include <functional>
 #include <map>
@@ -12,6 +12,7 @@
 #include "pc/Keyboard.h"
 #include "pc/MemoryArena.h"
 #include "pc/host/ChildTerminal.h"
+#include "pc/host/DosPathResolve.h"
 
 namespace pc::host {
 
@@ -20,18 +21,21 @@ using ExecFunction =
     std::function<std::uint16_t(const Bytes& program, const Bytes& commandTail,
                                 ChildTerminal& terminal, CriticalErrorHandler* critical)>;
 
+// Finds the host file a DOS path names (the drive session's resolve on the real
+// machine).
+using PathResolver = std::function<ResolvedPath(BytesView dosPath)>;
+
 struct HostDosSetup {
-  int terminalFd = -1;  // the controlling terminal; -1: no handle is the console
+  int terminalFd = -1;  // the controlling terminal; -1: none, no handle is the console
   int standardInput = 0;
   int standardOutput = 1;
-  std::string directory = ".";  // where file names are looked up
 };
 
 class HostDos : public Dos {
  public:
   // Pre: display, keyboard and terminal outlive the Dos.
   HostDos(Display& display, Keyboard& keyboard, ChildTerminal& terminal, ExecFunction exec,
-          HostDosSetup setup = {});
+          PathResolver resolve, HostDosSetup setup = {});
   ~HostDos() override;
   HostDos(const HostDos&) = delete;
   HostDos& operator=(const HostDos&) = delete;
@@ -70,13 +74,16 @@ class HostDos : public Dos {
  private:
   // A file fault: critical for device and I/O faults, else the DOS error. Result: the
   // error to return, or none when the handler asked for a retry.
-  std::optional<std::uint16_t> fault(int errnum);
+  std::optional<std::uint16_t> fault(int errnum, char drive);
+  // A critical disk error with code on drive; the same result.
+  std::optional<std::uint16_t> diskFault(std::uint8_t code, char drive);
   bool isConsole(int fd) const;
 
   Display& display_;
   Keyboard& keyboard_;
   ChildTerminal& terminal_;
   ExecFunction exec_;
+  PathResolver resolve_;
   HostDosSetup setup_;
   bool inputIsConsole_;
   bool outputIsConsole_;
@@ -85,7 +92,11 @@ class HostDos : public Dos {
   CriticalErrorHandler* critical_ = nullptr;
   CtrlCHandler* ctrlC_ = nullptr;
   std::uint16_t extendedError_ = 0;
-  std::map<std::uint16_t, int> files_;  // DOS handle to host descriptor
+  struct OpenFile {
+    int fd;
+    char drive;
+  };
+  std::map<std::uint16_t, OpenFile> files_;  // by DOS handle
 };
 
 }  // namespace pc::host

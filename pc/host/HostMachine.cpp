@@ -46,7 +46,10 @@ HostMachine::HostMachine()
       pump_(tty_.get(), signals_.breakFd()),
       keyboard_(pump_),
       terminal_(modes_, display_, pump_, sink_),
-      dos_(display_, keyboard_, terminal_, &execChild, HostDosSetup{tty_.get(), 0, 1, "."}),
+      dos_(
+          display_, keyboard_, terminal_, &execChild,
+          [this](BytesView name) { return session_.resolve(name); },
+          HostDosSetup{tty_.get(), 0, 1}),
       clock_(pump_),
       printer_(dos_),
       machine_{display_, keyboard_, dos_, clock_, printer_} {
@@ -65,7 +68,7 @@ int runOnHost(Program program) {
   std::optional<HostMachine> host;
   try {
     host.emplace();
-  } catch (const NoTerminal& e) {
+  } catch (const std::exception& e) {  // no terminal, or a faulty drive map
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
     return 1;
   }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "pc/Machine.h"
+#include "pc/host/DriveSession.h"
 #include "pc/host/FdSink.h"
 #include "pc/host/HostClock.h"
 #include "pc/host/HostDos.h"
@@ -27,8 +28,9 @@ struct NoTerminal : std::runtime_error {
 
 class HostMachine {
  public:
-  // Opens /dev/tty, saves its settings, takes the signals over, enters raw mode and
-  // reads the cursor position. Throws NoTerminal without a controlling terminal.
+  // Joins (or starts) the drive session, opens /dev/tty, saves its settings, takes
+  // the signals over, enters raw mode and reads the cursor position. Throws
+  // NoTerminal without a controlling terminal, DriveError for a faulty drive map.
   HostMachine();
   // Flushes the display, restores colours and the terminal's cursor, then the
   // sysop's settings and the signal dispositions.
@@ -40,6 +42,7 @@ class HostMachine {
   TerminalDisplay& display() { return display_; }
   TerminalKeyboard& keyboard() { return keyboard_; }
   HostDos& dos() { return dos_; }
+  DriveSession& session() { return session_; }
 
  private:
   class Descriptor {
@@ -54,6 +57,7 @@ class HostMachine {
     int fd_;
   };
 
+  DriveSession session_;
   Descriptor tty_;
   TerminalModes modes_;
   SignalGuard signals_;

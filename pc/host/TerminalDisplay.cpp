@@ -135,15 +135,23 @@ void TerminalDisplay::fill(Position topLeft, Position bottomRight, std::uint8_t 
       topLeft.column > geometry_.columns) {
     return;
   }
-  // Blanks are written as glyphs rather than erased, so that they take the
-  // attribute's colours on terminals without background-colour erase too.
-  Bytes run(static_cast<std::size_t>(to.column - from.column + 1), static_cast<char>(character));
+  int width = to.column - from.column + 1;
+  bool blank = character == ' ' || character == 0x00;
+  Bytes run(blank ? 0 : static_cast<std::size_t>(width), static_cast<char>(character));
   useAttribute(attribute);
   for (int row = from.row; row <= to.row; ++row) {
     for (int column = from.column; column <= to.column; ++column) {
       shadow(row, column) = Cell{character, attribute};
     }
-    putGlyphs(row, from.column, run);
+    if (blank) {
+      // Erase Characters: blanks in the current colours (background-colour erase),
+      // exactly the cells asked for, and the cursor does not move.
+      moveTo({row, from.column});
+      out_ += "\x1b[" + std::to_string(width) + "X";
+      maybeSpill();
+    } else {
+      putGlyphs(row, from.column, run);
+    }
   }
 }
 
@@ -168,8 +176,10 @@ void TerminalDisplay::scrollUp(int top, int bottom, Attribute fill) {
     out_ += '\n';
     out_ += "\x1b[r";  // also homes the terminal's cursor
     terminalCursor_.reset();
+  } else {
+    moveTo({bottom, 1});
+    out_ += "\x1b[" + std::to_string(geometry_.columns) + "X";
   }
-  putGlyphs(bottom, 1, Bytes(static_cast<std::size_t>(geometry_.columns), ' '));
 }
 
 void TerminalDisplay::beep() {

@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "pc/host/Sgr.h"
+
+namespace pc::host {
+namespace {
+
+TEST(Sgr, AllSixteenColoursOnBlack) {
+  // PC colour order: black blue green cyan red magenta brown lightgray, then bright.
+  const char* expected[16] = {
+      "\x1b[0;30;40m", "\x1b[0;34;40m", "\x1b[0;32;40m", "\x1b[0;36;40m",
+      "\x1b[0;31;40m", "\x1b[0;35;40m", "\x1b[0;33;40m", "\x1b[0;37;40m",
+      "\x1b[0;90;40m", "\x1b[0;94;40m", "\x1b[0;92;40m", "\x1b[0;96;40m",
+      "\x1b[0;91;40m", "\x1b[0;95;40m", "\x1b[0;93;40m", "\x1b[0;97;40m",
+  };
+  for (int colour = 0; colour < 16; ++colour) {
+    EXPECT_EQ(sgrFor(makeAttribute(colour, 0, false)), expected[colour]) << colour;
+  }
+}
+
+TEST(Sgr, BlinkAndBackgroundBits) {
+  EXPECT_EQ(sgrFor(makeAttribute(15, 0, true)), "\x1b[0;97;40;5m");
+  EXPECT_EQ(sgrFor(makeAttribute(1, 0, true)), "\x1b[0;34;40;5m");
+  // The background stays black whatever the attribute holds.
+  EXPECT_EQ(sgrFor(makeAttribute(7, 4, false)), "\x1b[0;37;40m");
+}
+
+}  // namespace
+}  // namespace pc::host

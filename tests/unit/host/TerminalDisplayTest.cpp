@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "pc/host/Cp437.h"
+#include "pc/host/Sgr.h"
+#include "pc/host/TerminalDisplay.h"
+
+namespace pc::host {
+namespace {
+
+class StringSink : public TerminalSink {
+ public:
+  void write(std::string_view bytes) override { written += bytes; }
+  std::string take() { return std::exchange(written, {}); }
+  std::string written;
+};
+
+// A terminal emulator to play the display's output on.
+class Emulator {
+ public:
+  Emulator(int rows, int columns) : vt_(vterm_new(rows, columns), vterm_free) {
+    vterm_set_utf8(vt_.get(), 1);
+    screen_ = vterm_obtain_screen(vt_.get());
+    vterm_screen_reset(screen_, 1);
+  }
+  void feed(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+  VTermScreenCell cell(int row, int column) const {
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+    return c;
+  }
+  char32_t character(int row, int column) const {
+    char32_t c = cell(row, column).chars[0];
+    return c == 0 ? U' ' : c;
+  }
+  // The foreground as an SGR colour index 0-15, or -1 for the default.
+  int foreground(int row, int column) const {
+    VTermScreenCell c = cell(row, column);
+    return VTERM_COLOR_IS_INDEXED(&c.fg) ? c.fg.indexed.idx : -1;
+  }
+  Position cursor() const {
+    VTermPos p{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &p);
+    return {p.row + 1, p.col + 1};
+  }
+
+ private:
+  std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
+  VTermScreen* screen_;
+};
+
+int sgrIndex(Attribute a) {
+  int fg = a & 0x0F;
+  return ansiColour(fg) + (fg >= 8 ? 8 : 0);
+}
+
+// Every cell of the display's shadow as the emulator shows it.
+void expectSameScreen(const TerminalDisplay& d, const Emulator& e, const std::string& step) {
+  for (int r = 1; r <= d.rows(); ++r) {
+    for (int c = 1; c <= d.columns(); ++c) {
+      Cell cell = d.cellAt({r, c});
+      char32_t glyph = cell.character == 0 ? U' ' : cp437ToUnicode(cell.character);
+      ASSERT_EQ(e.character(r, c), glyph) << step << " at " << r << "," << c;
+      if (cell.character != ' ' && cell.character != 0) {
+        ASSERT_EQ(e.foreground(r, c), sgrIndex(cell.attribute)) << step << " at " << r << "," << c;
+        ASSERT_EQ(e.cell(r, c).attrs.blink != 0, (cell.attribute & 0x80) != 0) << step;
+      }
+    }
+  }
+}
+
+TEST(Geometry, FromTheTerminalSize) {
+  EXPECT_EQ(geometryFor(80, 25), (Geometry{80, 25}));
+  EXPECT_EQ(geometryFor(132, 50), (Geometry{80, 50}));
+  EXPECT_EQ(geometryFor(79, 24), (Geometry{40, 24}));
+  EXPECT_EQ(geometryFor(40, 43), (Geometry{40, 43}));
+  EXPECT_EQ(geometryFor(0, 0), (Geometry{80, 25}));
+}
+
+TEST(TerminalDisplay, ModeAndSizeFollowTheGeometry) {
+  StringSink sink;
+  TerminalDisplay wide(sink, {80, 25});
+  EXPECT_EQ(wide.mode(), 3);
+  EXPECT_EQ(wide.columns(), 80);
+  EXPECT_EQ(wide.rows(), 25);
+  TerminalDisplay narrow(sink, {40, 30});
+  EXPECT_EQ(narrow.mode(), 1);
+  EXPECT_EQ(narrow.rows(), 30);
+  EXPECT_EQ(narrow.cursorShape(), CursorShape::Underline);
+  EXPECT_EQ(narrow.cellAt({30, 40}), (Cell{' ', 0x07}));
+}
+
+TEST(TerminalDisplay, WritesGlyphsInColourAtTheirPlace) {
+  StringSink sink;
+  Emulator emu(25, 80);
+  TerminalDisplay d(sink, {80, 25});
+  d.write({3, 10}, "Hi\x01\xC9\xE1", makeAttribute(14, 0, false));
+  d.write({25, 78}, "end", makeAttribute(9, 0, true));
+  d.flushOutput();
+  emu.feed(sink.take());
+  expectSameScreen(d, emu, "write");
+  EXPECT_EQ(emu.character(3, 12), U'\u263A');
+  EXPECT_EQ(emu.foreground(3, 10), 11);  // PC yellow is bright ANSI yellow
+  EXPECT_EQ(emu.character(25, 80), U'd');
+  EXPECT_EQ(d.cellAt({3, 13}), (Cell{0xC9, 0x0E}));
+  // The bottom-right cell written, nothing scrolled.
+  EXPECT_EQ(emu.character(3, 10), U'H');
+}
+
+TEST(TerminalDisplay, SgrOnlyWhenTheAttributeChanges) {
+  StringSink sink;
+  TerminalDisplay d(sink, {80, 25});
+  d.write({1, 1}, "a", 0x0F);
+  d.write({2, 1}, "b", 0x0F);
+  d.fill({5, 1}, {5, 80}, ' ', 0x0F);
+  d.write({3, 1}, "c", 0x02);
+  d.flushOutput();
+  std::string out = sink.take();
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(sgrFor(0x0F)), 1u);
+  EXPECT_EQ(count(sgrFor(0x02)), 1u);
+}
+
+TEST(TerminalDisplay, ScrollingTheWindowLeavesTheBottomRow) {
+  StringSink sink;
+  Emulator emu(25, 80);
+  TerminalDisplay d(sink, {80, 25});
+  for (int r = 1; r <= 25; ++r) d.write({r, 1}, "row " + std::to_string(r), 0x07);
+  d.scrollUp(1, 24, 0x1F);
+  d.flushOutput();
+  emu.feed(sink.take());
+  expectSameScreen(d, emu, "scroll");
+  EXPECT_EQ(emu.character(1, 5), U'2');
+  EXPECT_EQ(emu.character(24, 1), U' ');
+  EXPECT_EQ(emu.character(25, 5), U'2');
+  EXPECT_EQ(emu.character(25, 6), U'5');
+  EXPECT_EQ(d.cellAt({24, 1}), (Cell{' ', 0x1F}));
+  // The new row is blank in the fill's colours; the region is reset afterwards.
+  EXPECT_EQ(emu.foreground(24, 1), 15);
+  emu.feed("\x1b[25;1H\n");
+  EXPECT_EQ(emu.character(24, 5), U'2') << "the scroll region was left set";
+}
+
+TEST(TerminalDisplay, OutputGoesOutOnlyWhenFlushed) {
+  StringSink sink;
+  TerminalDisplay d(sink, {80, 25});
+  int hooked = 0;
+  d.setFlushHook([&] { ++hooked; });
+  d.write({1, 1}, "x", 0x07);
+  d.beep();
+  EXPECT_TRUE(sink.written.empty());
+  d.flush();
+  EXPECT_NE(sink.written.find('x'), std::string::npos);
+  EXPECT_NE(sink.written.find('\a'), std::string::npos);
+  EXPECT_EQ(hooked, 1);
+  d.flushOutput();
+  EXPECT_EQ(hooked, 1);
+}
+
+TEST(TerminalDisplay, CursorShapesAndPlace) {
+  StringSink sink;
+  Emulator emu(25, 80);
+  TerminalDisplay d(sink, {80, 25});
+  d.setCursorShape(CursorShape::Hidden);
+  d.flushOutput();
+  EXPECT_EQ(sink.take(), "\x1b[?25l");
+  d.setCursorShape(CursorShape::Hidden);
+  d.flushOutput();
+  EXPECT_EQ(sink.take(), "") << "no change, nothing sent";
+
+  d.write({5, 5}, "abc", 0x07);
+  d.moveCursor({10, 20});
+  d.setCursorShape(CursorShape::Underline);
+  d.flushOutput();
+  std::string out = sink.take();
+  EXPECT_NE(out.find("\x1b[3 q\x1b[?25h"), std::string::npos);
+  emu.feed(out);
+  EXPECT_EQ(emu.cursor(), (Position{10, 20})) << "a visible cursor stands at the display's cursor";
+
+  d.setCursorShape(CursorShape::HalfBlock);
+  d.flushOutput();
+  EXPECT_NE(sink.take().find("\x1b[1 q"), std::string::npos);
+  d.setCursorShape(CursorShape::Block);
+  d.flushOutput();
+  EXPECT_NE(sink.take().find("\x1b[2 q"), std::string::npos);
+  EXPECT_EQ(d.cursorShape(), CursorShape::Block);
+
+  d.moveCursor({99, 0});
+  EXPECT_EQ(d.cursor(), (Position{25, 1}));
+}
+
+TEST(TerminalDisplay, SetModeClearsAndHomes) {
+  StringSink sink;
+  Emulator emu(25, 80);
+  TerminalDisplay d(sink, {80, 25});
+  d.write({4, 4}, "gone", 0x4E);
+  d.moveCursor({9, 9});
+  d.setMode(3);
+  d.flushOutput();
+  emu.feed(sink.take());
+  EXPECT_EQ(d.cursor(), (Position{1, 1}));
+  EXPECT_EQ(d.cellAt({4, 4}), (Cell{' ', 0x07}));
+  expectSameScreen(d, emu, "setMode");
+}
+
+TEST(TerminalDisplay, NothingBeyondColumn80OfAWiderTerminal) {
+  StringSink sink;
+  Emulator emu(25, 100);
+  std::string wall;
+  for (int r = 1; r <= 25; ++r) wall += "\x1b[" + std::to_string(r) + ";1H" + std::string(100, '#');
+  emu.feed(wall);
+  TerminalDisplay d(sink, geometryFor(100, 25));
+  d.fill({1, 1}, {25, 80}, ' ', 0x07);
+  d.fill({2, 70}, {3, 80}, 0xB1, 0x02);
+  d.write({4, 75}, "0123456789", 0x07);  // clipped at column 80
+  d.write({5, 81}, "x", 0x07);           // off the screen
+  d.flushOutput();
+  emu.feed(sink.take());
+  expectSameScreen(d, emu, "wide");
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 81; c <= 100; ++c) ASSERT_EQ(emu.character(r, c), U'#') << r << "," << c;
+  }
+  EXPECT_EQ(d.cellAt({4, 80}).character, '5');
+}
+
+TEST(TerminalDisplay, HandOverAndTakeBack) {
+  StringSink sink;
+  Emulator emu(25, 80);
+  TerminalDisplay d(sink, {80, 25});
+  d.write({2, 1}, "wizard", 0x0A);
+  d.moveCursor({3, 1});
+  d.setCursorShape(CursorShape::Hidden);
+  d.handOver();
+  std::string out = sink.take();
+  emu.feed(out);
+  EXPECT_NE(out.find("\x1b[0m"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[3 q\x1b[?25h"), std::string::npos);
+  EXPECT_EQ(emu.cursor(), (Position{3, 1}));
+  EXPECT_EQ(d.cursorShape(), CursorShape::Underline);
+
+  // The child wrote and moved the cursor; the terminal reports where.
+  emu.feed("child output\r\n");
+  d.takeBack(Position{4, 1});
+  EXPECT_EQ(d.cursor(), (Position{4, 1}));
+  d.setCursorShape(CursorShape::Hidden);
+  d.write({4, 1}, "again", 0x0A);
+  d.flushOutput();
+  out = sink.take();
+  // Colours and cursor state are sent afresh: the child may have changed them.
+  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
+  EXPECT_NE(out.find(sgrFor(0x0A)), std::string::npos);
+  emu.feed(out);
+  EXPECT_EQ(emu.character(3, 1), U'c');
+  EXPECT_EQ(emu.character(4, 1), U'a');
+
+  d.takeBack(Position{40, 120});
+  EXPECT_EQ(d.cursor(), (Position{25, 80}));
+  d.takeBack(std::nullopt);
+  EXPECT_EQ(d.cursor(), (Position{25, 80}));
+}
+
+TEST(TerminalDisplay, FinishRestoresTheTerminalsOwnCursor) {
+  StringSink sink;
+  Emulator emu(25, 80);
+  TerminalDisplay d(sink, {80, 25});
+  d.setCursorShape(CursorShape::Hidden);
+  d.write({1, 1}, "x", 0x0C);
+  d.moveCursor({7, 3});
+  d.finish();
+  std::string out = sink.take();
+  emu.feed(out);
+  EXPECT_EQ(emu.cursor(), (Position{7, 3}));
+  const std::string tail = "\x1b[0 q\x1b[?25h";
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  EXPECT_NE(out.find("\x1b[0m"), std::string::npos);
+}
+
+// Many operations in a row, the emulator checked against the shadow after each
+// flush: catches a cursor the display thinks is elsewhere, a lost SGR, a scroll
+// region left set or a wrap it did not expect.
+TEST(TerminalDisplay, EmulatorAgreesWithTheShadowThroughAMixOfOperations) {
+  for (Geometry g : {Geometry{80, 25}, Geometry{40, 25}, Geometry{80, 50}}) {
+    StringSink sink;
+    Emulator emu(g.rows, g.columns);
+    TerminalDisplay d(sink, g);
+    std::mt19937 random(1234);
+    auto pick = [&](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int step = 0; step < 400; ++step) {
+      Attribute a = static_cast<Attribute>(pick(0, 255));
+      switch (pick(0, 5)) {
+        case 0:
+        case 1: {
+          Position at{pick(1, g.rows), pick(1, g.columns)};
+          Bytes text;
+          int n = pick(1, g.columns - at.column + 1);
+          for (int i = 0; i < n; ++i) text.push_back(static_cast<char>(pick(0, 255)));
+          d.write(at, text, a);
+          break;
+        }
+        case 2: {
+          int top = pick(1, g.rows);
+          int left = pick(1, g.columns);
+          d.fill({top, left}, {pick(top, g.rows), pick(left, g.columns)},
+                 pick(0, 1) ? ' ' : static_cast<std::uint8_t>(pick(0, 255)), a);
+          break;
+        }
+        case 3: {
+          int top = pick(1, g.rows);
+          d.scrollUp(top, pick(top, g.rows), a);
+          break;
+        }
+        case 4:
+          d.moveCursor({pick(1, g.rows), pick(1, g.columns)});
+          d.setCursorShape(static_cast<CursorShape>(pick(0, 3)));
+          break;
+        default:
+          d.flushOutput();
+          emu.feed(sink.take());
+          expectSameScreen(d, emu, "step " + std::to_string(step));
+          if (d.cursorShape() != CursorShape::Hidden) {
+            ASSERT_EQ(emu.cursor(), d.cursor());
+          }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pc::host
