@@ -36,14 +36,14 @@ pc::Bytes CommandRunner::interpreterPath(const std::vector<pc::Bytes>& environme
   return "\\COMMAND.COM";
 }
 
-void CommandRunner::checkMemory(std::uint16_t error, const std::source_location& site) {
+void CommandRunner::checkMemory(std::uint16_t error, const Site& site) {
   if (error == 0) return;
   if (error == pc::dosError::arenaTrashed) fatal_.raiseFailure(failure::memoryArenaError, site);
   if (error == pc::dosError::notEnoughMemory) fatal_.raiseFailure(failure::outOfMemory, site);
   fatal_.raiseFailure(failure::farHeapCorrupt, site);
 }
 
-void CommandRunner::takeReserve(std::source_location site) {
+void CommandRunner::takeReserve(Site site) {
   pc::Dos& dos = machine_.dos;
   std::uint16_t program = dos.programSegment();
   std::uint16_t size = dos.blockSize(program);
@@ -54,7 +54,7 @@ void CommandRunner::takeReserve(std::source_location site) {
   reserveSegment_ = reserve.segment;
 }
 
-void CommandRunner::giveMemoryBack(const std::source_location& site) {
+void CommandRunner::giveMemoryBack(const Site& site) {
   pc::Dos& dos = machine_.dos;
   std::uint16_t program = dos.programSegment();
   if (reserveSegment_ != 0) {
@@ -67,7 +67,7 @@ void CommandRunner::giveMemoryBack(const std::source_location& site) {
   givenBack_ = static_cast<std::uint16_t>(size - keep);
 }
 
-void CommandRunner::takeMemoryBack(const std::source_location& site) {
+void CommandRunner::takeMemoryBack(const Site& site) {
   pc::Dos& dos = machine_.dos;
   std::uint16_t program = dos.programSegment();
   std::uint16_t size = dos.blockSize(program);
@@ -86,7 +86,7 @@ void CommandRunner::takeMemoryBack(const std::source_location& site) {
   reserveSegment_ = reserve.segment;
 }
 
-void CommandRunner::runCommand(pc::BytesView line, std::source_location site) {
+void CommandRunner::runCommand(pc::BytesView line, Site site) {
   fatal_.enterStep(site);
   if (line.size() > maxCommandLine) fatal_.raiseFailure(failure::illegalFunctionCall, site);
   pc::Bytes tail = commandTail(line);

@@ -2,8 +2,7 @@
 // Runs one command line through the system's command interpreter as a child
 // process and waits for it. The command's outcome is never examined.
 
-#include <source_location>
-
+#include "backup/Site.h"
 #include "pc/Machine.h"
 
 namespace backup {
@@ -16,11 +15,11 @@ class CommandRunner {
   CommandRunner(pc::Machine& machine, Console& console, FatalReport& fatal);
 
   // Takes the small reserve block the wizard holds at all times outside commands.
-  void takeReserve(std::source_location site = std::source_location::current());
+  void takeReserve(Site site = Site::current());
 
   // Pre: line holds at most 255 characters. Does not return when the line is longer
   // than 124 characters or the interpreter cannot be started (the failure report).
-  void runCommand(pc::BytesView line, std::source_location site = std::source_location::current());
+  void runCommand(pc::BytesView line, Site site = Site::current());
 
   // The argument text for line: length byte, "/C ", the line, CR; an empty line
   // gives the length byte 0 and the CR alone. Pre: line.size() <= 124.
@@ -30,10 +29,10 @@ class CommandRunner {
   static pc::Bytes interpreterPath(const std::vector<pc::Bytes>& environment);
 
  private:
-  void giveMemoryBack(const std::source_location& site);
-  void takeMemoryBack(const std::source_location& site);
+  void giveMemoryBack(const Site& site);
+  void takeMemoryBack(const Site& site);
   // A refusal of the system's memory bookkeeping: 7 means damaged, 8 lack of memory.
-  void checkMemory(std::uint16_t error, const std::source_location& site);
+  void checkMemory(std::uint16_t error, const Site& site);
 
   pc::Machine& machine_;
   Console& console_;

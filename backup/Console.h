@@ -3,9 +3,8 @@
 // rows 1 to H-1, text output with the fit rule, line input and key polling, and the
 // keyboard layer (KeyHook).
 
-#include <source_location>
-
 #include "backup/KeyHook.h"
+#include "backup/Site.h"
 #include "pc/Machine.h"
 
 namespace backup {
@@ -14,8 +13,6 @@ class FatalReport;
 
 class Console {
  public:
-  using Site = std::source_location;
-
   // Reads the geometry and the starting position from the display.
   Console(pc::Machine& machine, FatalReport& fatal);
 

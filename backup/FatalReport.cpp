@@ -78,7 +78,7 @@ pc::CriticalAction FatalReport::onCriticalError(const pc::CriticalError& error) 
   raiseFailure(code, step_);
 }
 
-void FatalReport::raiseFailure(FailureCode code, std::source_location site) {
+void FatalReport::raiseFailure(FailureCode code, Site site) {
   if (isSystemFailure(code)) {
     lineEnd();
     write(failureText(code));

@@ -4,10 +4,9 @@
 // relies on, and the critical-error handling that turns disk and device errors into
 // failures of the step in progress.
 
-#include <source_location>
-
 #include "backup/FailureCode.h"
 #include "backup/Location.h"
+#include "backup/Site.h"
 #include "pc/Machine.h"
 
 namespace backup {
@@ -23,13 +22,12 @@ class FatalReport : public pc::CriticalErrorHandler {
   void startUp();
   void attach(Console& console) { console_ = &console; }
 
-  [[noreturn]] void raiseFailure(FailureCode code,
-                                 std::source_location site = std::source_location::current());
+  [[noreturn]] void raiseFailure(FailureCode code, Site site = Site::current());
   [[noreturn]] void stopOnBreak();
   [[noreturn]] void endProgram();
 
   // The step in progress: a critical error is reported as its failure.
-  void enterStep(const std::source_location& site) { step_ = site; }
+  void enterStep(const Site& site) { step_ = site; }
 
   bool inputIsConsole() const { return inputIsConsole_; }
   bool outputIsConsole() const { return outputIsConsole_; }
@@ -49,7 +47,7 @@ class FatalReport : public pc::CriticalErrorHandler {
 
   pc::Machine& machine_;
   Console* console_ = nullptr;
-  std::source_location step_ = std::source_location::current();
+  Site step_ = Site::current();
   bool inputIsConsole_ = true;
   bool outputIsConsole_ = true;
   bool sysopBreakChecking_ = false;

@@ -49,7 +49,7 @@ bool isBellKey(std::uint8_t code) {
 
 }  // namespace
 
-LineEditor::LineEditor(Console& console, const std::source_location& site)
+LineEditor::LineEditor(Console& console, const Site& site)
     : console_(console),
       site_(site),
       echo_(console.fatal_.inputIsConsole() || console.fatal_.outputIsConsole()) {}

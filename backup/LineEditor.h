@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <source_location>
 
+#include "backup/Site.h"
 #include "pc/Types.h"
 
 namespace backup {
@@ -14,7 +14,7 @@ class Console;
 
 class LineEditor {
  public:
-  LineEditor(Console& console, const std::source_location& site);
+  LineEditor(Console& console, const Site& site);
   pc::Bytes ask(pc::BytesView prompt);
 
  private:
@@ -35,7 +35,7 @@ class LineEditor {
   void bell();
 
   Console& console_;
-  std::source_location site_;
+  Site site_;
   bool echo_;
   pc::Bytes answer_;
   std::size_t cursor_ = 0;

@@ -4,7 +4,7 @@
 
 namespace backup {
 
-Location locationOf(const std::source_location& site) {
+Location locationOf(const Site& site) {
   std::string_view file = site.file_name();
   if (auto slash = file.find_last_of("/\\"); slash != std::string_view::npos) {
     file.remove_prefix(slash + 1);

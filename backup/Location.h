@@ -3,7 +3,8 @@
 // values derived from the call site of the operation that failed.
 
 #include <cstdint>
-#include <source_location>
+
+#include "backup/Site.h"
 
 namespace backup {
 
@@ -15,6 +16,6 @@ struct Location {
 
 // The segment comes from the source file's name (not its directory, so the pair is
 // the same in every build tree), the offset from the line and column of the call.
-Location locationOf(const std::source_location& site);
+Location locationOf(const Site& site);
 
 }  // namespace backup

@@ -2,18 +2,15 @@
 // The wizard's sequence calls the Console and the command runner through this thin
 // layer, so that every step is followed by a polling point.
 
-#include <source_location>
-
 #include "backup/AbortKeyTrap.h"
 #include "backup/CommandRunner.h"
 #include "backup/Console.h"
+#include "backup/Site.h"
 
 namespace backup {
 
 class Steps {
  public:
-  using Site = std::source_location;
-
   Steps(Console& console, CommandRunner& runner, AbortKeyTrap& trap)
       : console_(console), runner_(runner), trap_(trap) {}
 

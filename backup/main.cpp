@@ -1,4 +1,6 @@
 #include "backup/Wizard.h"
 #include "pc/host/HostMachine.h"
 
-int main() { return pc::host::runOnHost(backup::run); }
+int main() {
+  return pc::host::runOnHost(backup::run);
+}

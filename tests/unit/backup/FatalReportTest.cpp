@@ -59,10 +59,10 @@ TEST_F(ConsoleTest, EveryFailureNumberGivesItsReportLine) {
 }
 
 TEST(Location, IsFixedPerCallSiteAndDiffersBetweenSites) {
-  auto here = [] { return locationOf(std::source_location::current()); };
+  auto here = [] { return locationOf(Site::current()); };
   Location a = here();
   Location b = here();
-  Location c = locationOf(std::source_location::current());
+  Location c = locationOf(Site::current());
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
   EXPECT_EQ(a.segment, c.segment);  // same source file
