@@ -54,15 +54,11 @@ int deleteFiles(CommandContext& context, pc::BytesView argument) {
     complain(context, "No such directory for " + words[0]);
     return 1;
   }
-  if (selection.names.empty()) {
-    complain(context, "No file matches " + words[0]);
-    return 1;
-  }
+  // A whole directory is confirmed first, whether or not it holds any file.
   if (selection.everything) {
     const pc::Bytes where =
         pc::host::dosPathText(selection.directory.drive, selection.directory.names);
-    switch (confirm(context, "Delete all " + std::to_string(selection.names.size()) + " files in " +
-                                 where + "? (Y/N) ")) {
+    switch (confirm(context, "Delete every file in " + where + " (Y/N)? ")) {
       case Answer::yes:
         break;
       case Answer::no:
@@ -72,6 +68,10 @@ int deleteFiles(CommandContext& context, pc::BytesView argument) {
         complain(context, "No answer; nothing deleted");
         return 1;
     }
+  }
+  if (selection.names.empty()) {
+    complain(context, "No file matches " + words[0]);
+    return 1;
   }
   int status = 0;
   for (const std::string& name : selection.names) {

@@ -108,7 +108,7 @@ TEST_F(CommandTest, DeleteEverythingAsksFirst) {
     tree.file("a/X/KEEP.DAT", "k");
     const auto run = command("DEL *.*", c.input);
     EXPECT_EQ(run.status, c.status);
-    const std::string prompt = "Delete all 2 files in A:\\? (Y/N) ";
+    const std::string prompt = "Delete every file in A:\\ (Y/N)? ";
     std::size_t prompts = 0;
     for (auto at = run.out.find(prompt); at != std::string::npos;
          at = run.out.find(prompt, at + prompt.size())) {
@@ -135,8 +135,10 @@ TEST_F(CommandTest, DeleteByPatternOrNameTakesOnlyMatchingFiles) {
   EXPECT_EQ(again.err, "No file matches *.ZIP\n");
   EXPECT_EQ(command("DEL users.dat").status, 0);
   EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"DATA", "LINK.ZIP"}));
-  const auto directory = command("DEL \\KV", "y\n");  // a directory: its files, none left
+  // A directory stands for all its files: asked first, then found to hold none.
+  const auto directory = command("DEL \\KV", "y\n");
   EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.out, "Delete every file in C:\\KV (Y/N)? ");
   EXPECT_EQ(directory.err, "No file matches \\KV\n");
 }
 
