@@ -1,0 +1,186 @@
+// runOnHost in a pseudo-terminal of the test's own: the terminal handed back exactly
+// as found on every way out, the signals' meaning, and what the program sees.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "pc/host/HostMachine.h"
+
+namespace pc::host {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Shows where it started, then the key word it reads as its exit code (42 for
+// Ctrl-Break).
+int showsAndReads(Machine& m) {
+  Position start = m.display.cursor();
+  Bytes text = "start " + std::to_string(start.row) + "," + std::to_string(start.column) + " " +
+               std::to_string(m.display.columns()) + "x" + std::to_string(m.display.rows());
+  m.display.write({2, 1}, text, 0x0E);
+  m.display.setCursorShape(CursorShape::Hidden);
+  std::uint16_t word = m.keyboard.readKey();
+  m.display.setCursorShape(CursorShape::Underline);
+  return word == breakWord ? 42 : word & 0xFF;
+}
+
+// A program in a pseudo-terminal that is its controlling terminal.
+class PtyProgram {
+ public:
+  explicit PtyProgram(Program program, bool answerCursorQuery = true) : answer_(answerCursorQuery) {
+    winsize size{25, 80, 0, 0};
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    tcgetattr(slave_, &before_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      dup2(slave_, 0);
+      dup2(slave_, 1);
+      dup2(slave_, 2);
+      close(master_);
+      unsetenv("KVDOS_STATE");
+      unsetenv("KVDOS_DRIVES");
+      _exit(runOnHost(program));
+    }
+  }
+  ~PtyProgram() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+
+  // Reads the program's output until it holds text (answering the cursor query).
+  bool waitFor(const std::string& text, std::chrono::milliseconds timeout = 5000ms) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (output.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output.append(buffer, static_cast<std::size_t>(n));
+      if (answer_ && !answered_ && output.find("\x1b[6n") != std::string::npos) {
+        send("\x1b[7;3R");
+        answered_ = true;
+      }
+    }
+    return true;
+  }
+  void send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void signal(int sig) { kill(pid_, sig); }
+  int status() {
+    int s = 0;
+    EXPECT_EQ(waitpid(pid_, &s, 0), pid_);
+    reaped_ = true;
+    waitFor("\x01never", 100ms);  // collect what is left
+    return s;
+  }
+  bool settingsAsFound() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return sameSettings(now, before_);
+  }
+
+  std::string output;
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  termios before_{};
+  bool answer_;
+  bool answered_ = false;
+  bool reaped_ = false;
+};
+
+TEST(RunOnHost, RunsTheProgramAndHandsTheTerminalBack) {
+  PtyProgram p(showsAndReads);
+  ASSERT_TRUE(p.waitFor("start 7,3 80x25")) << p.output;
+  EXPECT_NE(p.output.find("\x1b[0;93;40m"), std::string::npos) << "yellow, in PC colour order";
+  p.send("q");
+  int status = p.status();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 'q');
+  EXPECT_TRUE(p.settingsAsFound());
+  EXPECT_NE(p.output.rfind("\x1b[0 q\x1b[?25h"), std::string::npos);
+}
+
+TEST(RunOnHost, WithoutACursorReportStartsAtTheTop) {
+  PtyProgram p(showsAndReads, false);
+  ASSERT_TRUE(p.waitFor("start 1,1")) << p.output;
+  p.send("\r");
+  EXPECT_EQ(WEXITSTATUS(p.status()), '\r');
+}
+
+TEST(RunOnHost, SigintIsCtrlBreak) {
+  PtyProgram p(showsAndReads);
+  ASSERT_TRUE(p.waitFor("start"));
+  p.signal(SIGINT);
+  int status = p.status();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 42);
+  EXPECT_TRUE(p.settingsAsFound());
+}
+
+TEST(RunOnHost, FatalSignalsHandTheTerminalBackAndEndTheProcess) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    PtyProgram p(showsAndReads);
+    ASSERT_TRUE(p.waitFor("start")) << sig;
+    p.signal(sig);
+    int status = p.status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_TRUE(p.settingsAsFound()) << sig;
+    EXPECT_NE(p.output.find("\x1b[?25h"), std::string::npos) << "cursor shown again on " << sig;
+  }
+}
+
+int neverRuns(Machine&) {
+  return 99;
+}
+
+TEST(RunOnHost, WithoutAControllingTerminalSaysSo) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal from here on
+    dup2(err[1], 2);
+    _exit(runOnHost(neverRuns));
+  }
+  close(err[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  char message[256] = {};
+  ssize_t n = read(err[0], message, sizeof message - 1);
+  close(err[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_GT(n, 0);
+  EXPECT_NE(std::strstr(message, "no controlling terminal"), nullptr) << message;
+}
+
+}  // namespace
+}  // namespace pc::host
