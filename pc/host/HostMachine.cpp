@@ -53,6 +53,10 @@ HostMachine::HostMachine()
       clock_(pump_),
       printer_(dos_),
       machine_{display_, keyboard_, dos_, clock_, printer_} {
+  if (session_.startedHere()) {
+    const std::string& file = session_.stateFile();
+    signals_.removeOnFatal(file, file.substr(0, file.rfind('/')));
+  }
   pump_.setBeforeWait([this] { display_.flushOutput(); });
   display_.setFlushHook([this] { pump_.pump(); });
   modes_.enterRaw();

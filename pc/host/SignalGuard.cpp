@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,6 +18,10 @@ int breakPipe[2] = {-1, -1};
 int fatalFd = -1;
 termios fatalSettings{};
 volatile sig_atomic_t guardActive = 0;
+// Paths the fatal path removes; empty when none. Set before they are needed, never
+// changed while a fatal signal could read them.
+char fatalFile[4096] = {};
+char fatalDirectory[4096] = {};
 
 constexpr std::array<int, 3> fatalSignals = {SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction previousInt {};
@@ -37,6 +42,8 @@ extern "C" void onFatal(int sig) {
     [[maybe_unused]] ssize_t n =
         write(fatalFd, terminalResetSequence.data(), terminalResetSequence.size());
   }
+  if (fatalFile[0] != 0) unlink(fatalFile);
+  if (fatalDirectory[0] != 0) rmdir(fatalDirectory);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -80,6 +87,8 @@ SignalGuard::~SignalGuard() {
   }
   if (installedInt) sigaction(SIGINT, &previousInt, nullptr);
   fatalFd = -1;
+  fatalFile[0] = 0;
+  fatalDirectory[0] = 0;
   close(breakPipe[0]);
   close(breakPipe[1]);
   breakPipe[0] = breakPipe[1] = -1;
@@ -88,6 +97,19 @@ SignalGuard::~SignalGuard() {
 
 int SignalGuard::breakFd() const {
   return breakPipe[0];
+}
+
+void SignalGuard::removeOnFatal(const std::string& file, const std::string& directory) {
+  // Held off meanwhile, so that a fatal signal never sees half a path.
+  sigset_t fatal;
+  sigset_t previous;
+  sigemptyset(&fatal);
+  for (int s : fatalSignals) sigaddset(&fatal, s);
+  pthread_sigmask(SIG_BLOCK, &fatal, &previous);
+  bool fits = file.size() < sizeof fatalFile && directory.size() < sizeof fatalDirectory;
+  std::snprintf(fatalFile, sizeof fatalFile, "%s", fits ? file.c_str() : "");
+  std::snprintf(fatalDirectory, sizeof fatalDirectory, "%s", fits ? directory.c_str() : "");
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace pc::host

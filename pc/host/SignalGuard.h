@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <string>
 #include <string_view>
 
 namespace pc::host {
@@ -30,6 +31,10 @@ class SignalGuard {
 
   // Readable (one byte a SIGINT) after each SIGINT; non-blocking.
   int breakFd() const;
+
+  // A fatal signal also removes file and then directory (the drive session's state,
+  // which would otherwise outlive the process).
+  void removeOnFatal(const std::string& file, const std::string& directory);
 };
 
 }  // namespace pc::host

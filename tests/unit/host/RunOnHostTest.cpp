@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -155,6 +156,29 @@ TEST(RunOnHost, FatalSignalsHandTheTerminalBackAndEndTheProcess) {
     EXPECT_TRUE(p.settingsAsFound()) << sig;
     EXPECT_NE(p.output.find("\x1b[?25h"), std::string::npos) << "cursor shown again on " << sig;
   }
+}
+
+// Shows the drive session's state file, then waits.
+int showsSessionAndWaits(Machine& m) {
+  const char* state = std::getenv("KVDOS_STATE");
+  Bytes text = std::string("state=") + (state != nullptr ? state : "") + "|";
+  m.display.write({1, 1}, text, 0x07);
+  m.keyboard.readKey();
+  return 0;
+}
+
+TEST(RunOnHost, FatalSignalRemovesTheSessionItStarted) {
+  PtyProgram p(showsSessionAndWaits);
+  ASSERT_TRUE(p.waitFor("|")) << p.output;
+  std::size_t at = p.output.find("state=") + 6;
+  std::string file = p.output.substr(at, p.output.find('|', at) - at);
+  ASSERT_FALSE(file.empty());
+  std::string directory = file.substr(0, file.rfind('/'));
+  ASSERT_EQ(access(file.c_str(), F_OK), 0);
+  p.signal(SIGTERM);
+  ASSERT_TRUE(WIFSIGNALED(p.status()));
+  EXPECT_NE(access(file.c_str(), F_OK), 0);
+  EXPECT_NE(access(directory.c_str(), F_OK), 0);
 }
 
 int neverRuns(Machine&) {
