@@ -38,6 +38,15 @@ constexpr std::array<InternalName, 5> internals{{{"CD", Internal::changeDirector
 
 }  // namespace
 
+pc::Bytes joinArguments(int argc, char** argv) {
+  pc::Bytes tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
 std::vector<pc::Bytes> splitWords(pc::BytesView text) {
   std::vector<pc::Bytes> words;
   pc::Bytes word;

@@ -16,12 +16,7 @@ bool isBlank(char c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The command tail may come as one argument ("/C CD\KV") or as several words.
-  pc::Bytes tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
+  pc::Bytes tail = shell::joinArguments(argc, argv);
   pc::BytesView rest = tail;
   while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
   if (rest.empty()) {

@@ -27,4 +27,8 @@ int runProgram(CommandContext& context, pc::BytesView word, pc::BytesView argume
 // The words of text, split at spaces and tabs.
 std::vector<pc::Bytes> splitWords(pc::BytesView text);
 
+// A program's arguments as one command tail: they may come as one argument
+// ("/C CD\KV") or as several words, joined here by single spaces.
+pc::Bytes joinArguments(int argc, char** argv);
+
 }  // namespace shell

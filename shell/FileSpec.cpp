@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "shell/RegularFiles.h"
 #include "shell/Wildcard.h"
 
 namespace shell {
@@ -22,18 +23,8 @@ bool isRegular(const std::string& path) {
 }
 
 std::vector<std::string> matching(const std::string& directory, pc::BytesView pattern) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (matchesWildcard(pattern, name) && isRegular(directory + "/" + name)) {
-      names.push_back(name);
-    }
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
+  std::vector<std::string> names = regularFiles(directory);
+  std::erase_if(names, [&](const std::string& name) { return !matchesWildcard(pattern, name); });
   return names;
 }
 

@@ -11,6 +11,7 @@
 #include "pc/host/DriveSession.h"
 #include "pc/host/DrivesError.h"
 #include "shell/Commands.h"
+#include "shell/RegularFiles.h"
 #include "shell/ZipPacker.h"
 
 namespace {
@@ -26,21 +27,13 @@ std::vector<std::string> filesToPack(const std::string& directory, const std::st
   const bool archiveExists = ::stat(archivePath.c_str(), &archive) == 0;
   const bool archiveHere = archivePath == directory + "/" + archiveName ||
                            (directory == "/" && archivePath == "/" + archiveName);
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  std::vector<std::string> names = shell::regularFiles(directory);
+  std::erase_if(names, [&](const std::string& name) {
     struct stat info {};
-    const std::string path = (directory == "/" ? "" : directory) + "/" + name;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (archiveExists && sameFile(info, archive)) continue;
-    if (archiveHere && pc::host::sameDosName(name, archiveName)) continue;
-    names.push_back(name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
+    if (::lstat(shell::pathIn(directory, name).c_str(), &info) != 0) return true;
+    return (archiveExists && sameFile(info, archive)) ||
+           (archiveHere && pc::host::sameDosName(name, archiveName));
+  });
   return names;
 }
 
@@ -100,12 +93,7 @@ int pack(pc::host::DriveSession& session, const pc::Bytes& spec) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The arguments may come as one command tail ("MAIN.ZIP") or as several words.
-  pc::Bytes tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
+  pc::Bytes tail = shell::joinArguments(argc, argv);
   const std::vector<pc::Bytes> words = shell::splitWords(tail);
   if (words.size() != 1) {
     std::fputs("Usage: pkzip NAME.ZIP  (packs every file of the current directory)\n", stderr);
