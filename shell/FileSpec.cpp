@@ -1,6 +1,5 @@
 #include "shell/FileSpec.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 // The archiver stand-in: "pkzip NAME.ZIP" packs every regular file of the current
 // directory into that archive, adding to it when it exists.
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
