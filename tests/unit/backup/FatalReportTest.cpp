@@ -135,32 +135,51 @@ TEST_F(ConsoleTest, KeysTypedBeforeThePromptAndArmedF1DoNotEndTheWait) {
   EXPECT_GE(m.log.find("keyboard.flush"), 0);
 }
 
-TEST_F(ConsoleTest, EverythingTakenOverIsHandedBackInOrder) {
-  m.dos.setBreakChecking(true);  // the sysop's setting
-  m.display.setCursorShape(pc::CursorShape::Block);
-  m.keyboard.type("k");
-  run([&](Console& c) {
-    c.clearScreen();
-    EXPECT_FALSE(m.dos.breakChecking());
-    EXPECT_EQ(m.keyboard.installed(), &c.keyHook());
-    m.log.clear();
-    fatal->raiseFailure(failure::illegalFunctionCall);
-  });
-  const std::vector<std::string>& log = m.log.entries();
-  int shape = m.log.find("display.cursor block");
-  int hook = m.log.find("keyboard.handler system");
-  int brk = m.log.find("dos.breakcheck on");
-  int critical = m.log.find("dos.critical system");
-  int exit = m.log.find("dos.terminate 0");
-  EXPECT_GT(shape, m.log.find("keyboard.flush"));
-  EXPECT_LT(shape, hook);
-  EXPECT_LT(hook, brk);
-  EXPECT_LT(brk, critical);
-  EXPECT_LT(critical, exit);
-  EXPECT_EQ(exit, static_cast<int>(log.size()) - 1);
-  EXPECT_EQ(m.display.cursorShape(), pc::CursorShape::Block);
-  EXPECT_EQ(m.keyboard.installed(), &m.keyboard.systemHandler());
-  EXPECT_TRUE(m.dos.breakChecking());
+TEST(Ending, EverythingTakenOverIsHandedBackInOrderAfterEveryKindOfEnd) {
+  enum class Kind { Normal, Failure, SystemFailure, Break };
+  for (Kind kind : {Kind::Normal, Kind::Failure, Kind::SystemFailure, Kind::Break}) {
+    pc::sim::SimMachine m;
+    m.dos.setBreakChecking(true);  // the sysop's setting
+    m.display.setCursorShape(pc::CursorShape::Block);
+    if (kind == Kind::Break) m.keyboard.queue(pc::keys::character(3));
+    m.keyboard.type("k");  // answers the prompt
+    int code = m.run([&](pc::Machine& pcm) {
+      FatalReport f(pcm);
+      f.startUp();
+      Console c(pcm, f);
+      f.attach(c);
+      c.installKeyHook();
+      c.clearScreen();
+      EXPECT_FALSE(m.dos.breakChecking());
+      m.log.clear();
+      if (kind == Kind::Normal) f.endProgram();
+      if (kind == Kind::Failure) f.raiseFailure(failure::illegalFunctionCall);
+      if (kind == Kind::SystemFailure) f.raiseFailure(failure::farHeapCorrupt);
+      c.askLine("");
+      return returned;
+    });
+    EXPECT_EQ(code, 0);
+    const std::vector<std::string>& log = m.log.entries();
+    int shape = m.log.find("display.cursor block");
+    int hook = m.log.find("keyboard.handler system");
+    int brk = m.log.find("dos.breakcheck on");
+    int critical = m.log.find("dos.critical system");
+    int exit = m.log.find("dos.terminate 0");
+    bool prompted = kind == Kind::Failure || kind == Kind::Break;
+    EXPECT_EQ(m.keyboard.scriptLeft(), prompted ? 0u : 1u);
+    if (prompted) {
+      EXPECT_GT(shape, m.log.find("keyboard.flush"));
+    }
+    EXPECT_GE(shape, 0);
+    EXPECT_LT(shape, hook);
+    EXPECT_LT(hook, brk);
+    EXPECT_LT(brk, critical);
+    EXPECT_LT(critical, exit);
+    EXPECT_EQ(exit, static_cast<int>(log.size()) - 1);
+    EXPECT_EQ(m.display.cursorShape(), pc::CursorShape::Block);
+    EXPECT_EQ(m.keyboard.installed(), &m.keyboard.systemHandler());
+    EXPECT_TRUE(m.dos.breakChecking());
+  }
 }
 
 struct VersionCase {

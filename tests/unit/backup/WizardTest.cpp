@@ -188,12 +188,15 @@ TEST_F(WizardTest, BackupRunIssuesItsCommandsInOrderWithTheDiskPrompts) {
 }
 
 TEST_F(WizardTest, DiskPromptRepeatsForOtherKeysAndTheTextsFollowTheCommandsOutput) {
+  int lastMain = 0;
   shell.also = [&](const std::string& line) {
-    if (line == "PKZIP MAIN.ZIP") {
-      // The archiver writes its own line after the progress text.
-      for (char c : std::string(" packed\r\n"))
-        m.dos.directConsoleOutput(static_cast<std::uint8_t>(c));
-    }
+    auto say = [&](const std::string& text) {
+      for (char c : text) m.dos.directConsoleOutput(static_cast<std::uint8_t>(c));
+    };
+    // The archiver writes its own line after the progress text.
+    if (line == "PKZIP MAIN.ZIP") say(" packed\r\n");
+    if (line == "MOVE MSGS.ZIP A:") say("moved");
+    if (line == "CD\\KV" && ++lastMain == 10) say(" back");
   };
   m.keyboard.type("CD\\KV\ra\rn\r ");
   m.keyboard.queue({pc::keys::character('n'), pc::keys::character('\r'), pc::keys::character(' '),
@@ -207,8 +210,9 @@ TEST_F(WizardTest, DiskPromptRepeatsForOtherKeysAndTheTextsFollowTheCommandsOutp
   }
   EXPECT_EQ(row(10), "Backing up DATA, please wait...Backing up LOGS, please wait...");
   std::string all = m.display.screenText();
+  // The completion text follows the last command's output on its row.
   EXPECT_NE(all.find("Get DISK 3 Ready\nPlace an EMPTY 1.44MB disk.  Press Y when ready.\n"
-                     "Kelvarin is now backed up on 3 different disks"),
+                     "moved backKelvarin is now backed up on 3 different disks"),
             std::string::npos)
       << all;
 }
