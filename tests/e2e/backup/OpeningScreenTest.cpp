@@ -137,3 +137,34 @@ TEST(WizardE2E, InputEndingBeforeTheDriveAnswerIsInputPastEndOfFile) {
 
 }  // namespace
 }  // namespace backup::e2e
+
+namespace backup::e2e {
+namespace {
+
+TEST(WizardE2E, F1OpensTheAbortDialogue) {
+  if (!programBuilt()) GTEST_SKIP() << "KVBACK10 is not built";
+  ::e2e::PtySession s(wizardAlone());
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD");
+  s.send(::e2e::key::shiftF1);  // taken by the wizard: not typed, no bell
+  s.send("\\KV");
+  ASSERT_TRUE(s.waitForText(11, "? CD\\KV"));
+  EXPECT_EQ(s.screen().bells, 0);
+  s.send(::e2e::key::enter);
+  const std::string question = "Are you sure you want to ABORT [Y/n]?";
+  ASSERT_TRUE(s.waitForText(1, question));
+  EXPECT_EQ(row(s.screen(), 2), "");
+  s.send("n\r");
+  // The directory answer stands; the next question follows below the dialogue.
+  ASSERT_TRUE(s.waitForText(2, kDriveQuestion));
+  s.send(::e2e::key::f1);
+  s.send("b\r");
+  ASSERT_TRUE(s.waitForText(1, question));
+  s.send("Y\r");
+  ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0)));
+  EXPECT_EQ(row(s.screen(), 1), question + " Y");
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+}  // namespace
+}  // namespace backup::e2e
