@@ -204,7 +204,13 @@ TEST_F(CommandTest, MoveOntoAReadOnlyFloppyKeepsTheSource) {
   options.unprivileged = true;
   options.directory = tree.path("c/KV");
   options.environment = {{"KVDOS_STATE", std::nullopt}};  // the test's own is private
-  const auto run = command("MOVE MAIN.ZIP A:", "", options);
+  // The unprivileged user may not reach the build tree: it runs a copy it can reach.
+  const fs::path bin = tree.path("bin");
+  fs::create_directory(bin);
+  fs::copy_file(KV_BIN_DIR "/command", bin / "command");
+  fs::permissions(bin, fs::perms(0755));
+  fs::permissions(bin / "command", fs::perms(0755));
+  const auto run = runProcess((bin / "command").string(), {"/C MOVE MAIN.ZIP A:"}, options);
   fs::permissions(tree.path("a"), fs::perms(0755));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Cannot write to A:\\ (Permission denied) - MAIN.ZIP stays in C:\\KV\n");
