@@ -46,7 +46,6 @@ class Console {
   int foreground() const { return foreground_; }
   bool labelLine() const { return labelLine_; }
   bool printerEcho() const { return printerEcho_; }
-  bool keyHookInstalled() const { return hookInstalled_; }
 
  private:
   friend class LineEditor;

@@ -25,7 +25,6 @@ class LineEditor {
   Step actOnExtended(std::uint8_t code);
   std::uint16_t nextKey();
   bool typeChar(std::uint8_t c);
-  void moveTo(std::size_t index) { cursor_ = index; }
   void erase(std::size_t from, std::size_t count);
   [[noreturn]] void breakOut();
   // The screen cell of the answer's character at index; the window scrolls so that
