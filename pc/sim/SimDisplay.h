@@ -43,6 +43,7 @@ class SimDisplay : public Display {
   int writeCalls() const { return writeCalls_; }
   // Fills the screen with a pattern so tests can see what a program leaves alone.
   void setCell(Position at, Cell cell);
+  void setStartMode(int mode) { mode_ = mode; }
 
  private:
   Cell& at(int row, int column);
