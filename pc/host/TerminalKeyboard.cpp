@@ -13,18 +13,8 @@ constexpr std::chrono::milliseconds idleSlice{10};
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(InputPump& pump) : pump_(pump) {
+TerminalKeyboard::TerminalKeyboard(InputPump& pump) : pump_(pump), system_(bufferLimit) {
   pump_.setKeySink([this](const KeyEvent& event) { deliver(event); });
-}
-
-void TerminalKeyboard::SystemHandler::onKey(const KeyEvent& event) {
-  if (event.release || !event.word) return;
-  auto& buffer = keyboard_.buffer_;
-  if (*event.word == breakWord && event.scan == 0x46) {
-    buffer.clear();
-    if (BreakHandler* h = keyboard_.breakHandler_.load()) h->onBreak();
-  }
-  if (buffer.size() < bufferLimit) buffer.push_back(*event.word);
 }
 
 KeyHandler* TerminalKeyboard::exchangeHandler(KeyHandler* handler) {
@@ -32,7 +22,7 @@ KeyHandler* TerminalKeyboard::exchangeHandler(KeyHandler* handler) {
 }
 
 BreakHandler* TerminalKeyboard::exchangeBreakHandler(BreakHandler* handler) {
-  return breakHandler_.exchange(handler);
+  return system_.exchangeBreakHandler(handler);
 }
 
 void TerminalKeyboard::deliver(const KeyEvent& event) {
@@ -42,7 +32,7 @@ void TerminalKeyboard::deliver(const KeyEvent& event) {
 bool TerminalKeyboard::keyWaiting() {
   pump_.beforeWait();
   pump_.pump();
-  if (!buffer_.empty()) {
+  if (!system_.empty()) {
     lastEmptyPoll_.reset();
     return true;
   }
@@ -52,21 +42,19 @@ bool TerminalKeyboard::keyWaiting() {
     now = monotonicNow();
   }
   lastEmptyPoll_ = now;
-  return !buffer_.empty();
+  return !system_.empty();
 }
 
 std::uint16_t TerminalKeyboard::readKey() {
   lastEmptyPoll_.reset();
   pump_.pump();
-  while (buffer_.empty()) pump_.waitUntil(std::nullopt);
-  std::uint16_t word = buffer_.front();
-  buffer_.pop_front();
-  return word;
+  while (system_.empty()) pump_.waitUntil(std::nullopt);
+  return system_.take();
 }
 
 void TerminalKeyboard::flush() {
   pump_.pump();
-  buffer_.clear();
+  system_.clear();
 }
 
 }  // namespace pc::host

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 
 #include "pc/Keyboard.h"
+#include "pc/TypeAhead.h"
 #include "pc/host/InputPump.h"
 
 namespace pc::host {
@@ -31,23 +31,12 @@ class TerminalKeyboard : public Keyboard {
   // The keyboard interrupt: hands the event to the installed handler.
   void deliver(const KeyEvent& event);
 
-  std::size_t buffered() const { return buffer_.size(); }
+  std::size_t buffered() const { return system_.size(); }
 
  private:
-  class SystemHandler : public KeyHandler {
-   public:
-    explicit SystemHandler(TerminalKeyboard& keyboard) : keyboard_(keyboard) {}
-    void onKey(const KeyEvent& event) override;
-
-   private:
-    TerminalKeyboard& keyboard_;
-  };
-
   InputPump& pump_;
-  SystemHandler system_{*this};
+  TypeAhead system_;
   std::atomic<KeyHandler*> installed_{&system_};
-  std::atomic<BreakHandler*> breakHandler_{nullptr};
-  std::deque<std::uint16_t> buffer_;
   std::optional<std::chrono::nanoseconds> lastEmptyPoll_;
 };
 

@@ -13,15 +13,6 @@ constexpr long maxIdlePolls = 200000;
 
 SimKeyboard::SimKeyboard(EventLog& log) : log_(log) {}
 
-void SimKeyboard::SystemHandler::onKey(const KeyEvent& event) {
-  if (event.release || !event.word) return;
-  if (*event.word == breakWord && event.scan == 0x46) {
-    kb_.buffer_.clear();
-    if (kb_.breakHandler_ != nullptr) kb_.breakHandler_->onBreak();
-  }
-  kb_.buffer_.push_back(*event.word);
-}
-
 KeyHandler* SimKeyboard::exchangeHandler(KeyHandler* handler) {
   KeyHandler* previous = installed_;
   installed_ = handler;
@@ -30,9 +21,7 @@ KeyHandler* SimKeyboard::exchangeHandler(KeyHandler* handler) {
 }
 
 BreakHandler* SimKeyboard::exchangeBreakHandler(BreakHandler* handler) {
-  BreakHandler* previous = breakHandler_;
-  breakHandler_ = handler;
-  return previous;
+  return system_.exchangeBreakHandler(handler);
 }
 
 void SimKeyboard::queue(const std::vector<KeyEvent>& events) {
@@ -68,28 +57,26 @@ bool SimKeyboard::deliverNext() {
 }
 
 bool SimKeyboard::keyWaiting() {
-  if (buffer_.empty() && !deliverNext()) {
+  if (system_.empty() && !deliverNext()) {
     if (++idlePolls_ > maxIdlePolls) {
       throw Blocked("program polls the keyboard with no key left to deliver");
     }
     return false;
   }
   idlePolls_ = 0;
-  return !buffer_.empty();
+  return !system_.empty();
 }
 
 std::uint16_t SimKeyboard::readKey() {
-  while (buffer_.empty()) {
+  while (system_.empty()) {
     if (!deliverNext()) throw Blocked("program waits for a key with none left to deliver");
   }
   idlePolls_ = 0;
-  std::uint16_t w = buffer_.front();
-  buffer_.pop_front();
-  return w;
+  return system_.take();
 }
 
 void SimKeyboard::flush() {
-  buffer_.clear();
+  system_.clear();
   log_.add("keyboard.flush");
 }
 

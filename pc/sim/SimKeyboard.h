@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/Keyboard.h"
+#include "pc/TypeAhead.h"
 
 namespace pc::sim {
 
@@ -45,26 +46,16 @@ class SimKeyboard : public Keyboard {
   void advanceTo(std::chrono::nanoseconds now);
 
   KeyHandler* installed() const { return installed_; }
-  std::size_t buffered() const { return buffer_.size(); }
+  std::size_t buffered() const { return system_.size(); }
   std::size_t scriptLeft() const { return script_.size(); }
-  const std::deque<std::uint16_t>& buffer() const { return buffer_; }
+  const std::deque<std::uint16_t>& buffer() const { return system_.words(); }
 
  private:
-  class SystemHandler : public KeyHandler {
-   public:
-    explicit SystemHandler(SimKeyboard& kb) : kb_(kb) {}
-    void onKey(const KeyEvent& event) override;
-
-   private:
-    SimKeyboard& kb_;
-  };
   bool deliverNext();
 
   EventLog& log_;
-  SystemHandler system_{*this};
+  TypeAhead system_;
   KeyHandler* installed_ = &system_;
-  BreakHandler* breakHandler_ = nullptr;
-  std::deque<std::uint16_t> buffer_;
   std::deque<KeyEvent> script_;
   std::multimap<std::chrono::nanoseconds, KeyEvent> timed_;
   long idlePolls_ = 0;
