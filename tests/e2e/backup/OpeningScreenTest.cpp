@@ -159,7 +159,10 @@ TEST(WizardE2E, F1OpensTheAbortDialogue) {
   ASSERT_TRUE(s.waitForText(2, kDriveQuestion));
   s.send(::e2e::key::f1);
   s.send("b\r");
-  ASSERT_TRUE(s.waitForText(1, question));
+  // The dialogue again, on a cleared screen.
+  ASSERT_TRUE(s.waitFor([&](const ::e2e::Screen& screen) {
+    return row(screen, 1) == question && row(screen, 2).empty();
+  }));
   s.send("Y\r");
   ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0)));
   EXPECT_EQ(row(s.screen(), 1), question + " Y");

@@ -49,6 +49,10 @@ class PtyProgram {
     tcgetattr(slave_, &before_);
     pid_ = fork();
     if (pid_ == 0) {
+      // As a shell starts a program in the foreground: whatever the test runner
+      // ignores (a background job ignores SIGINT and SIGQUIT), the program starts
+      // with the default dispositions.
+      for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(sig, SIG_DFL);
       setsid();
       ioctl(slave_, TIOCSCTTY, 0);
       dup2(slave_, 0);
