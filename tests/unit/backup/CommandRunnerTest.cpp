@@ -170,18 +170,12 @@ TEST(CommandRunnerFailures, EachRow) {
     pc::sim::SimMachine m;
     SimInterpreter shell(m);
     m.keyboard.type("k");
-    int code = m.run([&](pc::Machine& pcm) {
-      FatalReport f(pcm);
-      f.startUp();
-      Console c(pcm, f);
-      f.attach(c);
-      c.installKeyHook();
-      CommandRunner r(pcm, c, f);
+    int code = runWithConsole(m, [&](FatalReport& f, Console& c) {
+      CommandRunner r(m.machine, c, f);
       r.takeReserve();
       fc.setUp(m);
       r.runCommand("DEL *.*");
       ADD_FAILURE() << fc.name << ": runCommand returned";
-      return returned;
     });
     EXPECT_EQ(code, 0) << fc.name;
     std::string all = m.display.screenText();

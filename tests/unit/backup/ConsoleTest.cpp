@@ -136,17 +136,12 @@ TEST_F(ConsoleTest, LocateRanges) {
     if (lc.labelLine) machine.keyboard.queue({pc::keys::ctrl('t'), pc::keys::character('\r')});
     machine.keyboard.type("k");  // answers the report's prompt
     bool reached = false;
-    int code = machine.run([&](pc::Machine& pcm) {
-      FatalReport f(pcm);
-      f.startUp();
-      Console c(pcm, f);
-      f.attach(c);
+    int code = runWithConsole(machine, [&](FatalReport&, Console& c) {
       c.clearScreen();
       if (lc.labelLine) c.askLine("");
       c.locate(lc.row, lc.column);
       reached = true;
       EXPECT_EQ(c.position(), (pc::Position{lc.row, lc.column}));
-      return returned;
     });
     EXPECT_EQ(reached, lc.accepted) << lc.row << "," << lc.column;
     EXPECT_EQ(code, lc.accepted ? returned : 0) << lc.row << "," << lc.column;

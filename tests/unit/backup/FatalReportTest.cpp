@@ -30,12 +30,7 @@ TEST_F(ConsoleTest, EveryFailureNumberGivesItsReportLine) {
   for (const ReportCase& rc : ordinary) {
     pc::sim::SimMachine machine;
     machine.keyboard.type("k");
-    machine.run([&](pc::Machine& pcm) {
-      FatalReport f(pcm);
-      f.startUp();
-      f.raiseFailure(rc.code);
-      return returned;
-    });
+    runWithConsole(machine, [&](FatalReport& f, Console&) { f.raiseFailure(rc.code); });
     std::string line = machine.display.trimmedRow(2);
     EXPECT_TRUE(std::regex_match(line, std::regex(fullReport(rc.text) + "[0-9A-F]{4}:[0-9A-F]{4}")))
         << line;
@@ -46,12 +41,7 @@ TEST_F(ConsoleTest, EveryFailureNumberGivesItsReportLine) {
                                {0x9804, "Far heap corrupt"}};
   for (const ReportCase& rc : system) {
     pc::sim::SimMachine machine;
-    int code = machine.run([&](pc::Machine& pcm) {
-      FatalReport f(pcm);
-      f.startUp();
-      f.raiseFailure(rc.code);
-      return returned;
-    });
+    int code = runWithConsole(machine, [&](FatalReport& f, Console&) { f.raiseFailure(rc.code); });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(machine.display.screenText(), std::string("\n") + rc.text);  // no prompt
     EXPECT_EQ(machine.keyboard.scriptLeft(), 0u);
@@ -83,15 +73,10 @@ TEST_F(ConsoleTest, ReportRowsFromMidRowAndFromAnEmptyRow) {
 
   pc::sim::SimMachine second;
   second.keyboard.type("k");
-  second.run([&](pc::Machine& pcm) {
-    FatalReport f(pcm);
-    f.startUp();
-    Console c(pcm, f);
-    f.attach(c);
+  runWithConsole(second, [&](FatalReport& f, Console& c) {
     c.clearScreen();
     c.printLine("line");
     f.raiseFailure(failure::outOfMemory);
-    return returned;
   });
   EXPECT_EQ(second.display.trimmedRow(2), "");
   EXPECT_EQ(second.display.trimmedRow(3).rfind(fullReport("Out of memory"), 0), 0u);
@@ -102,12 +87,8 @@ TEST_F(ConsoleTest, NoPromptWhenEitherStandardHandleIsRedirected) {
     pc::sim::SimMachine machine;
     if (which == 0) machine.dos.standardInput = "";
     if (which == 1) machine.dos.standardOutputRedirected = true;
-    int code = machine.run([&](pc::Machine& pcm) {
-      FatalReport f(pcm);
-      f.startUp();
-      f.raiseFailure(failure::illegalFunctionCall);
-      return returned;
-    });
+    int code = runWithConsole(
+        machine, [&](FatalReport& f, Console&) { f.raiseFailure(failure::illegalFunctionCall); });
     EXPECT_EQ(code, 0);
     std::string out = which == 1 ? machine.dos.standardOutput : machine.display.screenText();
     EXPECT_EQ(out.find("Hit any key"), std::string::npos) << which;
@@ -143,12 +124,7 @@ TEST(Ending, EverythingTakenOverIsHandedBackInOrderAfterEveryKindOfEnd) {
     m.display.setCursorShape(pc::CursorShape::Block);
     if (kind == Kind::Break) m.keyboard.queue(pc::keys::character(3));
     m.keyboard.type("k");  // answers the prompt
-    int code = m.run([&](pc::Machine& pcm) {
-      FatalReport f(pcm);
-      f.startUp();
-      Console c(pcm, f);
-      f.attach(c);
-      c.installKeyHook();
+    int code = runWithConsole(m, [&](FatalReport& f, Console& c) {
       c.clearScreen();
       EXPECT_FALSE(m.dos.breakChecking());
       m.log.clear();
@@ -156,7 +132,6 @@ TEST(Ending, EverythingTakenOverIsHandedBackInOrderAfterEveryKindOfEnd) {
       if (kind == Kind::Failure) f.raiseFailure(failure::illegalFunctionCall);
       if (kind == Kind::SystemFailure) f.raiseFailure(failure::farHeapCorrupt);
       c.askLine("");
-      return returned;
     });
     EXPECT_EQ(code, 0);
     const std::vector<std::string>& log = m.log.entries();

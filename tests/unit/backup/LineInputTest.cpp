@@ -81,15 +81,10 @@ TEST_F(ConsoleTest, LineEditorKeys) {
     pc::sim::SimMachine machine;
     machine.keyboard.queue(ec.keys);
     pc::Bytes value;
-    machine.run([&](pc::Machine& pcm) {
-      FatalReport f(pcm);
-      f.startUp();
-      Console c(pcm, f);
-      f.attach(c);
+    runWithConsole(machine, [&](FatalReport&, Console& c) {
       c.clearScreen();
       value = c.askLine("Q");
       EXPECT_EQ(c.position(), (pc::Position{2, 1})) << ec.name;
-      return returned;
     });
     std::string expected = "Q? " + ec.row;
     expected.erase(expected.find_last_not_of(' ') + 1);

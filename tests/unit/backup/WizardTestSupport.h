@@ -17,6 +17,21 @@ namespace backup::test {
 
 constexpr int returned = -1;  // the piece ran to its end without ending the program
 
+// Runs body on m with the failure report started and a Console over it, its key hook
+// installed; the exit code, or `returned`.
+inline int runWithConsole(pc::sim::SimMachine& m,
+                          const std::function<void(FatalReport&, Console&)>& body) {
+  return m.run([&](pc::Machine& machine) {
+    FatalReport fatal(machine);
+    fatal.startUp();
+    Console console(machine, fatal);
+    fatal.attach(console);
+    console.installKeyHook();
+    body(fatal, console);
+    return returned;
+  });
+}
+
 class ConsoleTest : public ::testing::Test {
  protected:
   // Runs body with a started Console; the exit code, or `returned`.
