@@ -35,8 +35,8 @@ std::uint8_t driveNumber(char drive) {
 
 }  // namespace
 
-HostDos::HostDos(Display& display, Keyboard& keyboard, ChildTerminal& terminal, ExecFunction exec,
-                 PathResolver resolve, HostDosSetup setup)
+HostDos::HostDos(Display& display, Keyboard& keyboard, dosexec::ChildTerminal& terminal,
+                 ExecFunction exec, PathResolver resolve, HostDosSetup setup)
     : display_(display),
       keyboard_(keyboard),
       terminal_(terminal),
@@ -138,7 +138,7 @@ std::optional<std::uint8_t> HostDos::readStandardInput() {
 
 FileResult HostDos::openFile(const Bytes& name) {
   for (;;) {
-    ResolvedPath found = resolve_(name);
+    dosfs::ResolvedPath found = resolve_(name);
     if (found.error == dosError::driveNotReady || found.error == dosError::readFault) {
       std::uint8_t code = found.error == dosError::driveNotReady
                               ? notReady

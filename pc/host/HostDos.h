@@ -7,23 +7,23 @@
 #include <map>
 #include <string>
 
+#include "dosexec/ChildTerminal.h"
+#include "dosfs/DosPathResolve.h"
 #include "pc/Display.h"
 #include "pc/Dos.h"
 #include "pc/Keyboard.h"
 #include "pc/MemoryArena.h"
-#include "pc/host/ChildTerminal.h"
-#include "pc/host/DosPathResolve.h"
 
 namespace pc::host {
 
-// Starts a child (pc::host::execChild on the real machine).
+// Starts a child (execChild on the real machine).
 using ExecFunction =
     std::function<std::uint16_t(const Bytes& program, const Bytes& commandTail,
-                                ChildTerminal& terminal, CriticalErrorHandler* critical)>;
+                                dosexec::ChildTerminal& terminal, CriticalErrorHandler* critical)>;
 
 // Finds the host file a DOS path names (the drive session's resolve on the real
 // machine).
-using PathResolver = std::function<ResolvedPath(BytesView dosPath)>;
+using PathResolver = std::function<dosfs::ResolvedPath(BytesView dosPath)>;
 
 struct HostDosSetup {
   int terminalFd = -1;  // the controlling terminal; -1: none, no handle is the console
@@ -34,7 +34,7 @@ struct HostDosSetup {
 class HostDos : public Dos {
  public:
   // Pre: display, keyboard and terminal outlive the Dos.
-  HostDos(Display& display, Keyboard& keyboard, ChildTerminal& terminal, ExecFunction exec,
+  HostDos(Display& display, Keyboard& keyboard, dosexec::ChildTerminal& terminal, ExecFunction exec,
           PathResolver resolve, HostDosSetup setup = {});
   ~HostDos() override;
   HostDos(const HostDos&) = delete;
@@ -81,7 +81,7 @@ class HostDos : public Dos {
 
   Display& display_;
   Keyboard& keyboard_;
-  ChildTerminal& terminal_;
+  dosexec::ChildTerminal& terminal_;
   ExecFunction exec_;
   PathResolver resolve_;
   HostDosSetup setup_;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "pc/host/Exec.h"
+#include "dosexec/Exec.h"
 
 namespace pc::host {
 namespace {
@@ -47,7 +47,7 @@ HostMachine::HostMachine()
       keyboard_(pump_),
       terminal_(modes_, display_, pump_, sink_),
       dos_(
-          display_, keyboard_, terminal_, &execChild,
+          display_, keyboard_, terminal_, &dosexec::execChild,
           [this](BytesView name) { return session_.resolve(name); },
           HostDosSetup{tty_.get(), 0, 1}),
       clock_(pump_),

@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
+#include "dosfs/DriveSession.h"
 #include "pc/Machine.h"
-#include "pc/host/DriveSession.h"
 #include "pc/host/FdSink.h"
 #include "pc/host/HostClock.h"
 #include "pc/host/HostDos.h"
@@ -42,7 +42,7 @@ class HostMachine {
   TerminalDisplay& display() { return display_; }
   TerminalKeyboard& keyboard() { return keyboard_; }
   HostDos& dos() { return dos_; }
-  DriveSession& session() { return session_; }
+  dosfs::DriveSession& session() { return session_; }
 
  private:
   class Descriptor {
@@ -57,7 +57,7 @@ class HostMachine {
     int fd_;
   };
 
-  DriveSession session_;
+  dosfs::DriveSession session_;
   Descriptor tty_;
   TerminalModes modes_;
   SignalGuard signals_;

@@ -4,14 +4,14 @@
 #include <chrono>
 #include <optional>
 
-#include "pc/host/ChildTerminal.h"
+#include "dosexec/ChildTerminal.h"
 #include "pc/host/InputPump.h"
 #include "pc/host/TerminalDisplay.h"
 #include "pc/host/TerminalModes.h"
 
 namespace pc::host {
 
-class HostTerminal : public ChildTerminal {
+class HostTerminal : public dosexec::ChildTerminal {
  public:
   // How long the terminal is given to report its cursor.
   static constexpr std::chrono::milliseconds cursorReportTimeout{200};

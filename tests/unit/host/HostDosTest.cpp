@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
+#include "dosfs/DosPathResolve.h"
+#include "dosfs/Drives.h"
 #include "pc/Machine.h"
-#include "pc/host/DosPathResolve.h"
-#include "pc/host/Drives.h"
 #include "pc/host/HostDos.h"
 #include "pc/host/HostPrinter.h"
 #include "pc/sim/EventLog.h"
@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NoChild : public ChildTerminal {
+class NoChild : public dosexec::ChildTerminal {
  public:
   void handOverToChild() override {}
   void takeBackFromChild() override {}
@@ -55,14 +55,14 @@ class HostDosFiles : public ::testing::Test {
   HostDosFiles() {
     char pattern[] = "/tmp/hostdos-XXXXXX";
     root_ = mkdtemp(pattern);
-    drives_.emplace(Drives::parse("C=" + root_));
+    drives_.emplace(dosfs::Drives::parse("C=" + root_));
   }
   ~HostDosFiles() override { fs::remove_all(root_); }
 
   HostDos& dos(HostDosSetup setup = {}) {
     dos_.emplace(
         display_, keyboard_, terminal_, exec_,
-        [this](BytesView name) { return resolveDosPath(*drives_, state_, name); }, setup);
+        [this](BytesView name) { return dosfs::resolveDosPath(*drives_, state_, name); }, setup);
     return *dos_;
   }
   void file(const std::string& name, const std::string& bytes) {
@@ -80,14 +80,14 @@ class HostDosFiles : public ::testing::Test {
   }
 
   std::string root_;
-  std::optional<Drives> drives_;
-  DriveState state_;
+  std::optional<dosfs::Drives> drives_;
+  dosfs::DriveState state_;
   sim::EventLog log_;
   sim::SimDisplay display_{log_};
   sim::SimKeyboard keyboard_{log_};
   NoChild terminal_;
   std::vector<std::pair<Bytes, Bytes>> execs_;
-  ExecFunction exec_ = [this](const Bytes& p, const Bytes& t, ChildTerminal&,
+  ExecFunction exec_ = [this](const Bytes& p, const Bytes& t, dosexec::ChildTerminal&,
                               CriticalErrorHandler*) -> std::uint16_t {
     execs_.emplace_back(p, t);
     return 8;

@@ -1,6 +1,6 @@
-#include "pc/Keys.h"
-
 #include <gtest/gtest.h>
+
+#include "pc/Keys.h"
 
 namespace {
 

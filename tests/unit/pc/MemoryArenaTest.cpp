@@ -1,6 +1,6 @@
-#include "pc/MemoryArena.h"
-
 #include <gtest/gtest.h>
+
+#include "pc/MemoryArena.h"
 
 namespace {
 

@@ -1,0 +1,60 @@
+#include <sys/stat.h>
+
+#include "command/Commands.h"
+#include "dosfs/DosPath.h"
+
+namespace command {
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The drive's root as a resolution, to tell whether the drive can be used.
+dosfs::ResolvedPath driveRoot(const CommandContext& context, char drive) {
+  return context.session.resolve(pc::Bytes{drive, ':', '\\'});
+}
+
+}  // namespace
+
+int changeDirectory(CommandContext& context, pc::BytesView argument) {
+  auto& session = context.session;
+  if (argument.empty()) {
+    say(context, session.dosDirectory(session.state().current));
+    return 0;
+  }
+  if (argument.size() == 2 && argument[1] == ':') {
+    const auto root = driveRoot(context, dosfs::dosUpperCase(argument.substr(0, 1))[0]);
+    if (!root.found()) {
+      complain(context, drivePathProblem(root, argument));
+      return 1;
+    }
+    say(context, session.dosDirectory(root.drive));
+    return 0;
+  }
+  const dosfs::ResolvedPath target = session.resolve(argument);
+  if (const pc::Bytes problem = drivePathProblem(target, argument); !problem.empty()) {
+    complain(context, problem);
+    return 1;
+  }
+  if (!target.found() || !isDirectory(target.hostPath)) {
+    complain(context, "No such directory: " + pc::Bytes(argument));
+    return 1;
+  }
+  session.setDirectory(target.drive, target.names);
+  return 0;
+}
+
+int switchDrive(CommandContext& context, char drive) {
+  const auto root = driveRoot(context, drive);
+  if (!root.found()) {
+    complain(context, drivePathProblem(root, pc::Bytes{drive, ':'}));
+    return 1;
+  }
+  context.session.setCurrentDrive(drive);
+  return 0;
+}
+
+}  // namespace command

@@ -1,0 +1,28 @@
+#pragma once
+// The interpreter's commands. Each takes the text after the command word (trimmed)
+// and returns the exit status: 0 done, 1 refused or failed (with a message on err),
+// or an external program's own status.
+
+#include "command/CommandContext.h"
+#include "dosexec/Arguments.h"
+#include "pc/Types.h"
+
+namespace command {
+
+// Runs one command line.
+int runLine(CommandContext& context, pc::BytesView line);
+
+// CD, CHDIR: show (no argument, or a bare drive) or change a drive's directory.
+int changeDirectory(CommandContext& context, pc::BytesView argument);
+// "A:": makes the drive current.
+int switchDrive(CommandContext& context, char drive);
+// DEL, ERASE: deletes the regular files one argument selects; asks first when it
+// selects a whole directory.
+int deleteFiles(CommandContext& context, pc::BytesView argument);
+// MOVE source target: moves files to a drive, a directory or a new name.
+int moveFiles(CommandContext& context, pc::BytesView arguments);
+// Any other word: a program in the current directory or along PATH, run with the
+// rest of the line split into words as its arguments.
+int runProgram(CommandContext& context, pc::BytesView word, pc::BytesView arguments);
+
+}  // namespace command

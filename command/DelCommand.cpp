@@ -1,0 +1,87 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "command/Commands.h"
+#include "dosfs/DosPath.h"
+#include "dosfs/FileSpec.h"
+
+namespace command {
+
+namespace {
+
+enum class Answer { yes, no, none };
+
+// Asks until the answer is Y or N (either case) followed by Enter; none at the end
+// of the input.
+Answer confirm(CommandContext& context, pc::BytesView question) {
+  for (;;) {
+    std::fwrite(question.data(), 1, question.size(), context.out);
+    std::fflush(context.out);
+    pc::Bytes reply;
+    int c = 0;
+    while ((c = std::fgetc(context.in)) != EOF && c != '\n') reply.push_back(static_cast<char>(c));
+    if (c == EOF && reply.empty()) {
+      std::fputc('\n', context.out);
+      return Answer::none;
+    }
+    while (!reply.empty() && (reply.back() == '\r' || reply.back() == ' ')) reply.pop_back();
+    while (!reply.empty() && reply.front() == ' ') reply.erase(0, 1);
+    if (reply == "Y" || reply == "y") return Answer::yes;
+    if (reply == "N" || reply == "n") return Answer::no;
+  }
+}
+
+}  // namespace
+
+int deleteFiles(CommandContext& context, pc::BytesView argument) {
+  const auto words = dosexec::splitWords(argument);
+  if (words.empty()) {
+    complain(context, "DEL needs the name of the files to delete");
+    return 1;
+  }
+  if (words.size() > 1) {
+    complain(context, "DEL takes one name, not " + std::to_string(words.size()));
+    return 1;
+  }
+  const dosfs::FileSelection selection = dosfs::selectFiles(context.session, words[0]);
+  if (const pc::Bytes problem = drivePathProblem(selection.directory, words[0]); !problem.empty()) {
+    complain(context, problem);
+    return 1;
+  }
+  if (!selection.directory.found()) {
+    complain(context, "No such directory for " + words[0]);
+    return 1;
+  }
+  // A whole directory is confirmed first, whether or not it holds any file.
+  if (selection.everything) {
+    const pc::Bytes where =
+        dosfs::dosPathText(selection.directory.drive, selection.directory.names);
+    switch (confirm(context, "Delete every file in " + where + " (Y/N)? ")) {
+      case Answer::yes:
+        break;
+      case Answer::no:
+        say(context, "Nothing deleted");
+        return 0;
+      case Answer::none:
+        complain(context, "No answer; nothing deleted");
+        return 1;
+    }
+  }
+  if (selection.names.empty()) {
+    complain(context, "No file matches " + words[0]);
+    return 1;
+  }
+  int status = 0;
+  for (const std::string& name : selection.names) {
+    const std::string path = selection.directory.hostPath + "/" + name;
+    if (::unlink(path.c_str()) != 0) {
+      complain(context, "Cannot delete " + name + ": " + std::strerror(errno));
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace command

@@ -1,0 +1,149 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "command/Commands.h"
+#include "command/FileTransfer.h"
+#include "dosfs/DosPath.h"
+#include "dosfs/FileSpec.h"
+
+namespace command {
+
+namespace {
+
+std::string join(const std::string& directory, const std::string& name) {
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The name a file of this name already has in directory, ignoring case (the file
+// is replaced under its own spelling), or name itself.
+std::string spellingIn(const std::string& directory, const std::string& name) {
+  std::string found = name;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    bool exact = false;
+    std::string match;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string candidate = entry->d_name;
+      if (candidate == name) exact = true;
+      if (dosfs::sameDosName(candidate, name) && (match.empty() || candidate < match)) {
+        match = candidate;
+      }
+    }
+    ::closedir(dir);
+    if (!exact && !match.empty()) found = match;
+  }
+  return found;
+}
+
+// Where the files go: a directory (keeping their names) or, for one file, a name.
+struct Target {
+  char drive = 0;
+  std::vector<pc::Bytes> directoryNames;  // below the drive's root
+  std::string directory;                  // host path
+  std::optional<std::string> name;        // the new name, when not a directory
+};
+
+}  // namespace
+
+int moveFiles(CommandContext& context, pc::BytesView arguments) {
+  const auto words = dosexec::splitWords(arguments);
+  if (words.size() != 2) {
+    complain(context, "MOVE needs a source and a target, as in MOVE MAIN.ZIP A:");
+    return 1;
+  }
+  const pc::Bytes& sourceSpec = words[0];
+  const pc::Bytes& targetSpec = words[1];
+  const dosfs::FileSelection source = dosfs::selectFiles(context.session, sourceSpec);
+  if (const pc::Bytes problem = drivePathProblem(source.directory, sourceSpec); !problem.empty()) {
+    complain(context, problem);
+    return 1;
+  }
+  if (!source.directory.found()) {
+    complain(context, "No such directory for " + sourceSpec);
+    return 1;
+  }
+  if (source.names.empty()) {
+    complain(context, "No file matches " + sourceSpec);
+    return 1;
+  }
+
+  const dosfs::ResolvedPath resolved = context.session.resolve(targetSpec);
+  if (const pc::Bytes problem = drivePathProblem(resolved, targetSpec); !problem.empty()) {
+    complain(context, problem);
+    return 1;
+  }
+  Target target{resolved.drive, resolved.names, resolved.hostPath, std::nullopt};
+  if (!resolved.found() || !isDirectory(resolved.hostPath)) {
+    // A new name (or a file to replace) for a single file, in an existing directory.
+    const bool nameable =
+        resolved.placeable() && source.names.size() == 1 && !resolved.names.empty();
+    if (!nameable) {
+      complain(context, "No such directory: " + targetSpec);
+      return 1;
+    }
+    target.name = resolved.names.back();
+    target.directoryNames.pop_back();
+    target.directory = context.session.drives().hostPath(target.drive, target.directoryNames);
+  }
+
+  const pc::Bytes from = dosfs::dosPathText(source.directory.drive, source.directory.names);
+  int status = 0;
+  for (const std::string& name : source.names) {
+    const std::string sourcePath = join(source.directory.hostPath, name);
+    const std::string newName = target.name ? *target.name : spellingIn(target.directory, name);
+    const std::string targetPath = join(target.directory, newName);
+    std::vector<pc::Bytes> targetNames = target.directoryNames;
+    targetNames.push_back(newName);
+    const pc::Bytes to = dosfs::dosPathText(target.drive, targetNames);
+    if (sameFile(sourcePath, targetPath)) {
+      complain(context, name + " is already " + to);
+      status = 1;
+      continue;
+    }
+    const MoveResult result = moveFile(context.session.drives(), source.directory.drive, sourcePath,
+                                       target.drive, targetPath);
+    const std::string reason = result.hostError != 0 ? std::strerror(result.hostError) : "";
+    switch (result.outcome) {
+      case MoveOutcome::moved:
+        say(context, "Moved " + from + (from.back() == '\\' ? "" : "\\") + name + " to " + to);
+        continue;
+      case MoveOutcome::diskFull:
+        complain(context, "Disk full on " + pc::Bytes{target.drive, ':'} + " - " + name +
+                              " stays in " + from);
+        break;
+      case MoveOutcome::writeRefused:
+        complain(context, "Cannot write to " +
+                              dosfs::dosPathText(target.drive, target.directoryNames) + " (" +
+                              reason + ") - " + name + " stays in " + from);
+        break;
+      case MoveOutcome::readFailed:
+        complain(context, "Cannot read " + name + " (" + reason + ") - it stays in " + from);
+        break;
+      case MoveOutcome::writeFailed:
+        complain(context,
+                 "Cannot write " + to + " (" + reason + ") - " + name + " stays in " + from);
+        break;
+      case MoveOutcome::sourceKept:
+        complain(context, "Copied " + name + " to " + to + " but could not remove it from " + from +
+                              " (" + reason + ")");
+        break;
+    }
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace command

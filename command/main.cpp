@@ -1,0 +1,39 @@
+// The command interpreter stand-in: "command /C LINE" runs that one line and exits
+// with its status.
+
+#include <cstdio>
+
+#include "command/Commands.h"
+#include "dosfs/DriveError.h"
+#include "dosfs/DriveSession.h"
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pc::Bytes tail = dosexec::joinArguments(argc, argv);
+  pc::BytesView rest = tail;
+  while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+  if (rest.empty()) {
+    std::puts("Command interpreter stand-in: runs one line given as /C LINE.");
+    return 0;
+  }
+  if (rest.size() < 2 || rest[0] != '/' || (rest[1] != 'C' && rest[1] != 'c')) {
+    std::fputs("Usage: command /C LINE\n", stderr);
+    return 1;
+  }
+  rest.remove_prefix(2);
+  try {
+    dosfs::DriveSession session;
+    command::CommandContext context{session};
+    return command::runLine(context, rest);
+  } catch (const dosfs::DriveError& error) {
+    std::fprintf(stderr, "command: %s\n", error.what());
+    return 1;
+  }
+}

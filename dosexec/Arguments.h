@@ -1,0 +1,17 @@
+#pragma once
+// Command tails and their words, as the stand-ins receive and split them.
+
+#include <vector>
+
+#include "pc/Types.h"
+
+namespace dosexec {
+
+// The words of text, split at spaces and tabs.
+std::vector<pc::Bytes> splitWords(pc::BytesView text);
+
+// A program's arguments as one command tail: they may come as one argument
+// ("/C CD\KV") or as several words, joined here by single spaces.
+pc::Bytes joinArguments(int argc, char** argv);
+
+}  // namespace dosexec

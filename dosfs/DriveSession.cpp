@@ -1,0 +1,174 @@
+#include "dosfs/DriveSession.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "dosfs/DosPath.h"
+#include "dosfs/DriveError.h"
+
+namespace dosfs {
+
+namespace {
+
+constexpr const char* stateVariable = "KVDOS_STATE";
+
+DriveSession* activeSession = nullptr;
+
+// What removeStartedStateOnSignal removes, copied where a signal handler may read it.
+char signalStateFile[4096];
+char signalStateDirectory[4096];
+volatile std::sig_atomic_t signalStateArmed = 0;
+
+void armSignalRemoval(const std::string& file, const std::string& directory) {
+  if (file.size() >= sizeof signalStateFile) return;
+  std::memcpy(signalStateFile, file.c_str(), file.size() + 1);
+  std::memcpy(signalStateDirectory, directory.c_str(), directory.size() + 1);
+  signalStateArmed = 1;
+}
+
+std::string temporaryBase() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base;
+}
+
+std::string workingDirectory() {
+  std::error_code error;
+  const auto path = std::filesystem::current_path(error);
+  return error ? std::string("/") : path.string();
+}
+
+bool fileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+}  // namespace
+
+DriveState initialDriveState(const Drives& drives, const std::string& hostDirectory) {
+  DriveState state;
+  if (const auto location = drives.locate(hostDirectory)) {
+    state.current = location->drive;
+    if (!location->names.empty()) state.directories[location->drive] = location->names;
+    return state;
+  }
+  state.current = drives.has('C') ? 'C' : drives.letters().front();
+  return state;
+}
+
+DriveSession::DriveSession() : drives_(Drives::fromEnvironment()) {
+  const char* named = std::getenv(stateVariable);
+  if (named != nullptr) previousVariable_ = named;
+  if (named != nullptr && named[0] != '\0' && fileExists(named)) {
+    stateFile_ = named;
+    state_ = readDriveStateFile(stateFile_);
+    check(state_);
+  } else {
+    start();
+  }
+  previousActive_ = activeSession;
+  activeSession = this;
+}
+
+void DriveSession::start() {
+  std::string directory = temporaryBase() + "/kvdos-XXXXXX";
+  if (::mkdtemp(directory.data()) == nullptr) {
+    throw DriveError("drive session: cannot make a private directory in " + temporaryBase() + ": " +
+                     std::strerror(errno));
+  }
+  stateDirectory_ = directory;
+  stateFile_ = directory + "/state";
+  owner_ = true;
+  try {
+    const DriveState state = initialDriveState(drives_, workingDirectory());
+    write(state);
+  } catch (...) {
+    ::rmdir(stateDirectory_.c_str());
+    throw;
+  }
+  if (::setenv(stateVariable, stateFile_.c_str(), 1) != 0) {
+    const int error = errno;
+    ::unlink(stateFile_.c_str());
+    ::rmdir(stateDirectory_.c_str());
+    throw DriveError(std::string("drive session: cannot set KVDOS_STATE: ") + std::strerror(error));
+  }
+  armSignalRemoval(stateFile_, stateDirectory_);
+}
+
+DriveSession::~DriveSession() {
+  activeSession = previousActive_;
+  if (!owner_) return;
+  signalStateArmed = 0;
+  // The directory is private to this session: whatever a writer left in it (a
+  // temporary from an interrupted write) goes with it.
+  if (DIR* dir = ::opendir(stateDirectory_.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") ::unlink((stateDirectory_ + "/" + name).c_str());
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(stateDirectory_.c_str());
+  if (previousVariable_) {
+    ::setenv(stateVariable, previousVariable_->c_str(), 1);
+  } else {
+    ::unsetenv(stateVariable);
+  }
+}
+
+DriveSession& DriveSession::active() {
+  if (activeSession == nullptr) throw std::logic_error("no drive session in this process");
+  return *activeSession;
+}
+
+void DriveSession::removeStartedStateOnSignal() noexcept {
+  if (signalStateArmed == 0) return;
+  signalStateArmed = 0;
+  ::unlink(signalStateFile);
+  ::rmdir(signalStateDirectory);
+}
+
+void DriveSession::reload() {
+  DriveState state = readDriveStateFile(stateFile_);
+  check(state);
+  state_ = std::move(state);
+}
+
+void DriveSession::setCurrentDrive(char drive) {
+  DriveState state = state_;
+  state.current = drive;
+  write(state);
+}
+
+void DriveSession::setDirectory(char drive, std::vector<pc::Bytes> names) {
+  DriveState state = state_;
+  if (names.empty()) {
+    state.directories.erase(drive);
+  } else {
+    state.directories[drive] = std::move(names);
+  }
+  write(state);
+}
+
+void DriveSession::check(const DriveState& state) const {
+  if (!drives_.has(state.current)) {
+    throw DriveError("drive session state " + stateFile_ + ": current drive " +
+                     std::string(1, state.current) + ": is not in the drive map");
+  }
+}
+
+void DriveSession::write(const DriveState& state) {
+  writeDriveStateFile(stateFile_, state);
+  state_ = state;
+}
+
+}  // namespace dosfs

@@ -1,0 +1,87 @@
+#pragma once
+// The system-wide drive session a program takes part in: the drive map and the
+// shared state (current drive, each drive's current directory).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dosfs/DosPath.h"
+#include "dosfs/DosPathResolve.h"
+#include "dosfs/DriveSessionState.h"
+#include "dosfs/Drives.h"
+#include "pc/Types.h"
+
+namespace dosfs {
+
+// Joins the session whose state file KVDOS_STATE names, or, when there is none (the
+// variable is unset or its file no longer exists), starts one: a fresh private
+// directory (mkdtemp, mode 0700) holding the state file (mode 0600), with the state
+// taken from the host's working directory, and KVDOS_STATE set in this process's
+// environment so that children inherit it. The session that started the file
+// removes it and its directory when it ends and puts KVDOS_STATE back as it was.
+//
+// Every change is written to the file at once; reload() reads back what a child
+// left there. Invariant: state() is what the file held at the last read or write.
+// One session at a time is active() in a process (the latest constructed); sessions
+// end in reverse order of construction.
+class DriveSession {
+ public:
+  // Throws DriveError for a malformed KVDOS_DRIVES, a state file that cannot be read
+  // or parsed, a state naming an unmapped current drive, or a private directory
+  // that cannot be made.
+  DriveSession();
+  ~DriveSession();
+  DriveSession(const DriveSession&) = delete;
+  DriveSession& operator=(const DriveSession&) = delete;
+
+  // The session of this process; throws std::logic_error when there is none.
+  static DriveSession& active();
+  // For a signal handler that is about to end the process (no destructor will run):
+  // removes the state file and directory that a live session of this process
+  // started, with async-signal-safe calls only.
+  static void removeStartedStateOnSignal() noexcept;
+
+  const Drives& drives() const { return drives_; }
+  const DriveState& state() const { return state_; }
+  const std::string& stateFile() const { return stateFile_; }
+  bool startedHere() const { return owner_; }
+
+  // Throws DriveError as the constructor does.
+  void reload();
+  // Pre: drives().has(drive). Throws DriveError when the file cannot be written.
+  void setCurrentDrive(char drive);
+  // Pre: drives().has(drive); names exist below its root, in host spelling.
+  void setDirectory(char drive, std::vector<pc::Bytes> names);
+
+  ResolvedPath resolve(pc::BytesView dosPath) const {
+    return resolveDosPath(drives_, state_, dosPath);
+  }
+  // Host path of drive's current directory. Pre: drives().has(drive).
+  std::string hostDirectory(char drive) const {
+    return drives_.hostPath(drive, state_.directory(drive));
+  }
+  std::string currentHostDirectory() const { return hostDirectory(state_.current); }
+  // "C:\KV\DATA". Pre: drives().has(drive).
+  pc::Bytes dosDirectory(char drive) const { return dosPathText(drive, state_.directory(drive)); }
+
+ private:
+  void start();
+  void check(const DriveState& state) const;
+  void write(const DriveState& state);
+
+  Drives drives_;
+  DriveState state_;
+  std::string stateFile_;
+  std::string stateDirectory_;  // set when this session made the file
+  bool owner_ = false;
+  std::optional<std::string> previousVariable_;  // KVDOS_STATE before start()
+  DriveSession* previousActive_ = nullptr;
+};
+
+// The state a fresh session starts with: the drive whose root holds hostDirectory
+// (the longest match) is current, with the rest of the path as its directory;
+// outside every drive, C: (or the first drive when there is no C:) at its root.
+DriveState initialDriveState(const Drives& drives, const std::string& hostDirectory);
+
+}  // namespace dosfs

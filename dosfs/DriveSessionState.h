@@ -1,0 +1,42 @@
+#pragma once
+// The system-wide drive state (current drive, each drive's current directory) and
+// its file.
+//
+// File format, plain text, one item a line, each ending in a line feed:
+//   kvdos-drive-session 1
+//   current C
+//   dir C \KV\DATA
+//   dir A \          (drive A: at its root)
+// The first line is exactly the header. "current" names the current drive, once.
+// Each "dir" line gives one drive's current directory from its root, names in their
+// host spelling separated by single backslashes; a drive without a line is at its
+// root. Names are never empty, ".", "..", and hold no slash or control byte.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pc/Types.h"
+
+namespace dosfs {
+
+struct DriveState {
+  char current = 'C';
+  std::map<char, std::vector<pc::Bytes>> directories;  // names below each drive's root
+
+  // The current directory of drive (empty: its root).
+  const std::vector<pc::Bytes>& directory(char drive) const;
+  friend bool operator==(const DriveState&, const DriveState&) = default;
+};
+
+pc::Bytes formatDriveState(const DriveState& state);
+// Throws DriveError("line N: ...") when text is not in the format above.
+DriveState parseDriveState(pc::BytesView text);
+
+// Throws DriveError naming path when it cannot be read or parsed.
+DriveState readDriveStateFile(const std::string& path);
+// Replaces path atomically: a temporary file beside it (mode 0600), then a rename.
+// Throws DriveError when it cannot be written; path is then unchanged.
+void writeDriveStateFile(const std::string& path, const DriveState& state);
+
+}  // namespace dosfs

@@ -1,0 +1,61 @@
+#pragma once
+// The drive map: which host directory stands for which DOS drive, and how much the
+// floppy drives hold.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/Types.h"
+
+namespace dosfs {
+
+// What a 1.44 MB floppy holds: the bytes of all its files together.
+constexpr std::uint64_t floppyCapacity = 1457664;
+
+// Where a host path lies in the DOS view.
+struct DriveLocation {
+  char drive = 0;
+  std::vector<pc::Bytes> names;  // below the drive's root, host spelling
+};
+
+class Drives {
+ public:
+  // From KVDOS_DRIVES ("A=/srv/floppy-a;B=/srv/floppy-b;C=/srv/dos"), or one drive
+  // C: at the host root when it is unset. Throws DriveError on a malformed map.
+  static Drives fromEnvironment();
+  // Throws DriveError naming the faulty entry.
+  static Drives parse(const std::string& map);
+
+  bool has(char drive) const { return roots_.count(drive) != 0; }
+  // Pre: has(drive). An absolute, normalised host path without trailing slash
+  // (except "/" itself); symbolic links resolved where the directory exists.
+  const std::string& root(char drive) const { return roots_.at(drive); }
+  std::vector<char> letters() const;
+
+  // Host path of names below drive's root. Pre: has(drive).
+  std::string hostPath(char drive, const std::vector<pc::Bytes>& names) const;
+
+  // The drive whose root holds hostPath (the longest root wins) and the rest of the
+  // path; nullopt when no root holds it or a name there cannot be written in DOS
+  // (it holds a backslash or a control character). Pre: hostPath absolute, normal.
+  std::optional<DriveLocation> locate(const std::string& hostPath) const;
+
+  // The most the drive's files may hold together: A: and B: are floppies; nullopt
+  // for a drive without limit.
+  std::optional<std::uint64_t> capacity(char drive) const;
+  // pc::Bytes of all regular files below the drive's root (links not followed);
+  // nullopt when the tree cannot be read to the end. Pre: has(drive).
+  std::optional<std::uint64_t> usedBytes(char drive) const;
+  // Whether writing adding bytes, while replacing a file of replacing bytes, keeps
+  // the drive within its capacity (always true without a limit). False also when
+  // the floppy's contents cannot be counted.
+  bool fits(char drive, std::uint64_t adding, std::uint64_t replacing) const;
+
+ private:
+  std::map<char, std::string> roots_;
+};
+
+}  // namespace dosfs

@@ -1,0 +1,68 @@
+#include "dosfs/FileSpec.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "dosfs/RegularFiles.h"
+#include "dosfs/Wildcard.h"
+
+namespace dosfs {
+
+namespace {
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isRegular(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::vector<std::string> matching(const std::string& directory, pc::BytesView pattern) {
+  std::vector<std::string> names = regularFiles(directory);
+  std::erase_if(names, [&](const std::string& name) { return !matchesWildcard(pattern, name); });
+  return names;
+}
+
+}  // namespace
+
+FileSelection selectFiles(const dosfs::DriveSession& session, pc::BytesView spec) {
+  FileSelection selection;
+  std::size_t split = spec.find_last_of("\\/");
+  if (split == pc::BytesView::npos) {
+    split = (spec.size() >= 2 && spec[1] == ':') ? 2 : 0;
+  } else {
+    ++split;
+  }
+  const pc::BytesView directoryPart = spec.substr(0, split);
+  pc::Bytes pattern(spec.substr(split));
+
+  if (!pattern.empty() && !hasWildcard(pattern)) {
+    const dosfs::ResolvedPath whole = session.resolve(spec);
+    if (whole.found() && isDirectory(whole.hostPath)) {
+      selection.directory = whole;
+      pattern.clear();
+    } else if (whole.found() || whole.error == pc::dosError::fileNotFound) {
+      selection.directory = session.resolve(directoryPart);
+      if (whole.found() && isRegular(whole.hostPath)) selection.names.push_back(whole.names.back());
+      return selection;
+    } else {
+      selection.directory = whole;
+      return selection;
+    }
+  } else {
+    selection.directory = session.resolve(directoryPart);
+  }
+  if (selection.directory.found() && !isDirectory(selection.directory.hostPath)) {
+    selection.directory.error = pc::dosError::pathNotFound;
+  }
+  if (!selection.directory.found()) return selection;
+  selection.everything = pattern.empty() || matchesEverything(pattern);
+  selection.names = matching(selection.directory.hostPath, pattern.empty() ? "*" : pattern);
+  return selection;
+}
+
+}  // namespace dosfs

@@ -1,0 +1,25 @@
+#pragma once
+// Which files a DEL or MOVE argument such as "*.*", "A:*.ZIP" or "KV\MAIN.ZIP" takes.
+
+#include <string>
+#include <vector>
+
+#include "dosfs/DriveSession.h"
+#include "pc/Types.h"
+
+namespace dosfs {
+
+struct FileSelection {
+  // The directory the files are in; its error is that of the directory part (or
+  // pathNotFound when it is no directory).
+  dosfs::ResolvedPath directory;
+  std::vector<std::string> names;  // matching regular files, host names, sorted
+  bool everything = false;         // the whole directory was asked for ("*.*")
+};
+
+// The last name of spec is the pattern; a spec naming a directory, or ending in a
+// separator or a bare drive ("A:"), asks for every file in it. Only regular files
+// are taken (no directories, no links).
+FileSelection selectFiles(const dosfs::DriveSession& session, pc::BytesView spec);
+
+}  // namespace dosfs

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "dosfs/Drives.h"
+#include "tests/support/ShellFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::ProcessOptions;
+using kvtest::readFile;
+
+class CommandTest : public kvtest::ShellFixture {
+ protected:
+  CommandTest() {
+    tree.file("c/KV/MAIN.ZIP", std::string(5000, 'm'));
+    tree.file("c/KV/USERS.DAT", "users");
+    tree.directory("c/KV/DATA");
+    tree.directory("a/X");
+  }
+  bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+};
+
+TEST_F(CommandTest, DirectoryAndDriveChangesOutliveEachProcess) {
+  const struct {
+    const char* line;
+    int status;
+    const char* out;
+  } steps[] = {
+      {"CD", 0, "C:\\\n"},
+      {"CD\\KV", 0, ""},
+      {"CD", 0, "C:\\KV\n"},
+      {"cd data", 0, ""},
+      {"CD", 0, "C:\\KV\\DATA\n"},
+      {"CD ..", 0, ""},
+      {"CD", 0, "C:\\KV\n"},
+      {"CD..", 0, ""},
+      {"CD", 0, "C:\\\n"},
+      {"CD A:\\x", 0, ""},
+      {"CD", 0, "C:\\\n"},
+      {"CD A:", 0, "A:\\X\n"},
+      {"a:", 0, ""},
+      {"CD", 0, "A:\\X\n"},
+      {"CD \\", 0, ""},
+      {"CD", 0, "A:\\\n"},
+      {"C:", 0, ""},
+      {"CD /kv/DATA", 0, ""},
+      {"CD", 0, "C:\\KV\\DATA\n"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.line);
+    const auto run = command(step.line);
+    EXPECT_EQ(run.status, step.status);
+    EXPECT_EQ(run.out, step.out);
+    EXPECT_EQ(run.err, "");
+  }
+  session->reload();
+  EXPECT_EQ(session->state().current, 'C');
+  EXPECT_EQ(session->dosDirectory('C'), "C:\\KV\\DATA");
+  EXPECT_EQ(session->dosDirectory('A'), "A:\\");
+}
+
+TEST_F(CommandTest, RefusalsSayWhyAndChangeNothing) {
+  const struct {
+    const char* line;
+    const char* err;
+  } cases[] = {
+      {"CD ..", "No such directory: ..\n"},
+      {"CD \\..", "No such directory: \\..\n"},
+      {"CD NOPE", "No such directory: NOPE\n"},
+      {"CD USERS.DAT", "No such directory: USERS.DAT\n"},
+      {"Q:", "No drive Q:\n"},
+      {"CD Q:\\", "No drive Q:\n"},
+      {"B:", "Drive B: is not ready\n"},
+      {"CD B:", "Drive B: is not ready\n"},
+      {"FROB X", "Not a command or program: FROB\n"},
+      {"DEL", "DEL needs the name of the files to delete\n"},
+      {"MOVE MAIN.ZIP", "MOVE needs a source and a target, as in MOVE MAIN.ZIP A:\n"},
+  };
+  session->setDirectory('C', {});
+  const dosfs::DriveState before = session->state();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto run = command(c.line);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    session->reload();
+    EXPECT_EQ(session->state(), before);
+  }
+}
+
+TEST_F(CommandTest, DeleteEverythingAsksFirst) {
+  const struct {
+    const char* input;
+    int status;
+    int prompts;
+    bool deleted;
+  } cases[] = {
+      {"Y\n", 0, 1, true},          {"y\n", 0, 1, true}, {"n\n", 0, 1, false},
+      {"what\n\nN\n", 0, 3, false}, {"", 1, 1, false},   {" y \r\n", 0, 1, true},
+  };
+  ASSERT_EQ(command("A:").status, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    tree.file("a/OLD1.ZIP", "1");
+    tree.file("a/old2.zip", "2");
+    tree.file("a/X/KEEP.DAT", "k");
+    const auto run = command("DEL *.*", c.input);
+    EXPECT_EQ(run.status, c.status);
+    const std::string prompt = "Delete every file in A:\\ (Y/N)? ";
+    std::size_t prompts = 0;
+    for (auto at = run.out.find(prompt); at != std::string::npos;
+         at = run.out.find(prompt, at + prompt.size())) {
+      ++prompts;
+    }
+    EXPECT_EQ(prompts, static_cast<std::size_t>(c.prompts)) << run.out;
+    if (c.deleted) {
+      EXPECT_EQ(listing("a"), std::vector<std::string>{"X"});
+    } else {
+      EXPECT_EQ(listing("a"), (std::vector<std::string>{"OLD1.ZIP", "X", "old2.zip"}));
+    }
+    EXPECT_TRUE(fs::exists(tree.path("a/X/KEEP.DAT")));
+  }
+}
+
+TEST_F(CommandTest, DeleteByPatternOrNameTakesOnlyMatchingFiles) {
+  session->setDirectory('C', {"KV"});
+  tree.file("c/KV/data.zip", "d");
+  fs::create_symlink(tree.path("c/KV/USERS.DAT"), tree.path("c/KV/LINK.ZIP"));
+  EXPECT_EQ(command("DEL *.ZIP").status, 0);  // no question, nothing to read
+  EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"DATA", "LINK.ZIP", "USERS.DAT"}));
+  const auto again = command("DEL *.ZIP");
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "No file matches *.ZIP\n");
+  EXPECT_EQ(command("DEL users.dat").status, 0);
+  EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"DATA", "LINK.ZIP"}));
+  // A directory stands for all its files: asked first, then found to hold none.
+  const auto directory = command("DEL \\KV", "y\n");
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_EQ(directory.out, "Delete every file in C:\\KV (Y/N)? ");
+  EXPECT_EQ(directory.err, "No file matches \\KV\n");
+}
+
+TEST_F(CommandTest, MoveWritesTheWholeFileThenRemovesTheSource) {
+  session->setDirectory('C', {"KV"});
+  tree.file("a/main.zip", "older copy");
+  const auto run = command("MOVE MAIN.ZIP A:");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Moved C:\\KV\\MAIN.ZIP to A:\\main.zip\n");
+  EXPECT_EQ(listing("a"), (std::vector<std::string>{"X", "main.zip"}));
+  EXPECT_EQ(readFile(tree.path("a/main.zip")), std::string(5000, 'm'));
+  EXPECT_FALSE(fs::exists(tree.path("c/KV/MAIN.ZIP")));
+
+  EXPECT_EQ(command("MOVE USERS.DAT DATA").status, 0);  // same drive: a rename
+  EXPECT_EQ(command("MOVE DATA\\users.dat A:\\X\\NEW.DAT").status, 0);
+  EXPECT_EQ(readFile(tree.path("a/X/NEW.DAT")), "users");
+  EXPECT_EQ(listing("c/KV/DATA"), std::vector<std::string>{});
+}
+
+TEST_F(CommandTest, MoveRefusalsLeaveTheSource) {
+  session->setDirectory('C', {"KV"});
+  const struct {
+    const char* line;
+    const char* err;
+  } cases[] = {
+      {"MOVE NOPE.ZIP A:", "No file matches NOPE.ZIP\n"},
+      {"MOVE MAIN.ZIP Q:", "No drive Q:\n"},
+      {"MOVE MAIN.ZIP B:", "Drive B: is not ready\n"},
+      {"MOVE MAIN.ZIP A:\\NODIR\\X.ZIP", "No such directory: A:\\NODIR\\X.ZIP\n"},
+      {"MOVE *.* A:\\ONE.ZIP", "No such directory: A:\\ONE.ZIP\n"},
+      {"MOVE MAIN.ZIP .", "MAIN.ZIP is already C:\\KV\\MAIN.ZIP\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto run = command(c.line);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), std::string(5000, 'm'));
+  }
+}
+
+TEST_F(CommandTest, MoveOntoAFullFloppyKeepsTheSource) {
+  session->setDirectory('C', {"KV"});
+  tree.file("a/FILLER.BIN", std::string(dosfs::floppyCapacity - 4999, 'f'));
+  const auto run = command("MOVE MAIN.ZIP A:");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Disk full on A: - MAIN.ZIP stays in C:\\KV\n");
+  EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), std::string(5000, 'm'));
+  EXPECT_EQ(listing("a"), (std::vector<std::string>{"FILLER.BIN", "X"}));
+
+  fs::resize_file(tree.path("a/FILLER.BIN"), dosfs::floppyCapacity - 5000);  // just fits
+  EXPECT_EQ(command("MOVE MAIN.ZIP A:").status, 0);
+  EXPECT_EQ(readFile(tree.path("a/MAIN.ZIP")), std::string(5000, 'm'));
+}
+
+// A write-protected floppy: a directory without write permission, with the stand-in
+// run as an unprivileged user when the tests run as root (root ignores the bits).
+TEST_F(CommandTest, MoveOntoAReadOnlyFloppyKeepsTheSource) {
+  fs::permissions(tree.root(), fs::perms(0755));
+  tree.file("c/KV/MAIN.ZIP", std::string(5000, 'm'), fs::perms(0644));
+  fs::permissions(tree.path("a"), fs::perms(0555));
+  ProcessOptions options;
+  options.unprivileged = true;
+  options.directory = tree.path("c/KV");
+  options.environment = {{"KVDOS_STATE", std::nullopt}};  // the test's own is private
+  // The unprivileged user may not reach the build tree: it runs a copy it can reach.
+  const fs::path bin = tree.path("bin");
+  fs::create_directory(bin);
+  fs::copy_file(KV_BIN_DIR "/command", bin / "command");
+  fs::permissions(bin, fs::perms(0755));
+  fs::permissions(bin / "command", fs::perms(0755));
+  const auto run = runProcess((bin / "command").string(), {"/C MOVE MAIN.ZIP A:"}, options);
+  fs::permissions(tree.path("a"), fs::perms(0755));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Cannot write to A:\\ (Permission denied) - MAIN.ZIP stays in C:\\KV\n");
+  EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), std::string(5000, 'm'));
+  EXPECT_EQ(listing("a"), std::vector<std::string>{"X"});
+}
+
+TEST_F(CommandTest, RunsProgramsAlongThePath) {
+  session->setDirectory('C', {"KV"});
+  tree.file("c/BIN/Report", "#!/bin/sh\necho \"$# $1 $2 $(pwd) ${KVDOS_STATE:+session}\"\n",
+            fs::perms(0755));
+  tree.file("c/BIN/fail3", "#!/bin/sh\nexit 3\n", fs::perms(0755));
+  ProcessOptions options;
+  options.environment = {{"PATH", "C:\\NOPE;;c:/bin"}};
+  const auto run = command("REPORT one  two", "", options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "2 one two " + tree.path("c/KV") + " session\n");
+  EXPECT_EQ(command("FAIL3", "", options).status, 3);
+  EXPECT_EQ(command("\\BIN\\FAIL3", "", {}).status, 3);
+  EXPECT_EQ(command("FAIL3", "", {}).err, "Not a command or program: FAIL3\n");
+}
+
+TEST_F(CommandTest, WithoutALineShowsItsBanner) {
+  const auto banner = kvtest::runProcess(KV_BIN_DIR "/command", {});
+  EXPECT_EQ(banner.status, 0);
+  EXPECT_EQ(banner.out, "Command interpreter stand-in: runs one line given as /C LINE.\n");
+  const auto wrong = kvtest::runProcess(KV_BIN_DIR "/command", {"/K", "CD"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.err, "Usage: command /C LINE\n");
+  // Words given separately make the same line.
+  EXPECT_EQ(kvtest::runProcess(KV_BIN_DIR "/command", {"/c", "CD"}).out, "C:\\\n");
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <stdexcept>
+
+#include "dosfs/DriveError.h"
+#include "dosfs/DriveSession.h"
+#include "tests/support/TempTree.h"
+
+namespace dosfs {
+namespace {
+
+class SessionTest : public ::testing::Test {
+ protected:
+  SessionTest()
+      : map("KVDOS_DRIVES", "A=" + tree.directory("a") + ";C=" + tree.directory("c") +
+                                ";E=" + tree.directory("c/e")),
+        noState("KVDOS_STATE", std::nullopt) {
+    tree.directory("c/KV/DATA");
+    tree.directory("c/e/X");
+  }
+
+  kvtest::TempTree tree;
+  kvtest::ScopedVariable map;
+  kvtest::ScopedVariable noState;
+};
+
+mode_t modeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST_F(SessionTest, StartsPrivatelyFromTheWorkingDirectoryAndCleansUp) {
+  const kvtest::ScopedDirectory here(tree.path("c/KV/DATA"));
+  std::string file;
+  {
+    const DriveSession session;
+    file = session.stateFile();
+    EXPECT_TRUE(session.startedHere());
+    EXPECT_EQ(&DriveSession::active(), &session);
+    ASSERT_NE(std::getenv("KVDOS_STATE"), nullptr);
+    EXPECT_EQ(std::getenv("KVDOS_STATE"), file);
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(std::filesystem::path(file).parent_path()), 0700u);
+    EXPECT_EQ(session.state().current, 'C');
+    EXPECT_EQ(session.dosDirectory('C'), "C:\\KV\\DATA");
+    EXPECT_EQ(session.currentHostDirectory(), tree.path("c/KV/DATA"));
+    EXPECT_EQ(kvtest::readFile(file), "kvdos-drive-session 1\ncurrent C\ndir C \\KV\\DATA\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file).parent_path()));
+  EXPECT_EQ(std::getenv("KVDOS_STATE"), nullptr);
+  EXPECT_THROW(DriveSession::active(), std::logic_error);
+}
+
+TEST_F(SessionTest, FreshStateFollowsTheLongestRootOrFallsBackToC) {
+  struct Case {
+    const char* where;
+    char drive;
+    pc::Bytes directory;
+  };
+  const Case cases[] = {
+      {"c/e/X", 'E', "E:\\X"}, {"c/e", 'E', "E:\\"}, {"a", 'A', "A:\\"}, {"", 'C', "C:\\"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    const kvtest::ScopedDirectory here(tree.path(c.where));
+    const DriveSession session;
+    EXPECT_EQ(session.state().current, c.drive);
+    EXPECT_EQ(session.dosDirectory(c.drive), c.directory);
+  }
+}
+
+TEST_F(SessionTest, JoinedSessionsShareOneStateFile) {
+  const kvtest::ScopedDirectory here(tree.root());
+  DriveSession parent;
+  EXPECT_EQ(parent.state().current, 'C');
+  {
+    DriveSession child;  // joins through KVDOS_STATE, as a child process would
+    EXPECT_FALSE(child.startedHere());
+    EXPECT_EQ(child.stateFile(), parent.stateFile());
+    child.setDirectory('C', {"KV"});
+    child.setCurrentDrive('A');
+  }
+  EXPECT_TRUE(std::filesystem::exists(parent.stateFile()));
+  EXPECT_EQ(parent.state().current, 'C');  // not yet read back
+  parent.reload();
+  EXPECT_EQ(parent.state().current, 'A');
+  EXPECT_EQ(parent.dosDirectory('C'), "C:\\KV");
+  EXPECT_EQ(parent.resolve("C:DATA").hostPath, tree.path("c/KV/DATA"));
+}
+
+TEST_F(SessionTest, SignalPathRemovesTheStartedState) {
+  const kvtest::ScopedDirectory here(tree.root());
+  const DriveSession session;
+  const std::string file = session.stateFile();
+  {
+    const DriveSession joined;
+    DriveSession::removeStartedStateOnSignal();
+  }
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file).parent_path()));
+}
+
+TEST_F(SessionTest, StaleVariableStartsAFreshSession) {
+  const std::string stale = tree.path("gone/state");
+  const kvtest::ScopedVariable named("KVDOS_STATE", stale);
+  {
+    const DriveSession session;
+    EXPECT_TRUE(session.startedHere());
+    EXPECT_NE(session.stateFile(), stale);
+  }
+  EXPECT_EQ(std::getenv("KVDOS_STATE"), stale);
+}
+
+TEST_F(SessionTest, DamagedStateIsAnErrorNotAReset) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"", "line 1: empty file"},
+      {"kvdos-drive-session 2\ncurrent C\n", "line 1: not a drive session state"},
+      {"kvdos-drive-session 1\n", "no current drive"},
+      {"kvdos-drive-session 1\ncurrent C", "line 2: unterminated line"},
+      {"kvdos-drive-session 1\ncurrent c\n", "line 2: bad current drive"},
+      {"kvdos-drive-session 1\ncurrent C\ncurrent A\n", "line 3: current drive given twice"},
+      {"kvdos-drive-session 1\ncurrent C\ndir C KV\n", "line 3: bad directory line"},
+      {"kvdos-drive-session 1\ncurrent C\ndir C \\KV\\\\X\n", "line 3: bad directory name"},
+      {"kvdos-drive-session 1\ncurrent C\ndir C \\KV\\..\n", "line 3: bad directory name"},
+      {"kvdos-drive-session 1\ncurrent C\ndir C \\A\ndir C \\B\n", "line 4: directory of one"},
+      {"kvdos-drive-session 1\ncurrent C\nlast A\n", "line 3: unknown entry"},
+      {"kvdos-drive-session 1\ncurrent Q\n", "current drive Q: is not in the drive map"},
+  };
+  const std::string file = tree.file("state", "");
+  const kvtest::ScopedVariable named("KVDOS_STATE", file);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    tree.file("state", c.text);
+    try {
+      const DriveSession session;
+      ADD_FAILURE() << "accepted";
+    } catch (const DriveError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(file), std::string::npos) << message;
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+    EXPECT_EQ(kvtest::readFile(file), c.text);  // left as it was
+  }
+}
+
+TEST(DriveStateTest, FormatsAndParsesBack) {
+  DriveState state;
+  state.current = 'A';
+  state.directories['A'] = {};
+  state.directories['C'] = {"KV", "Data dir", "x.y"};
+  const pc::Bytes text = formatDriveState(state);
+  EXPECT_EQ(text, "kvdos-drive-session 1\ncurrent A\ndir A \\\ndir C \\KV\\Data dir\\x.y\n");
+  EXPECT_EQ(parseDriveState(text), state);
+}
+
+}  // namespace
+}  // namespace dosfs
