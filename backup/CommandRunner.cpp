@@ -3,6 +3,7 @@
 #include "backup/Console.h"
 #include "backup/FailureCode.h"
 #include "backup/FatalReport.h"
+#include "backup/SystemTakeover.h"
 
 namespace backup {
 namespace {
@@ -15,8 +16,9 @@ constexpr std::string_view comspecPrefix = "COMSPEC=";
 
 }  // namespace
 
-CommandRunner::CommandRunner(pc::Machine& machine, Console& console, FatalReport& fatal)
-    : machine_(machine), console_(console), fatal_(fatal) {}
+CommandRunner::CommandRunner(pc::Machine& machine, Console& console, FatalReport& fatal,
+                             SystemTakeover& takeover)
+    : machine_(machine), console_(console), fatal_(fatal), takeover_(takeover) {}
 
 pc::Bytes CommandRunner::commandTail(pc::BytesView line) {
   if (line.empty()) return pc::Bytes{'\0', '\r'};
@@ -93,7 +95,7 @@ void CommandRunner::runCommand(pc::BytesView line, Site site) {
   pc::Bytes path = interpreterPath(machine_.dos.environment());
 
   giveMemoryBack(site);
-  fatal_.lendBreakChecking();
+  takeover_.lendBreakChecking();
   console_.removeKeyHook();
   console_.releaseScreen();
 
@@ -101,7 +103,7 @@ void CommandRunner::runCommand(pc::BytesView line, Site site) {
 
   console_.installKeyHook();
   console_.reclaimScreen();
-  fatal_.retakeBreakChecking();
+  takeover_.retakeBreakChecking();
   takeMemoryBack(site);
 
   if (error == pc::dosError::notEnoughMemory) fatal_.raiseFailure(failure::outOfMemory, site);

@@ -9,10 +9,12 @@ namespace backup {
 
 class Console;
 class FatalReport;
+class SystemTakeover;
 
 class CommandRunner {
  public:
-  CommandRunner(pc::Machine& machine, Console& console, FatalReport& fatal);
+  CommandRunner(pc::Machine& machine, Console& console, FatalReport& fatal,
+                SystemTakeover& takeover);
 
   // Takes the small reserve block the wizard holds at all times outside commands.
   void takeReserve(Site site = Site::current());
@@ -37,6 +39,7 @@ class CommandRunner {
   pc::Machine& machine_;
   Console& console_;
   FatalReport& fatal_;
+  SystemTakeover& takeover_;
   std::uint16_t reserveSegment_ = 0;
   std::uint16_t givenBack_ = 0;  // paragraphs given back for the command in progress
 };

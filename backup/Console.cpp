@@ -22,9 +22,10 @@ bool isControl(std::uint8_t c) {
 
 }  // namespace
 
-Console::Console(pc::Machine& machine, FatalReport& fatal)
+Console::Console(pc::Machine& machine, FatalReport& fatal, const ConsoleStatus& status)
     : machine_(machine),
       fatal_(fatal),
+      status_(status),
       width_(machine.display.columns()),
       height_(machine.display.rows()),
       row_(machine.display.cursor().row),
@@ -100,7 +101,7 @@ pc::Bytes Console::askLine(pc::BytesView prompt, Site site) {
 
 pc::Bytes Console::pollKey(Site site) {
   fatal_.enterStep(site);
-  if (!fatal_.inputIsConsole()) {
+  if (!status_.inputIsConsole) {
     std::optional<std::uint8_t> b = machine_.dos.readStandardInput();
     if (!b) fatal_.endProgram();
     return pc::Bytes(1, static_cast<char>(*b));
@@ -120,7 +121,7 @@ pc::Bytes Console::pollKey(Site site) {
 }
 
 int Console::textColumn() const {
-  return fatal_.outputIsConsole() ? column_ : outColumn_;
+  return status_.outputIsConsole ? column_ : outColumn_;
 }
 
 void Console::writeText(pc::BytesView s, const Site& site) {
@@ -129,7 +130,7 @@ void Console::writeText(pc::BytesView s, const Site& site) {
   int column = textColumn();
   int left = column > width_ ? 0 : width_ - column + 1;
   if (n > left && column != 1) textLineEnd(site);
-  bool plain = fatal_.outputIsConsole();
+  bool plain = status_.outputIsConsole;
   for (std::size_t i = 0; plain && i < s.size(); ++i) plain = !isControl(pc::byteAt(s, i));
   if (!plain) {
     for (std::size_t i = 0; i < s.size(); ++i) writeTextChar(pc::byteAt(s, i), site);
@@ -156,7 +157,7 @@ void Console::writeTextChar(std::uint8_t c, const Site& site) {
     return;
   }
   if (c == tab) {
-    if (!fatal_.outputIsConsole()) {
+    if (!status_.outputIsConsole) {
       machine_.dos.writeStandardOutput("\t");
       echoToPrinter(c, site);
       outColumn_ = (outColumn_ - 1) / 8 * 8 + 9;
@@ -167,7 +168,7 @@ void Console::writeTextChar(std::uint8_t c, const Site& site) {
     while ((column_ - 1) % 8 != 0 && column_ <= width_);
     return;
   }
-  if (!fatal_.outputIsConsole()) {
+  if (!status_.outputIsConsole) {
     if (outColumn_ > width_) textLineEnd(site);
     char b = static_cast<char>(c);
     machine_.dos.writeStandardOutput(pc::BytesView(&b, 1));
@@ -181,7 +182,7 @@ void Console::writeTextChar(std::uint8_t c, const Site& site) {
 }
 
 void Console::textLineEnd(const Site& site) {
-  if (fatal_.outputIsConsole()) {
+  if (status_.outputIsConsole) {
     screenLineEnd();
   } else {
     machine_.dos.writeStandardOutput("\r\n");

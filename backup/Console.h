@@ -3,6 +3,7 @@
 // rows 1 to H-1, text output with the fit rule, line input and key polling, and the
 // keyboard layer (KeyHook).
 
+#include "backup/ConsoleStatus.h"
 #include "backup/KeyHook.h"
 #include "backup/Site.h"
 #include "pc/Machine.h"
@@ -14,7 +15,7 @@ class FatalReport;
 class Console {
  public:
   // Reads the geometry and the starting position from the display.
-  Console(pc::Machine& machine, FatalReport& fatal);
+  Console(pc::Machine& machine, FatalReport& fatal, const ConsoleStatus& status);
 
   void setColor(int n, Site site = Site::current());
   void locate(int row, int column, Site site = Site::current());
@@ -66,6 +67,7 @@ class Console {
 
   pc::Machine& machine_;
   FatalReport& fatal_;
+  const ConsoleStatus status_;
   KeyHook hook_;
   int width_;
   int height_;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "backup/Console.h"
+#include "backup/SystemTakeover.h"
 
 namespace backup {
 namespace {
@@ -20,34 +21,7 @@ constexpr std::uint8_t outOfPaper = 0x09;
 constexpr std::uint8_t writeFault = 0x0A;
 }  // namespace critical
 
-bool isConsole(const pc::DeviceInfo& info, int handle) {
-  return info.isDevice && (handle == 0 ? info.consoleInput : info.consoleOutput);
-}
-
 }  // namespace
-
-void FatalReport::startUp() {
-  pc::Dos& dos = machine_.dos;
-  pc::DosVersion v = dos.version();
-  if (v.major < 2) finish(Ending::Normal);
-  if (v.major == 2 && v.minor < 10) raiseFailure(failure::requiresDos210);
-  systemCritical_ = dos.exchangeCriticalHandler(this);
-  criticalInstalled_ = true;
-  outputIsConsole_ = isConsole(dos.deviceInfo(1), 1);
-  inputIsConsole_ = isConsole(dos.deviceInfo(0), 0);
-  sysopBreakChecking_ = dos.breakChecking();
-  dos.setBreakChecking(false);
-  breakTaken_ = true;
-}
-
-void FatalReport::lendBreakChecking() {
-  machine_.dos.setBreakChecking(sysopBreakChecking_);
-}
-
-void FatalReport::retakeBreakChecking() {
-  sysopBreakChecking_ = machine_.dos.breakChecking();
-  machine_.dos.setBreakChecking(false);
-}
 
 pc::CriticalAction FatalReport::onCriticalError(const pc::CriticalError& error) {
   // While the disks are reset after a write-protect error, or while the program is
@@ -134,13 +108,8 @@ void FatalReport::finish(Ending ending) {
   if (console_ != nullptr && !ending_) console_->placeCursorAtPosition();
   ending_ = true;
   bool prompt = ending == Ending::Failure || ending == Ending::Break;
-  if (prompt && inputIsConsole_ && outputIsConsole_) promptForKey();
-  if (console_ != nullptr) {
-    console_->giveScreenBack();
-    console_->removeKeyHook();
-  }
-  if (breakTaken_) machine_.dos.setBreakChecking(sysopBreakChecking_);
-  if (criticalInstalled_) machine_.dos.exchangeCriticalHandler(systemCritical_);
+  if (prompt && status_.inputIsConsole && status_.outputIsConsole) promptForKey();
+  takeover_.handBack();
   machine_.dos.terminate(0);
   std::abort();  // terminate does not return
 }

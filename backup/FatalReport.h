@@ -1,9 +1,10 @@
 #pragma once
 // The wizard's only ways to end: the normal end, a failure with its report, and a
-// break typed into a line input. Also the start-up checks and settings the ending
-// relies on, and the critical-error handling that turns disk and device errors into
-// failures of the step in progress.
+// break typed into a line input. Each writes what it has to say, hands back what
+// was taken over (SystemTakeover) and exits. Also the critical-error handler that
+// turns disk and device errors into failures of the step in progress.
 
+#include "backup/ConsoleStatus.h"
 #include "backup/FailureCode.h"
 #include "backup/Location.h"
 #include "backup/Site.h"
@@ -12,14 +13,17 @@
 namespace backup {
 
 class Console;
+class SystemTakeover;
 
 class FatalReport : public pc::CriticalErrorHandler {
  public:
-  explicit FatalReport(pc::Machine& machine) : machine_(machine) {}
+  FatalReport(pc::Machine& machine, SystemTakeover& takeover)
+      : machine_(machine), takeover_(takeover) {}
 
-  // Start-up, before the wizard's first step: the version test, the critical-error
-  // handler, the console status of handles 0 and 1, Ctrl-Break checking turned off.
-  void startUp();
+  // Whether the ending may prompt: only when both standard handles are the console.
+  void noteConsoleStatus(const ConsoleStatus& status) { status_ = status; }
+  // The report starts at the Console's printing position. Pre: console outlives
+  // this object.
   void attach(Console& console) { console_ = &console; }
 
   [[noreturn]] void raiseFailure(FailureCode code, Site site = Site::current());
@@ -28,13 +32,6 @@ class FatalReport : public pc::CriticalErrorHandler {
 
   // The step in progress: a critical error is reported as its failure.
   void enterStep(const Site& site) { step_ = site; }
-
-  bool inputIsConsole() const { return inputIsConsole_; }
-  bool outputIsConsole() const { return outputIsConsole_; }
-  bool sysopBreakChecking() const { return sysopBreakChecking_; }
-  // Notes the sysop's setting anew (after a command) and turns checking off again.
-  void retakeBreakChecking();
-  void lendBreakChecking();
 
   pc::CriticalAction onCriticalError(const pc::CriticalError& error) override;
 
@@ -46,16 +43,12 @@ class FatalReport : public pc::CriticalErrorHandler {
   void promptForKey();
 
   pc::Machine& machine_;
+  SystemTakeover& takeover_;
   Console* console_ = nullptr;
+  ConsoleStatus status_;
   Site step_ = Site::current();
-  bool inputIsConsole_ = true;
-  bool outputIsConsole_ = true;
-  bool sysopBreakChecking_ = false;
-  bool criticalInstalled_ = false;
-  bool breakTaken_ = false;
   bool ending_ = false;
   bool resettingDisk_ = false;
-  pc::CriticalErrorHandler* systemCritical_ = nullptr;
 };
 
 }  // namespace backup

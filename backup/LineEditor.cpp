@@ -52,7 +52,7 @@ bool isBellKey(std::uint8_t code) {
 LineEditor::LineEditor(Console& console, const Site& site)
     : console_(console),
       site_(site),
-      echo_(console.fatal_.inputIsConsole() || console.fatal_.outputIsConsole()) {}
+      echo_(console.status_.inputIsConsole || console.status_.outputIsConsole) {}
 
 pc::Bytes LineEditor::ask(pc::BytesView prompt) {
   Console& c = console_;
@@ -61,7 +61,7 @@ pc::Bytes LineEditor::ask(pc::BytesView prompt) {
     c.writeTextChar('?', site_);
     c.writeTextChar(' ', site_);
     edit();
-    if (!c.fatal_.outputIsConsole()) {
+    if (!c.status_.outputIsConsole) {
       c.machine_.dos.writeStandardOutput(answer_);
       c.machine_.dos.writeStandardOutput("\r\n");
       c.outColumn_ = 1;
@@ -90,7 +90,7 @@ void LineEditor::edit() {
   pc::Display& d = c.machine_.display;
   for (;;) {
     std::uint16_t word;
-    if (c.fatal_.inputIsConsole()) {
+    if (c.status_.inputIsConsole) {
       d.moveCursor(cellOf(cursor_));
       d.setCursorShape(insert_ ? pc::CursorShape::HalfBlock : pc::CursorShape::Underline);
       word = nextKey();
@@ -105,7 +105,7 @@ void LineEditor::edit() {
 
 std::uint16_t LineEditor::nextKey() {
   Console& c = console_;
-  if (c.fatal_.inputIsConsole()) return c.machine_.keyboard.readKey();
+  if (c.status_.inputIsConsole) return c.machine_.keyboard.readKey();
   std::optional<std::uint8_t> b = c.machine_.dos.readStandardInput();
   if (!b) c.fatal_.raiseFailure(failure::inputPastEnd, site_);
   // A byte acts as the key that produces its code; code 0 stands for no key.

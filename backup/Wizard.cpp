@@ -9,14 +9,12 @@ int run(pc::Machine& machine) {
 
 Wizard::Wizard(pc::Machine& machine)
     : machine_(machine),
-      fatal_(machine),
-      started_((fatal_.startUp(), true)),
-      console_(machine, fatal_),
-      runner_(machine, console_, fatal_),
+      started_(machine),
+      fatal_(started_.fatal),
+      console_(started_.console),
+      runner_(machine, console_, fatal_, started_.takeover),
       trap_(console_.keyHook()),
-      steps_(console_, runner_, trap_) {
-  fatal_.attach(console_);
-}
+      steps_(console_, runner_, trap_) {}
 
 void Wizard::run() {
   console_.installKeyHook();

@@ -4,8 +4,7 @@
 #include "backup/AbortKeyTrap.h"
 #include "backup/BackupSession.h"
 #include "backup/CommandRunner.h"
-#include "backup/Console.h"
-#include "backup/FatalReport.h"
+#include "backup/StartedConsole.h"
 #include "backup/Steps.h"
 #include "pc/Machine.h"
 
@@ -36,9 +35,9 @@ class Wizard {
 
  private:
   pc::Machine& machine_;
-  FatalReport fatal_;
-  bool started_;  // start-up runs before the Console takes over the screen
-  Console console_;
+  StartedConsole started_;
+  FatalReport& fatal_;
+  Console& console_;
   CommandRunner runner_;
   AbortKeyTrap trap_;
   Steps steps_;

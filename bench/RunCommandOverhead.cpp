@@ -15,8 +15,7 @@
 #include <string>
 
 #include "backup/CommandRunner.h"
-#include "backup/Console.h"
-#include "backup/FatalReport.h"
+#include "backup/StartedConsole.h"
 #include "harness/PtySession.h"
 #include "harness/Sandbox.h"
 #include "pc/host/HostMachine.h"
@@ -63,12 +62,9 @@ int inner(int argc, char** argv) {
   setenv("COMSPEC", "C:\\bin\\true", 1);
   pc::host::HostMachine host;
   return pc::runProgram(host.machine(), [&](pc::Machine& m) {
-    backup::FatalReport fatal(m);
-    fatal.startUp();
-    backup::Console console(m, fatal);
-    fatal.attach(console);
-    console.installKeyHook();
-    backup::CommandRunner commands(m, console, fatal);
+    backup::StartedConsole started(m);
+    started.console.installKeyHook();
+    backup::CommandRunner commands(m, started.console, started.fatal, started.takeover);
     commands.takeReserve();
     runner = &commands;
     benchmark::RegisterBenchmark("bare spawn and wait", bareSpawn)->UseRealTime();
@@ -80,7 +76,7 @@ int inner(int argc, char** argv) {
     double full = reporter.means["runCommand/real_time"];
     if (bare > 0) std::printf("runCommand / bare spawn: %.2f\n", full / bare);
     std::fflush(stdout);
-    console.removeKeyHook();
+    started.console.removeKeyHook();
     return 0;
   });
 }

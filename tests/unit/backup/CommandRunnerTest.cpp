@@ -10,7 +10,7 @@ class CommandRunnerTest : public ConsoleTest {
   // Runs body with a started Console and a command runner holding its reserve.
   int runWith(const std::function<void(Console&, CommandRunner&)>& body) {
     return run([&](Console& c) {
-      runner.emplace(m.machine, c, *fatal);
+      runner.emplace(m.machine, c, *fatal, started->takeover);
       runner->takeReserve();
       body(c, *runner);
     });
@@ -170,12 +170,15 @@ TEST(CommandRunnerFailures, EachRow) {
     pc::sim::SimMachine m;
     SimInterpreter shell(m);
     m.keyboard.type("k");
-    int code = runWithConsole(m, [&](FatalReport& f, Console& c) {
-      CommandRunner r(m.machine, c, f);
+    int code = m.run([&](pc::Machine& machine) {
+      StartedConsole s(machine);
+      s.console.installKeyHook();
+      CommandRunner r(machine, s.console, s.fatal, s.takeover);
       r.takeReserve();
       fc.setUp(m);
       r.runCommand("DEL *.*");
       ADD_FAILURE() << fc.name << ": runCommand returned";
+      return returned;
     });
     EXPECT_EQ(code, 0) << fc.name;
     std::string all = m.display.screenText();

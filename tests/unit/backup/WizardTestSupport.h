@@ -8,8 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "backup/Console.h"
-#include "backup/FatalReport.h"
+#include "backup/StartedConsole.h"
 #include "pc/Keys.h"
 #include "pc/sim/SimMachine.h"
 
@@ -22,12 +21,9 @@ constexpr int returned = -1;  // the piece ran to its end without ending the pro
 inline int runWithConsole(pc::sim::SimMachine& m,
                           const std::function<void(FatalReport&, Console&)>& body) {
   return m.run([&](pc::Machine& machine) {
-    FatalReport fatal(machine);
-    fatal.startUp();
-    Console console(machine, fatal);
-    fatal.attach(console);
-    console.installKeyHook();
-    body(fatal, console);
+    StartedConsole started(machine);
+    started.console.installKeyHook();
+    body(started.fatal, started.console);
     return returned;
   });
 }
@@ -37,10 +33,9 @@ class ConsoleTest : public ::testing::Test {
   // Runs body with a started Console; the exit code, or `returned`.
   int run(const std::function<void(Console&)>& body) {
     return m.run([&](pc::Machine& machine) {
-      fatal.emplace(machine);
-      fatal->startUp();
-      console.emplace(machine, *fatal);
-      fatal->attach(*console);
+      started.emplace(machine);
+      fatal = &started->fatal;
+      console = &started->console;
       console->installKeyHook();
       body(*console);
       return returned;
@@ -51,8 +46,9 @@ class ConsoleTest : public ::testing::Test {
   pc::Attribute attr(int r, int c) const { return m.display.cellAt({r, c}).attribute; }
 
   pc::sim::SimMachine m;
-  std::optional<FatalReport> fatal;
-  std::optional<Console> console;
+  std::optional<StartedConsole> started;
+  FatalReport* fatal = nullptr;
+  Console* console = nullptr;
 };
 
 }  // namespace backup::test
