@@ -256,7 +256,13 @@ void Console::serviceKeyRequests() {
 
 void Console::giveScreenBack() {
   pc::Display& d = machine_.display;
-  if (d.mode() != startMode_) d.setMode(startMode_);
+  if (d.mode() != startMode_) {
+    // The mode set keeps the screen's contents; it homes the cursor, which goes back
+    // where the output ended.
+    pc::Position end = d.cursor();
+    d.setMode(startMode_ | pc::keepVideoMemory);
+    d.moveCursor({std::min(end.row, d.rows()), std::min(end.column, d.columns())});
+  }
   d.setCursorShape(startShape_);
 }
 

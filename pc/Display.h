@@ -7,13 +7,18 @@ namespace pc {
 
 enum class CursorShape : std::uint8_t { Hidden, Underline, HalfBlock, Block };
 
+// Bit 7 of a mode number given to setMode: keep the video memory instead of clearing it.
+inline constexpr int keepVideoMemory = 0x80;
+
 class Display {
  public:
   virtual ~Display() = default;
 
-  // Video mode number (3 is 80x25 colour text, 7 monochrome text). Setting a mode
-  // clears the screen and homes the cursor, as the video BIOS does.
+  // Video mode number (3 is 80x25 colour text, 7 monochrome text), without bit 7.
   virtual int mode() const = 0;
+  // Sets the mode (mode & 0x7F) and homes the cursor, as the video BIOS does. The
+  // screen is cleared unless bit 7 (keepVideoMemory) is set; then the cells stay as
+  // they are in video memory.
   virtual void setMode(int mode) = 0;
 
   virtual int columns() const = 0;

@@ -101,8 +101,10 @@ void TerminalDisplay::maybeSpill() {
   out_.clear();
 }
 
-void TerminalDisplay::setMode(int /*mode*/) {
-  fill({1, 1}, {geometry_.rows, geometry_.columns}, ' ', startAttribute);
+void TerminalDisplay::setMode(int mode) {
+  if ((mode & keepVideoMemory) == 0) {
+    fill({1, 1}, {geometry_.rows, geometry_.columns}, ' ', startAttribute);
+  }
   cursor_ = {1, 1};
 }
 

@@ -30,8 +30,9 @@ class TerminalDisplay : public Display {
   // terminal shows is left as it is.
   TerminalDisplay(TerminalSink& sink, Geometry geometry, Position cursor = {1, 1});
 
-  // Mode 3 (80 columns) or 1 (40 columns), fixed by the geometry; setMode clears the
-  // screen in attribute 7 and homes the cursor, whatever the mode asked for.
+  // Mode 3 (80 columns) or 1 (40 columns), fixed by the geometry; setMode homes the
+  // cursor and, unless keepVideoMemory is set, clears the screen in attribute 7,
+  // whatever the mode asked for.
   int mode() const override { return geometry_.columns == 80 ? 3 : 1; }
   void setMode(int mode) override;
   int columns() const override { return geometry_.columns; }

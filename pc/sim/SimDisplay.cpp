@@ -35,12 +35,18 @@ Cell& SimDisplay::at(int row, int column) {
 }
 
 void SimDisplay::setMode(int mode) {
-  mode_ = mode;
-  columns_ = (mode <= 1) ? 40 : 80;
+  bool keep = (mode & keepVideoMemory) != 0;
+  mode_ = mode & 0x7F;
+  columns_ = (mode_ <= 1) ? 40 : 80;
   rows_ = 25;
-  cells_.assign(static_cast<std::size_t>(columns_ * rows_), Cell{' ', 0x07});
+  // Video memory is one run of cells; a kept screen is read in the new geometry.
+  if (keep) {
+    cells_.resize(static_cast<std::size_t>(columns_ * rows_), Cell{' ', 0x07});
+  } else {
+    cells_.assign(static_cast<std::size_t>(columns_ * rows_), Cell{' ', 0x07});
+  }
   cursor_ = {1, 1};
-  log_.add("display.mode " + std::to_string(mode));
+  log_.add("display.mode " + std::to_string(mode_) + (keep ? " keep" : ""));
 }
 
 void SimDisplay::moveCursor(Position p) {
@@ -64,6 +70,7 @@ void SimDisplay::write(Position p, BytesView text, Attribute attribute) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     at(p.row, p.column + static_cast<int>(i)) = Cell{byteAt(text, i), attribute};
   }
+  if (afterWrite) afterWrite(p, text);
 }
 
 void SimDisplay::fill(Position a, Position b, std::uint8_t character, Attribute attribute) {

@@ -1,6 +1,7 @@
 #pragma once
 // Text video memory in an array, with helpers for tests to read it back.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class SimDisplay : public Display {
   // Fills the screen with a pattern so tests can see what a program leaves alone.
   void setCell(Position at, Cell cell);
   void setStartMode(int mode) { mode_ = mode; }
+  // Called after every write with its place and text, so a test can act (press a
+  // key, say) at an exact point of a program's output.
+  std::function<void(Position at, BytesView text)> afterWrite;
 
  private:
   Cell& at(int row, int column);

@@ -129,6 +129,66 @@ TEST_F(CommandRunnerTest, OutputContinuesWhereTheChildLeftTheCursor) {
   EXPECT_EQ(row(25), "bottom line");  // the child's bottom row stays
 }
 
+TEST_F(CommandRunnerTest, TheEndGivesTheStartModeBackWithoutClearingTheScreen) {
+  m.keyboard.type("k");
+  shell.also = [&](const std::string&) {
+    m.display.setMode(7);  // the command switched to the monochrome mode, which clears
+    for (char ch : std::string("child\r\n"))
+      m.dos.directConsoleOutput(static_cast<std::uint8_t>(ch));
+  };
+  runWith([&](Console& c, CommandRunner& r) {
+    c.clearScreen();
+    c.printLine("before");
+    r.runCommand("MODE MONO");
+    c.printText("after");
+    fatal->raiseFailure(failure::illegalFunctionCall);
+  });
+  EXPECT_EQ(m.display.mode(), 3);
+  EXPECT_GE(m.log.find("display.mode 3 keep"), 0);
+  EXPECT_EQ(row(1), "child");
+  EXPECT_EQ(row(2), "after");
+  EXPECT_EQ(row(3).rfind("Illegal function call in module KVBACK10", 0), 0u);
+  EXPECT_EQ(row(5), "Hit any key to return to system");
+  EXPECT_EQ(m.display.cursor(), (pc::Position{6, 1}));  // where the output ended
+}
+
+// A command that leaves a block of its own behind the wizard's (a resident program):
+// the wizard cannot grow back to its full size and takes what the system can give.
+TEST_F(CommandRunnerTest, MemoryTakenBackAsFarAsTheSystemCanGiveIt) {
+  shell.also = [&](const std::string& line) {
+    if (line == "RESIDENT") m.dos.allocate(0x200);
+  };
+  std::uint16_t before = 0;
+  std::uint16_t after = 0;
+  int code = runWith([&](Console&, CommandRunner& r) {
+    before = m.dos.blockSize(m.dos.programSegment());
+    r.runCommand("RESIDENT");
+    after = m.dos.blockSize(m.dos.programSegment());
+    r.runCommand("CD\\KV");  // the run goes on
+  });
+  EXPECT_EQ(code, returned);
+  EXPECT_EQ(shell.lines(), (std::vector<std::string>{"RESIDENT", "CD\\KV"}));
+  EXPECT_EQ(after, 0x1000);  // up to the resident block
+  EXPECT_LT(after, before);
+
+  // When even the largest amount is refused: failure 7.
+  pc::sim::SimMachine refused;
+  SimInterpreter refusedShell(refused);
+  refusedShell.also = [&](const std::string&) { refused.dos.allocate(0x200); };
+  refused.dos.resizeFaults = {0, 0, 0, pc::dosError::notEnoughMemory};
+  refused.keyboard.type("k");
+  code = runWithConsole(refused, [&](FatalReport& f, Console& c) {
+    CommandRunner r(refused.machine, c, f);
+    r.takeReserve();
+    r.runCommand("RESIDENT");
+    ADD_FAILURE() << "runCommand returned";
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(refused.display.screenText().find("Out of memory in module KVBACK10"),
+            std::string::npos)
+      << refused.display.screenText();
+}
+
 struct ExecFailureCase {
   const char* name;
   std::function<void(pc::sim::SimMachine&)> setUp;

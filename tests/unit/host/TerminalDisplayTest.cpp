@@ -78,7 +78,10 @@ TEST(Geometry, FromTheTerminalSize) {
   EXPECT_EQ(geometryFor(132, 50), (Geometry{80, 50}));
   EXPECT_EQ(geometryFor(79, 24), (Geometry{40, 24}));
   EXPECT_EQ(geometryFor(40, 43), (Geometry{40, 43}));
+  // A terminal that reports a zero size in either direction: the size is unknown.
   EXPECT_EQ(geometryFor(0, 0), (Geometry{80, 25}));
+  EXPECT_EQ(geometryFor(0, 50), (Geometry{80, 25}));
+  EXPECT_EQ(geometryFor(100, 0), (Geometry{80, 25}));
 }
 
 TEST(TerminalDisplay, ModeAndSizeFollowTheGeometry) {
@@ -209,6 +212,59 @@ TEST(TerminalDisplay, SetModeClearsAndHomes) {
   EXPECT_EQ(d.cursor(), (Position{1, 1}));
   EXPECT_EQ(d.cellAt({4, 4}), (Cell{' ', 0x07}));
   expectSameScreen(d, emu, "setMode");
+}
+
+TEST(TerminalDisplay, SetModeKeepingVideoMemoryOnlyHomes) {
+  StringSink sink;
+  TerminalDisplay d(sink, {80, 25});
+  d.write({4, 4}, "kept", 0x4E);
+  d.moveCursor({9, 9});
+  d.flushOutput();
+  sink.take();
+  d.setMode(3 | keepVideoMemory);
+  d.flushOutput();
+  EXPECT_EQ(sink.take(), "\x1b[1;1H");  // the visible cursor moves home, nothing is erased
+  EXPECT_EQ(d.cursor(), (Position{1, 1}));
+  EXPECT_EQ(d.cellAt({4, 4}), (Cell{'k', 0x4E}));
+}
+
+TEST(TerminalDisplay, FillsOutsideTheScreenAreClippedOrDropped) {
+  struct FillCase {
+    Position topLeft;
+    Position bottomRight;
+    int painted;  // cells of the 80x25 screen the fill covers
+  };
+  const FillCase cases[] = {
+      {{26, 1}, {30, 80}, 0},   // below the screen
+      {{1, 81}, {5, 90}, 0},    // right of it
+      {{-3, -3}, {0, 80}, 0},   // above it
+      {{1, -9}, {25, 0}, 0},    // left of it
+      {{5, 5}, {4, 4}, 0},      // corners the wrong way round
+      {{24, 79}, {30, 99}, 4},  // overlaps the bottom-right corner
+      {{-1, -1}, {1, 2}, 2},    // overlaps the top-left corner
+  };
+  for (const FillCase& fc : cases) {
+    StringSink sink;
+    Emulator emu(25, 80);
+    TerminalDisplay d(sink, {80, 25});
+    d.setCursorShape(CursorShape::Hidden);
+    d.flushOutput();
+    emu.feed(sink.take());
+    d.fill(fc.topLeft, fc.bottomRight, '#', 0x0C);
+    d.flushOutput();
+    std::string out = sink.take();
+    emu.feed(out);
+    int painted = 0;
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) painted += d.cellAt({r, c}).character == '#' ? 1 : 0;
+    }
+    std::string name = std::to_string(fc.topLeft.row) + "," + std::to_string(fc.topLeft.column);
+    EXPECT_EQ(painted, fc.painted) << name;
+    if (fc.painted == 0) {
+      EXPECT_EQ(out, "") << name;
+    }
+    expectSameScreen(d, emu, "fill " + name);
+  }
 }
 
 TEST(TerminalDisplay, NothingBeyondColumn80OfAWiderTerminal) {
