@@ -38,6 +38,27 @@ TEST(AbortKey, NAtTheSpaceBarWaitGoesOnWaiting) {
   EXPECT_EQ(m.display.trimmedRow(2), "Place an EMPTY 1.44MB disk.  Press Y when ready.");
 }
 
+TEST(AbortKey, F1RightAfterTheDiskLabelOpensTheDialogueBeforeThePromptLine) {
+  pc::sim::SimMachine m;
+  SimInterpreter shell(m);
+  m.keyboard.type("CD\\KV\ra\rn\r ");
+  bool pressed = false;
+  m.display.afterWrite = [&](pc::Position, pc::BytesView text) {
+    if (text != " Ready" || pressed) return;
+    pressed = true;
+    m.keyboard.press(pc::keys::function(1));
+  };
+  m.keyboard.type("N\ry");
+  EXPECT_THROW(m.run(backup::run), pc::sim::Blocked);  // waits at the second disk
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(m.display.trimmedRow(1), std::string(kAbortQuestion) + " N");
+  EXPECT_EQ(m.display.trimmedRow(2), "Place an EMPTY 1.44MB disk.  Press Y when ready.");
+  EXPECT_EQ(m.display.screenText().find("Get DISK 1"), std::string::npos);
+  // The y answered the prompt that followed the dialogue.
+  ASSERT_GE(shell.lines().size(), 3u);
+  EXPECT_EQ(shell.lines()[2], "MOVE MAIN.ZIP A:");
+}
+
 TEST(AbortKey, TheDialogueKeepsTheWizardsColourAndComesBackAfterAPressDuringIt) {
   pc::sim::SimMachine m;
   SimInterpreter shell(m);

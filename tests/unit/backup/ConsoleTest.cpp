@@ -238,6 +238,50 @@ TEST_F(ConsoleTest, RedirectedOutputGoesToStandardOutputWithCrLf) {
   EXPECT_EQ(m.display.screenText(), "");
 }
 
+struct TabCase {
+  int from;  // the column the tab is written at
+  int stop;  // where it leaves the position; 81 is the pending state of a full row
+};
+
+// On the screen a tab writes blanks up to the next column 8k+1, never past column 80;
+// redirected, the tab goes out as it is and the column count after it decides the fit.
+TEST(ConsoleTab, StopsAtTheNextTabColumnOnScreenAndCountsItRedirected) {
+  for (TabCase tc :
+       {TabCase{1, 9}, TabCase{2, 9}, TabCase{8, 9}, TabCase{9, 17}, TabCase{79, 81}}) {
+    pc::sim::SimMachine screen;
+    runWithConsole(screen, [&](FatalReport&, Console& c) {
+      c.clearScreen();
+      c.printText(std::string(static_cast<std::size_t>(tc.from - 1), 'a'));
+      c.setColor(14);
+      c.printText("\t");
+      EXPECT_EQ(c.position(), (pc::Position{1, tc.stop})) << tc.from;
+      c.printText("X");
+    });
+    std::string row1 = screen.display.rowText(1);
+    EXPECT_EQ(row1.substr(static_cast<std::size_t>(tc.from - 1),
+                          static_cast<std::size_t>(tc.stop - tc.from)),
+              std::string(static_cast<std::size_t>(tc.stop - tc.from), ' '))
+        << tc.from;
+    for (int col = tc.from; col < tc.stop; ++col) {
+      EXPECT_EQ(screen.display.cellAt({1, col}).attribute, 0x0E) << tc.from << " at " << col;
+    }
+    pc::Position x = tc.stop <= 80 ? pc::Position{1, tc.stop} : pc::Position{2, 1};
+    EXPECT_EQ(screen.display.cellAt(x).character, 'X') << tc.from;
+
+    pc::sim::SimMachine redirected;
+    redirected.dos.standardOutputRedirected = true;
+    std::string before(static_cast<std::size_t>(tc.from - 1), 'a');
+    std::string rest(static_cast<std::size_t>(81 - tc.stop), 'y');  // fills the row exactly
+    runWithConsole(redirected, [&](FatalReport&, Console& c) {
+      c.printText(before);
+      c.printText("\t");
+      c.printText(rest);
+      c.printText("z");  // the row is full: a line end first
+    });
+    EXPECT_EQ(redirected.dos.standardOutput, before + "\t" + rest + "\r\nz") << tc.from;
+  }
+}
+
 TEST_F(ConsoleTest, RedirectedInputFeedsPollKeyAndItsEndEndsTheProgram) {
   m.dos.standardInput = "ab";
   int code = run([](Console& c) {

@@ -95,6 +95,72 @@ TEST_F(ConsoleTest, LineEditorKeys) {
   }
 }
 
+// The key word an extended key buffers: code 0 and the scan code.
+pc::KeyEvent extended(std::uint8_t scan) {
+  pc::KeyEvent e;
+  e.scan = scan;
+  e.word = static_cast<std::uint16_t>(scan << 8);
+  return e;
+}
+
+struct BellCase {
+  pc::KeyEvent key;
+  bool rings;
+};
+
+// Both edges of every range of keys that ring the bell, and the keys next to them,
+// which must not ring.
+TEST(LineEditorBell, RingsForItsKeysAndNotForTheirNeighbours) {
+  const BellCase cases[] = {
+      {pc::keys::character(6), false},  {pc::keys::character(7), true},
+      {pc::keys::character(8), false},  {pc::keys::character(11), false},
+      {pc::keys::character(12), true},  {pc::keys::character(29), false},
+      {pc::keys::character(30), true},  {pc::keys::character(31), true},
+      {pc::keys::character(32), false}, {extended(0x02), false},
+      {extended(0x03), true},  // Ctrl-2
+      {extended(0x04), false},          {extended(0x0E), false},
+      {extended(0x0F), true},  // Shift-Tab
+      {extended(0x10), true},  // Alt-Q
+      {extended(0x19), true},  // Alt-P
+      {extended(0x1A), false},          {extended(0x1D), false},
+      {extended(0x1E), true},  // Alt-A
+      {extended(0x26), true},  // Alt-L
+      {extended(0x27), false},          {extended(0x2B), false},
+      {extended(0x2C), true},                                     // Alt-Z
+      {extended(0x32), true},                                     // Alt-M
+      {extended(0x33), false},          {extended(0x3B), false},  // F1 alone
+      {extended(0x44), false},                                    // F10 alone
+      {extended(0x47), false},                                    // Home
+      {extended(0x48), true},                                     // Up
+      {extended(0x49), true},                                     // PgUp
+      {extended(0x4A), false},          {extended(0x4F), false},  // End
+      {extended(0x50), true},                                     // Down
+      {extended(0x51), true},                                     // PgDn
+      {extended(0x52), false},                                    // Ins
+      {extended(0x53), false},                                    // Del
+      {extended(0x54), true},                                     // Shift-F1
+      {extended(0x71), true},                                     // Alt-F10
+      {extended(0x72), false},          {extended(0x75), false},  // Ctrl-End
+      {extended(0x76), true},                                     // Ctrl-PgDn
+      {extended(0x77), true},                                     // Ctrl-Home
+      {extended(0x78), true},                                     // Alt-1
+      {extended(0x83), true},                                     // Alt-=
+      {extended(0x84), true},                                     // Ctrl-PgUp
+      {extended(0x85), false},                                    // F11 alone
+      {extended(0x86), false},                                    // F12 alone
+      {extended(0x87), true},                                     // Shift-F11
+      {extended(0x8C), true},                                     // Alt-F12
+      {extended(0x8D), false},
+  };
+  for (const BellCase& bc : cases) {
+    pc::sim::SimMachine machine;
+    machine.keyboard.queue(bc.key);
+    machine.keyboard.queue(pc::keys::named(Named::Enter));
+    runWithConsole(machine, [&](FatalReport&, Console& c) { c.askLine("Q"); });
+    EXPECT_EQ(machine.display.beeps(), bc.rings ? 1 : 0) << "key word " << std::hex << *bc.key.word;
+  }
+}
+
 struct ParseCase {
   const char* answer;
   std::optional<pc::Bytes> value;

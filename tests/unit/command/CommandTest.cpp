@@ -128,6 +128,12 @@ TEST_F(CommandTest, DeleteByPatternOrNameTakesOnlyMatchingFiles) {
   session->setDirectory('C', {"KV"});
   tree.file("c/KV/data.zip", "d");
   fs::create_symlink(tree.path("c/KV/USERS.DAT"), tree.path("c/KV/LINK.ZIP"));
+  // A one-character pattern that no name matches is refused like any other.
+  for (const char* line : {"DEL ?", "MOVE ? A:"}) {
+    const auto none = command(line);
+    EXPECT_EQ(none.status, 1) << line;
+    EXPECT_EQ(none.err, "No file matches ?\n") << line;
+  }
   EXPECT_EQ(command("DEL *.ZIP").status, 0);  // no question, nothing to read
   EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"DATA", "LINK.ZIP", "USERS.DAT"}));
   const auto again = command("DEL *.ZIP");

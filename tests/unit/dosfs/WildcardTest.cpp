@@ -27,6 +27,9 @@ TEST(WildcardTest, MatchesAsDosDoes) {
       {"*S.D*", "USERS.DAT", true},
       {"A*B*C", "AXXBYYC", true},
       {"A*B*C", "AXXBYY", false},
+      {"?", "A", true},
+      {"?", "AB", false},
+      {"?", "A.B", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(matchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;

@@ -206,6 +206,41 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"any", esc("\x1b[A"), {named(Named::Esc), named(Named::Up)}},
         Case{"any", esc(","), {named(Named::Esc), keys::character(',')}}));
 
+// Junk of every kind is dropped and the decoder is back in step for the key after it,
+// a plain character or a sequence of its own.
+INSTANTIATE_TEST_SUITE_P(
+    BackInStepAfterJunk, DecodesKeys,
+    ::testing::Values(
+        Case{"unknown SS3", esc("Ox") + "y", {keys::character('y')}},
+        Case{"unknown SS3", esc("OZ") + esc("OP"), {named(Named::F1)}},
+        Case{"SS3 tilde", esc("O~") + "a", {keys::character('a')}},
+        Case{"SS3 tilde", esc("O~") + esc("[A"), {named(Named::Up)}},
+        Case{"unknown CSI", esc("[9z") + "b", {keys::character('b')}},
+        Case{"unknown CSI", esc("[1;5Y") + esc("OQ"), {named(Named::F2)}},
+        Case{"unknown CSI", esc("[[Z") + "c", {keys::character('c')}},
+        Case{"continuations", "\x80\xbf" + std::string("q"), {keys::character('q')}},
+        Case{"continuation", "\x9b" + esc("OR"), {named(Named::F3)}},
+        Case{"continuation",
+             "\xc3\xa9\xa9" + std::string("r"),
+             {keys::character(0x82), keys::character('r')}},
+        Case{"overlong leads", "\xc0\xc1" + std::string("s"), {keys::character('s')}},
+        Case{"invalid leads",
+             "\xf5"
+             "a\xf6"
+             "b\xf7"
+             "c\xf8"
+             "d\xf9"
+             "e\xfa"
+             "f\xfb"
+             "g\xfc"
+             "h\xfd"
+             "i\xfe"
+             "j\xff"
+             "k",
+             keys::text("abcdefghijk")},
+        Case{"invalid lead", "\xff" + esc("[B"), {named(Named::Down)}},
+        Case{"invalid lead", "\xf5\x80\x80\x80" + std::string("t"), {keys::character('t')}}));
+
 TEST(TerminalKeyDecoder, GivesThePcKeyWords) {
   struct Expect {
     std::string bytes;
