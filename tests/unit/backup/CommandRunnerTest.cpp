@@ -177,11 +177,14 @@ TEST_F(CommandRunnerTest, MemoryTakenBackAsFarAsTheSystemCanGiveIt) {
   refusedShell.also = [&](const std::string&) { refused.dos.allocate(0x200); };
   refused.dos.resizeFaults = {0, 0, 0, pc::dosError::notEnoughMemory};
   refused.keyboard.type("k");
-  code = runWithConsole(refused, [&](FatalReport& f, Console& c) {
-    CommandRunner r(refused.machine, c, f);
+  code = refused.run([&](pc::Machine& machine) {
+    StartedConsole s(machine);
+    s.console.installKeyHook();
+    CommandRunner r(machine, s.console, s.fatal, s.takeover);
     r.takeReserve();
     r.runCommand("RESIDENT");
     ADD_FAILURE() << "runCommand returned";
+    return returned;
   });
   EXPECT_EQ(code, 0);
   EXPECT_NE(refused.display.screenText().find("Out of memory in module KVBACK10"),
