@@ -6,18 +6,15 @@
 #include "backup/FailureCode.h"
 #include "backup/FatalReport.h"
 #include "backup/LineEditor.h"
+#include "pc/Keys.h"
 
 namespace backup {
 namespace {
 
-constexpr std::uint8_t bell = 7;
-constexpr std::uint8_t tab = 9;
-constexpr std::uint8_t lineFeed = 10;
-constexpr std::uint8_t carriageReturn = 13;
-constexpr std::uint8_t dropped = 253;
+namespace cc = pc::charcode;
 
 bool isControl(std::uint8_t c) {
-  return c == bell || c == tab || c == lineFeed || c == carriageReturn;
+  return c == cc::bell || c == cc::tab || c == cc::lineFeed || c == cc::carriageReturn;
 }
 
 }  // namespace
@@ -96,7 +93,7 @@ void Console::printLine(pc::BytesView s, Site site) {
 pc::Bytes Console::askLine(pc::BytesView prompt, Site site) {
   fatal_.enterStep(site);
   firstScreenOperation();
-  return LineEditor(*this, site).ask(prompt);
+  return LineEditor(*this, machine_, fatal_, status_, site).ask(prompt);
 }
 
 pc::Bytes Console::pollKey(Site site) {
@@ -109,13 +106,9 @@ pc::Bytes Console::pollKey(Site site) {
   pc::Keyboard& kb = machine_.keyboard;
   while (kb.keyWaiting()) {
     std::uint16_t word = kb.readKey();
-    auto code = static_cast<std::uint8_t>(word & 0xFF);
-    auto scan = static_cast<std::uint8_t>(word >> 8);
-    if (word == pc::breakWord || code == dropped) continue;
-    if (code == 0 || (code == 0xE0 && scan != 0)) {
-      return pc::Bytes{'\0', static_cast<char>(scan)};
-    }
-    return pc::Bytes(1, static_cast<char>(code));
+    if (word == pc::breakWord || pc::characterOf(word) == cc::noKey) continue;
+    if (pc::isExtended(word)) return pc::Bytes{'\0', static_cast<char>(pc::scanOf(word))};
+    return pc::Bytes(1, static_cast<char>(pc::characterOf(word)));
   }
   return {};
 }
@@ -148,15 +141,15 @@ void Console::writeText(pc::BytesView s, const Site& site) {
 }
 
 void Console::writeTextChar(std::uint8_t c, const Site& site) {
-  if (c == lineFeed || c == carriageReturn) {
+  if (c == cc::lineFeed || c == cc::carriageReturn) {
     textLineEnd(site);
     return;
   }
-  if (c == bell) {
+  if (c == cc::bell) {
     machine_.display.beep();
     return;
   }
-  if (c == tab) {
+  if (c == cc::tab) {
     if (!status_.outputIsConsole) {
       machine_.dos.writeStandardOutput("\t");
       echoToPrinter(c, site);
@@ -188,8 +181,8 @@ void Console::textLineEnd(const Site& site) {
     machine_.dos.writeStandardOutput("\r\n");
     outColumn_ = 1;
   }
-  echoToPrinter(carriageReturn, site);
-  echoToPrinter(lineFeed, site);
+  echoToPrinter(cc::carriageReturn, site);
+  echoToPrinter(cc::lineFeed, site);
 }
 
 void Console::echoToPrinter(std::uint8_t c, const Site& site) {
@@ -252,6 +245,53 @@ void Console::serviceKeyRequests() {
     machine_.keyboard.keyWaiting();
     if (hook_.paused.load()) machine_.clock.waitUntil(machine_.clock.now() + 20ms);
   }
+}
+
+void Console::writeChars(pc::BytesView text, const Site& site) {
+  for (std::size_t i = 0; i < text.size(); ++i) writeTextChar(pc::byteAt(text, i), site);
+}
+
+pc::Position Console::startAnswer() {
+  if (column_ > width_) screenLineEnd();
+  return {row_, column_};
+}
+
+void Console::answerToOutput(pc::BytesView answer) {
+  if (status_.outputIsConsole) return;
+  machine_.dos.writeStandardOutput(answer);
+  machine_.dos.writeStandardOutput("\r\n");
+  outColumn_ = 1;
+}
+
+void Console::screenLineEndFrom(pc::Position at) {
+  placePosition(at);
+  screenLineEnd();
+}
+
+void Console::placePosition(pc::Position at) {
+  row_ = at.row;
+  column_ = at.column;
+}
+
+void Console::showCells(pc::Position at, pc::BytesView cells) {
+  machine_.display.write(at, cells, cellAttribute());
+}
+
+void Console::showCursor(pc::Position at, pc::CursorShape shape) {
+  machine_.display.moveCursor(at);
+  machine_.display.setCursorShape(shape);
+}
+
+void Console::hideCursor() {
+  machine_.display.setCursorShape(pc::CursorShape::Hidden);
+}
+
+void Console::bell() {
+  machine_.display.beep();
+}
+
+void Console::switchLabelLine() {
+  labelLine_ = !labelLine_;
 }
 
 void Console::giveScreenBack() {

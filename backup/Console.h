@@ -4,6 +4,7 @@
 // keyboard layer (KeyHook).
 
 #include "backup/ConsoleStatus.h"
+#include "backup/EditScreen.h"
 #include "backup/KeyHook.h"
 #include "backup/Site.h"
 #include "pc/Machine.h"
@@ -12,7 +13,8 @@ namespace backup {
 
 class FatalReport;
 
-class Console {
+// Its line input (LineEditor) draws only through the EditScreen part.
+class Console : private EditScreen {
  public:
   // Reads the geometry and the starting position from the display.
   Console(pc::Machine& machine, FatalReport& fatal, const ConsoleStatus& status);
@@ -32,7 +34,7 @@ class Console {
 
   // Acts on the keyboard layer's requests: a Ctrl-NumLock pause waits here for the
   // next key, a Ctrl-PrtSc switches the printer echo. Called at every step boundary.
-  void serviceKeyRequests();
+  void serviceKeyRequests() override;
 
   // For the program's end: the starting video mode back if it was changed, and the
   // hardware cursor in its starting shape where it stands.
@@ -41,27 +43,38 @@ class Console {
   void placeCursorAtPosition();
 
   KeyHook& keyHook() { return hook_; }
-  int width() const { return width_; }
+  int width() const override { return width_; }
   int height() const { return height_; }
-  pc::Position position() const { return {row_, column_}; }
+  pc::Position position() const override { return {row_, column_}; }
   int foreground() const { return foreground_; }
   bool labelLine() const { return labelLine_; }
   bool printerEcho() const { return printerEcho_; }
 
  private:
-  friend class LineEditor;
+  // EditScreen, for the line input.
+  int lastWindowRow() const override { return height_ - 1; }
+  void writeChars(pc::BytesView text, const Site& site) override;
+  pc::Position startAnswer() override;
+  void answerToOutput(pc::BytesView answer) override;
+  void screenLineEndFrom(pc::Position at) override;
+  void placePosition(pc::Position at) override;
+  void showCells(pc::Position at, pc::BytesView cells) override;
+  void showCursor(pc::Position at, pc::CursorShape shape) override;
+  void hideCursor() override;
+  void bell() override;
+  void switchLabelLine() override;
 
   pc::Attribute cellAttribute() const;
   // Text output: to the screen, or to standard output when that is redirected,
   // and to the printer while the echo is on.
   void writeTextChar(std::uint8_t c, const Site& site);
-  void textLineEnd(const Site& site);
+  void textLineEnd(const Site& site) override;
   void writeText(pc::BytesView s, const Site& site);
   int textColumn() const;
   // Screen primitives.
   void screenLineEnd();
   void putGlyph(pc::Position at, std::uint8_t c);
-  void scrollWindow();
+  void scrollWindow() override;
   void firstScreenOperation();
   void echoToPrinter(std::uint8_t c, const Site& site);
 

@@ -1,18 +1,13 @@
 #include "backup/KeyHook.h"
 
+#include "pc/Keys.h"
+
 namespace backup {
-namespace {
-
-constexpr std::uint8_t scanF1 = 0x3B;
-constexpr std::uint8_t scanNumLock = 0x45;
-constexpr std::uint8_t scanPrintScreen = 0x37;
-
-}  // namespace
 
 void KeyHook::onKey(const pc::KeyEvent& event) {
   bool ctrl = (event.modifiers & pc::modifier::ctrl) != 0;
   if (!event.release) {
-    if (event.scan == scanF1 && !event.extended && keyArmed.load()) {
+    if (event.scan == pc::scancode::f1 && !event.extended && keyArmed.load()) {
       keyHit.store(true);
       return;
     }
@@ -20,11 +15,11 @@ void KeyHook::onKey(const pc::KeyEvent& event) {
       paused.store(false);
       return;
     }
-    if (event.scan == scanNumLock && !event.extended && ctrl) {
+    if (event.scan == pc::scancode::numLock && !event.extended && ctrl) {
       paused.store(true);
       return;
     }
-    if (event.scan == scanPrintScreen && event.extended && ctrl) {
+    if (event.scan == pc::scancode::printScreen && event.extended && ctrl) {
       echoSwitchRequested.store(true);
     }
   }

@@ -1,44 +1,43 @@
 #pragma once
 // One call of the Console's line input: the prompt, the line editor, the answer's
-// parsing and "Redo from start".
+// parsing and "Redo from start". The keys go to a LineEditState; what they change is
+// drawn through the Console's EditScreen.
 
 #include <cstdint>
-#include <optional>
 
+#include "backup/ConsoleStatus.h"
+#include "backup/LineEditState.h"
 #include "backup/Site.h"
-#include "pc/Types.h"
+#include "pc/Machine.h"
 
 namespace backup {
 
-class Console;
+class EditScreen;
+class FatalReport;
 
 class LineEditor {
  public:
-  LineEditor(Console& console, const Site& site);
+  LineEditor(EditScreen& screen, pc::Machine& machine, FatalReport& fatal,
+             const ConsoleStatus& status, const Site& site);
   pc::Bytes ask(pc::BytesView prompt);
 
  private:
-  enum class Step { Continue, Accept };
+  // Edits one answer until Enter; a break ends the program here.
   void edit();
-  Step act(std::uint16_t word);
-  Step actOnCode(std::uint8_t code);
-  Step actOnExtended(std::uint8_t code);
   std::uint16_t nextKey();
-  bool typeChar(std::uint8_t c);
-  void erase(std::size_t from, std::size_t count);
+  void show(const LineEditState::Change& change);
   [[noreturn]] void breakOut();
   // The screen cell of the answer's character at index; the window scrolls so that
   // it is visible. Never the pending column.
   pc::Position cellOf(std::size_t index);
-  void redraw(std::size_t from, std::size_t oldLength);
-  void bell();
 
-  Console& console_;
+  EditScreen& screen_;
+  pc::Machine& machine_;
+  FatalReport& fatal_;
+  ConsoleStatus status_;
   Site site_;
-  bool echo_;
-  pc::Bytes answer_;
-  std::size_t cursor_ = 0;
-  bool insert_ = false;
+  bool echo_;  // the answer is shown while it is typed
+  LineEditState state_;
   int originRow_ = 1;
   int originColumn_ = 1;
 };

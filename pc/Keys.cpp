@@ -43,8 +43,13 @@ constexpr std::array<AsciiKey, 95> asciiKeys = {{
     {0x2C, false}, {0x1A, true},  {0x2B, true},  {0x1B, true},  {0x29, true},   // z { | } ~
 }};
 
+// The scan code of the key that types the printable ASCII character key.
+std::uint8_t keyScan(char key) {
+  return asciiKeys[static_cast<std::uint8_t>(key) - 0x20].scan;
+}
+
 std::uint8_t letterScan(char letter) {
-  return asciiKeys[static_cast<std::uint8_t>(std::tolower(letter)) - 0x20].scan;
+  return keyScan(static_cast<char>(std::tolower(letter)));
 }
 
 KeyEvent event(std::uint8_t scan, bool extended, std::uint8_t mods, std::uint16_t w) {
@@ -54,10 +59,16 @@ KeyEvent event(std::uint8_t scan, bool extended, std::uint8_t mods, std::uint16_
 // Key words of F1-F10 and F11-F12 for plain, Shift, Ctrl and Alt.
 std::uint16_t functionWord(int n, std::uint8_t mods) {
   if (n <= 10) {
-    int base = (mods & altMod) ? 0x68 : (mods & ctrlMod) ? 0x5E : (mods & shift) ? 0x54 : 0x3B;
+    int base = (mods & altMod)    ? extcode::altF1
+               : (mods & ctrlMod) ? extcode::ctrlF1
+               : (mods & shift)   ? extcode::shiftF1
+                                  : extcode::f1;
     return word(static_cast<std::uint8_t>(base + n - 1), 0);
   }
-  int base = (mods & altMod) ? 0x8B : (mods & ctrlMod) ? 0x89 : (mods & shift) ? 0x87 : 0x85;
+  int base = (mods & altMod)    ? extcode::altF11
+             : (mods & ctrlMod) ? extcode::ctrlF11
+             : (mods & shift)   ? extcode::shiftF11
+                                : extcode::f11;
   return word(static_cast<std::uint8_t>(base + n - 11), 0);
 }
 
@@ -69,16 +80,16 @@ struct EditKey {
 };
 
 constexpr std::array<EditKey, 10> editKeys = {{
-    {Named::Up, 0x48, 0x8D, 0x98},
-    {Named::Down, 0x50, 0x91, 0xA0},
-    {Named::Left, 0x4B, 0x73, 0x9B},
-    {Named::Right, 0x4D, 0x74, 0x9D},
-    {Named::Home, 0x47, 0x77, 0x97},
-    {Named::End, 0x4F, 0x75, 0x9F},
-    {Named::PageUp, 0x49, 0x84, 0x99},
-    {Named::PageDown, 0x51, 0x76, 0xA1},
-    {Named::Insert, 0x52, 0x92, 0xA2},
-    {Named::Delete, 0x53, 0x93, 0xA3},
+    {Named::Up, scancode::up, extcode::ctrlUp, extcode::altUp},
+    {Named::Down, scancode::down, extcode::ctrlDown, extcode::altDown},
+    {Named::Left, scancode::left, extcode::ctrlLeft, extcode::altLeft},
+    {Named::Right, scancode::right, extcode::ctrlRight, extcode::altRight},
+    {Named::Home, scancode::home, extcode::ctrlHome, extcode::altHome},
+    {Named::End, scancode::end, extcode::ctrlEnd, extcode::altEnd},
+    {Named::PageUp, scancode::pageUp, extcode::ctrlPageUp, extcode::altPageUp},
+    {Named::PageDown, scancode::pageDown, extcode::ctrlPageDown, extcode::altPageDown},
+    {Named::Insert, scancode::insert, extcode::ctrlInsert, extcode::altInsert},
+    {Named::Delete, scancode::del, extcode::ctrlDel, extcode::altDel},
 }};
 
 }  // namespace
@@ -86,7 +97,7 @@ constexpr std::array<EditKey, 10> editKeys = {{
 KeyEvent named(Named key, std::uint8_t mods) {
   if (key >= Named::F1 && key <= Named::F12) {
     int n = static_cast<int>(key) - static_cast<int>(Named::F1) + 1;
-    std::uint8_t scan = static_cast<std::uint8_t>(n <= 10 ? 0x3B + n - 1 : 0x57 + n - 11);
+    auto scan = static_cast<std::uint8_t>(n <= 10 ? scancode::f1 + n - 1 : scancode::f11 + n - 11);
     return event(scan, false, mods, functionWord(n, mods));
   }
   for (const EditKey& k : editKeys) {
@@ -94,56 +105,72 @@ KeyEvent named(Named key, std::uint8_t mods) {
     std::uint8_t code = (mods & altMod) ? k.altCode : (mods & ctrlMod) ? k.ctrlCode : k.scan;
     return event(k.scan, true, mods, word(code, 0));
   }
+  namespace cc = charcode;
   switch (key) {
     case Named::Esc:
-      return event(0x01, false, mods, (mods & altMod) ? word(0x01, 0) : word(0x01, 0x1B));
+      return event(scancode::esc, false, mods,
+                   (mods & altMod) ? word(scancode::esc, 0) : word(scancode::esc, cc::esc));
     case Named::Enter:
-      if (mods & altMod) return event(0x1C, false, mods, word(0xA6, 0));
-      return event(0x1C, false, mods, word(0x1C, (mods & ctrlMod) ? 0x0A : 0x0D));
+      if (mods & altMod) return event(scancode::enter, false, mods, word(extcode::altEnter, 0));
+      return event(scancode::enter, false, mods,
+                   word(scancode::enter, (mods & ctrlMod) ? cc::lineFeed : cc::enter));
     case Named::Backspace:
-      if (mods & altMod) return event(0x0E, false, mods, word(0x0E, 0));
-      return event(0x0E, false, mods, word(0x0E, (mods & ctrlMod) ? 0x7F : 0x08));
+      if (mods & altMod)
+        return event(scancode::backspace, false, mods, word(scancode::backspace, 0));
+      return event(scancode::backspace, false, mods,
+                   word(scancode::backspace, (mods & ctrlMod) ? cc::ctrlBackspace : cc::backspace));
     case Named::Tab:
-      if (mods & altMod) return event(0x0F, false, mods, word(0xA5, 0));
-      if (mods & ctrlMod) return event(0x0F, false, mods, word(0x94, 0));
-      return event(0x0F, false, mods, (mods & shift) ? word(0x0F, 0) : word(0x0F, 0x09));
+      if (mods & altMod) return event(scancode::tab, false, mods, word(extcode::altTab, 0));
+      if (mods & ctrlMod) return event(scancode::tab, false, mods, word(extcode::ctrlTab, 0));
+      return event(scancode::tab, false, mods,
+                   (mods & shift) ? word(extcode::shiftTab, 0) : word(scancode::tab, cc::tab));
     case Named::Space:
-      return event(0x39, false, mods, word(0x39, 0x20));
+      return event(scancode::space, false, mods, word(scancode::space, cc::space));
     case Named::NumLock:
       // Ctrl-NumLock is the pause key: it buffers nothing.
-      return KeyEvent{0x45, false, false, mods, std::nullopt};
+      return KeyEvent{scancode::numLock, false, false, mods, std::nullopt};
     case Named::PrintScreen:
-      if (mods & ctrlMod) return event(0x37, true, mods, word(0x72, 0));
-      return KeyEvent{0x37, true, false, mods, std::nullopt};
+      if (mods & ctrlMod) {
+        return event(scancode::printScreen, true, mods, word(extcode::ctrlPrintScreen, 0));
+      }
+      return KeyEvent{scancode::printScreen, true, false, mods, std::nullopt};
     case Named::Break:
-      return event(0x46, true, static_cast<std::uint8_t>(mods | ctrlMod), breakWord);
+      return event(scancode::scrollLock, true, static_cast<std::uint8_t>(mods | ctrlMod),
+                   breakWord);
     default:
       return KeyEvent{};
   }
 }
 
 KeyEvent character(std::uint8_t c) {
+  namespace cc = charcode;
+  // Ctrl with a key that has no letter: the code and the key it is typed on.
+  auto ctrlWith = [](char key, int mods) {
+    std::uint8_t scan = keyScan(key);
+    return event(scan, false, static_cast<std::uint8_t>(mods), word(scan, cc::ctrl(key)));
+  };
   switch (c) {
-    case 0x08:
+    case cc::backspace:
       return named(Named::Backspace);
-    case 0x09:
+    case cc::tab:
       return named(Named::Tab);
-    case 0x0D:
+    case cc::enter:
       return named(Named::Enter);
-    case 0x1B:
+    case cc::esc:
       return named(Named::Esc);
-    case 0x00:
-      return event(0x03, false, ctrlMod, word(0x03, 0));  // Ctrl-2
-    case 0x1C:
-      return event(0x2B, false, ctrlMod, word(0x2B, 0x1C));
-    case 0x1D:
-      return event(0x1B, false, ctrlMod, word(0x1B, 0x1D));
-    case 0x1E:
-      return event(0x07, false, ctrlMod | shift, word(0x07, 0x1E));
-    case 0x1F:
-      return event(0x0C, false, ctrlMod | shift, word(0x0C, 0x1F));
-    case 0x7F:
-      return event(0x0E, false, ctrlMod, word(0x0E, 0x7F));
+    case cc::ctrl('@'):
+      return event(keyScan('2'), false, ctrlMod, word(extcode::ctrl2, 0));
+    case cc::ctrl('\\'):
+      return ctrlWith('\\', ctrlMod);
+    case cc::ctrl(']'):
+      return ctrlWith(']', ctrlMod);
+    case cc::ctrl('^'):
+      return ctrlWith('^', ctrlMod | shift);
+    case cc::ctrl('_'):
+      return ctrlWith('_', ctrlMod | shift);
+    case cc::ctrlBackspace:
+      return event(scancode::backspace, false, ctrlMod,
+                   word(scancode::backspace, cc::ctrlBackspace));
     default:
       break;
   }
@@ -162,13 +189,12 @@ KeyEvent ctrl(char letter) {
 }
 
 KeyEvent alt(char key) {
-  if (key >= '1' && key <= '9') {
-    return event(static_cast<std::uint8_t>(0x02 + key - '1'), false, modifier::alt,
-                 word(static_cast<std::uint8_t>(0x78 + key - '1'), 0));
+  // The top row's keys have extended codes of their own, in row order.
+  constexpr std::string_view topRow = "1234567890-=";
+  if (std::size_t i = topRow.find(key); i != std::string_view::npos) {
+    return event(keyScan(key), false, modifier::alt,
+                 word(static_cast<std::uint8_t>(extcode::alt1 + i), 0));
   }
-  if (key == '0') return event(0x0B, false, modifier::alt, word(0x81, 0));
-  if (key == '-') return event(0x0C, false, modifier::alt, word(0x82, 0));
-  if (key == '=') return event(0x0D, false, modifier::alt, word(0x83, 0));
   std::uint8_t scan = letterScan(key);
   return event(scan, false, modifier::alt, word(scan, 0));
 }
