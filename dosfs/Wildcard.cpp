@@ -15,12 +15,13 @@ bool glob(pc::BytesView pattern, pc::BytesView name) {
   std::size_t p = 0, n = 0;
   std::size_t star = pc::BytesView::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || sameLetter(pattern[p], name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    // A "*" in the pattern is always a wildcard, also against a "*" in the name.
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || sameLetter(pattern[p], name[n]))) {
+      ++p;
+      ++n;
     } else if (star != pc::BytesView::npos) {
       p = star + 1;
       n = ++resume;

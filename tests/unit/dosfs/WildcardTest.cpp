@@ -30,6 +30,13 @@ TEST(WildcardTest, MatchesAsDosDoes) {
       {"?", "A", true},
       {"?", "AB", false},
       {"?", "A.B", false},
+      // A "*" or "?" in the pattern stays a wildcard against the same byte in a name.
+      {"A*", "A*B", true},
+      {"A*B", "A*XB", true},
+      {"*.ZIP", "*X.ZIP", true},
+      {"A?B", "A?B", true},
+      {"A?", "A*B", false},
+      {"A*", "B*", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(matchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
