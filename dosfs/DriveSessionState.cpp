@@ -1,6 +1,7 @@
 #include "dosfs/DriveSessionState.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,28 +105,50 @@ DriveState parseDriveState(pc::BytesView text) {
 }
 
 DriveState readDriveStateFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw DriveError("drive session state " + path + ": " + systemError(errno));
+  auto refuse = [&path](const std::string& why) -> DriveError {
+    return DriveError("drive session state " + path + ": " + why);
+  };
+  // O_NONBLOCK: a FIFO named here must not hang the open; it is refused below.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw refuse(systemError(errno));
+  struct stat info {};
+  const char* problem = nullptr;
+  if (::fstat(fd, &info) != 0) {
+    problem = "cannot be examined";
+  } else if (!S_ISREG(info.st_mode)) {
+    problem = "is not a regular file";
+  } else if (info.st_uid != ::geteuid()) {
+    problem = "belongs to another user";
+  } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    problem = "can be written by other users";
   }
+  if (problem != nullptr) {
+    ::close(fd);
+    throw refuse(problem);
+  }
+  // One byte more than the bound tells a file that is too long from one that fits.
   pc::Bytes text;
   char buffer[4096];
-  for (;;) {
+  while (text.size() <= maxDriveStateBytes) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;
       ::close(fd);
-      throw DriveError("drive session state " + path + ": " + systemError(error));
+      throw refuse(systemError(error));
     }
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fd);
+  if (text.size() > maxDriveStateBytes) {
+    throw refuse("is longer than " + std::to_string(maxDriveStateBytes / 1024) +
+                 " KiB, so it is no drive session state");
+  }
   try {
     return parseDriveState(text);
   } catch (const DriveError& error) {
-    throw DriveError("drive session state " + path + ": " + error.what());
+    throw refuse(error.what());
   }
 }
 

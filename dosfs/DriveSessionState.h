@@ -12,6 +12,7 @@
 // host spelling separated by single backslashes; a drive without a line is at its
 // root. Names are never empty, ".", "..", and hold no slash or control byte.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,7 +34,12 @@ pc::Bytes formatDriveState(const DriveState& state);
 // Throws DriveError("line N: ...") when text is not in the format above.
 DriveState parseDriveState(pc::BytesView text);
 
-// Throws DriveError naming path when it cannot be read or parsed.
+// A state file is a few hundred bytes; anything longer is refused unread.
+constexpr std::size_t maxDriveStateBytes = 64 * 1024;
+
+// Throws DriveError naming path when it cannot be read or parsed, or when it is not
+// a regular file of the user, writable by nobody else, of at most maxDriveStateBytes
+// (it decides where commands such as DEL *.* run).
 DriveState readDriveStateFile(const std::string& path);
 // Replaces path atomically: a temporary file beside it (mode 0600), then a rename.
 // Throws DriveError when it cannot be written; path is then unchanged.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveSession.h"
@@ -145,6 +147,53 @@ TEST_F(SessionTest, DamagedStateIsAnErrorNotAReset) {
       EXPECT_NE(message.find(c.message), std::string::npos) << message;
     }
     EXPECT_EQ(kvtest::readFile(file), c.text);  // left as it was
+  }
+}
+
+// The state file decides where DEL *.* runs: only a small regular file of this user
+// that nobody else may write is taken, and nothing is read from anything else.
+TEST_F(SessionTest, RefusesStateFilesThatAreNotPlainlyTheUsers) {
+  const std::string good = "kvdos-drive-session 1\ncurrent C\n";
+  const std::string fifo = tree.path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string shared = tree.file("shared", good);
+  ::chmod(shared.c_str(), 0620);
+  const std::string open = tree.file("open", good);
+  ::chmod(open.c_str(), 0602);
+  const std::string huge = tree.file("huge", good + std::string(maxDriveStateBytes, '#'));
+  const std::string foreign = tree.file("foreign", good);
+  const bool canChown = ::chown(foreign.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0;
+  struct Case {
+    std::string file;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"/dev/zero", "is not a regular file"},    {fifo, "is not a regular file"},
+      {tree.path("c"), "is not a regular file"}, {shared, "can be written by other users"},
+      {open, "can be written by other users"},   {huge, "is longer than 64 KiB"},
+  };
+  if (canChown) cases.push_back({foreign, "belongs to another user"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const kvtest::ScopedVariable named("KVDOS_STATE", c.file);
+    try {
+      const DriveSession session;
+      ADD_FAILURE() << "accepted";
+    } catch (const DriveError& error) {
+      EXPECT_EQ(error.what(), "drive session state " + c.file + ": " + c.message +
+                                  (c.file == huge ? ", so it is no drive session state" : ""));
+    }
+  }
+  // At the bound itself a file is still read (and here parsed as damaged).
+  const std::string edge =
+      tree.file("edge", good + "x" + std::string(maxDriveStateBytes - good.size() - 2, '#') + "\n");
+  const kvtest::ScopedVariable named("KVDOS_STATE", edge);
+  try {
+    const DriveSession session;
+    ADD_FAILURE() << "accepted";
+  } catch (const DriveError& error) {
+    EXPECT_NE(std::string(error.what()).find("line 3: unknown entry"), std::string::npos)
+        << error.what();
   }
 }
 
