@@ -6,6 +6,7 @@
 #include "command/Commands.h"
 #include "dosfs/DosPath.h"
 #include "dosfs/FileSpec.h"
+#include "dosfs/MoveTemporary.h"
 
 namespace command {
 
@@ -69,6 +70,8 @@ int deleteFiles(CommandContext& context, pc::BytesView argument) {
         return 1;
     }
   }
+  // What moves that died left in this directory goes with its files.
+  dosfs::removeStaleMoveTemporaries(selection.directory.hostPath);
   if (selection.names.empty()) {
     complain(context, "No file matches " + words[0]);
     return 1;

@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "dosfs/MoveTemporary.h"
 
 namespace command {
 
@@ -58,8 +62,23 @@ bool syncDirectory(const std::string& directory) {
   return fd.get() >= 0 && (::fsync(fd.get()) == 0 || errno == EINVAL);
 }
 
-// Copies source's bytes, mode and times into the open file out. Result: 0, or the
-// outcome and errno of the failure.
+CopyTamper copyTamper = nullptr;
+
+// Reads up to size bytes at offset, fewer only at the end of the file. Result: the
+// count, or -1 with errno set.
+ssize_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Copies source's bytes, mode and times into the open file out and flushes it.
 MoveResult copyInto(int in, int out, const struct stat& info) {
   char buffer[64 * 1024];
   for (;;) {
@@ -82,17 +101,40 @@ MoveResult copyInto(int in, int out, const struct stat& info) {
   return {};
 }
 
-MoveResult copyAcross(const std::string& source, const struct stat& info,
-                      const std::string& target) {
+// Reads the flushed copy back from the medium, not from the page cache, and compares
+// it with the source, byte for byte and in length.
+MoveResult compareWithSource(int in, int out) {
+  // Clean pages are dropped: what is read next comes from the medium.
+  ::posix_fadvise(out, 0, 0, POSIX_FADV_DONTNEED);
+  constexpr std::size_t block = 64 * 1024;
+  std::vector<char> original(block), copy(block);
+  for (off_t offset = 0;; offset += static_cast<off_t>(block)) {
+    const ssize_t want = readAt(in, original.data(), block, offset);
+    if (want < 0) return {MoveOutcome::readFailed, errno};
+    const ssize_t got = readAt(out, copy.data(), block, offset);
+    if (got < 0) return {MoveOutcome::writeFailed, errno};
+    if (got != want ||
+        std::memcmp(original.data(), copy.data(), static_cast<std::size_t>(got)) != 0) {
+      return {MoveOutcome::copyDiffers, 0};
+    }
+    if (static_cast<std::size_t>(got) < block) return {};
+  }
+}
+
+MoveResult copyAcross(const std::string& source, const struct stat& info, const std::string& target,
+                      ReadBack readBack) {
   const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return {MoveOutcome::readFailed, errno};
   const std::string directory = parentOf(target);
-  std::string temporary = directory + "/.kvmove-XXXXXX";
-  Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+  std::string temporary;
+  // The temporary stays locked until it has its final name, so that no other move's
+  // sweep takes it for debris.
+  Descriptor out(dosfs::createMoveTemporary(directory, temporary));
   if (out.get() < 0) return {writeOutcome(errno), errno};
   MoveResult result = copyInto(in.get(), out.get(), info);
-  if (const int error = out.close(); result.outcome == MoveOutcome::moved && error != 0) {
-    result = {writeOutcome(error), error};
+  if (result.outcome == MoveOutcome::moved && readBack == ReadBack::yes) {
+    if (copyTamper != nullptr) copyTamper(out.get());
+    result = compareWithSource(in.get(), out.get());
   }
   if (result.outcome == MoveOutcome::moved && ::rename(temporary.c_str(), target.c_str()) != 0) {
     result = {writeOutcome(errno), errno};
@@ -101,6 +143,11 @@ MoveResult copyAcross(const std::string& source, const struct stat& info,
     ::unlink(temporary.c_str());
     return result;
   }
+  if (const int error = out.close(); error != 0) {
+    // The copy cannot be trusted; the source is still whole.
+    ::unlink(target.c_str());
+    return {writeOutcome(error), error};
+  }
   // The copy is in place; without a flushed directory the source must stay.
   if (!syncDirectory(directory)) return {MoveOutcome::sourceKept, errno};
   return {};
@@ -108,23 +155,34 @@ MoveResult copyAcross(const std::string& source, const struct stat& info,
 
 }  // namespace
 
+void setCopyTamperForTesting(CopyTamper tamper) {
+  copyTamper = tamper;
+}
+
 MoveResult moveFile(const dosfs::Drives& drives, char sourceDrive, const std::string& source,
-                    char targetDrive, const std::string& target) {
-  struct stat info {};
-  if (::stat(source.c_str(), &info) != 0) return {MoveOutcome::readFailed, errno};
-  if (sourceDrive == targetDrive) {
+                    char targetDrive, const std::string& target, ReadBack readBack) {
+  struct stat info {
+  }, entry{};
+  if (::stat(source.c_str(), &info) != 0 || ::lstat(source.c_str(), &entry) != 0) {
+    return {MoveOutcome::readFailed, errno};
+  }
+  // A link is followed: its file's data moves, so it is copied even within a drive
+  // (renamed, a relative link could name something else, or nothing).
+  if (sourceDrive == targetDrive && !S_ISLNK(entry.st_mode)) {
     if (::rename(source.c_str(), target.c_str()) == 0) return {};
     if (errno != EXDEV) return {writeOutcome(errno), errno};
   }
+  dosfs::removeStaleMoveTemporaries(parentOf(target));
+  // A link at the target is replaced, not written through, and holds no bytes.
   struct stat existing {};
   const std::uint64_t replacing =
-      (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+      (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
           ? static_cast<std::uint64_t>(existing.st_size)
           : 0;
   if (!drives.fits(targetDrive, static_cast<std::uint64_t>(info.st_size), replacing)) {
     return {MoveOutcome::diskFull, 0};
   }
-  if (const MoveResult copied = copyAcross(source, info, target);
+  if (const MoveResult copied = copyAcross(source, info, target, readBack);
       copied.outcome != MoveOutcome::moved) {
     return copied;
   }

@@ -14,6 +14,7 @@ enum class MoveOutcome {
   writeRefused,  // the target cannot be written (read-only, no permission)
   readFailed,    // the source cannot be read
   writeFailed,   // any other failure while writing the copy
+  copyDiffers,   // the copy read back from the medium is not the source
   sourceKept,    // the copy is in place but the source could not be removed
 };
 
@@ -22,12 +23,24 @@ struct MoveResult {
   int hostError = 0;  // errno behind the outcome, when there is one
 };
 
-// Moves the regular file source to target (host paths; target's directory exists;
-// a file at target is replaced). Within one drive it is a rename. Across drives the
-// copy goes to a temporary name beside target, is flushed, renamed to target, the
-// directory flushed, and only then the source removed. On any outcome but moved and
-// sourceKept, source is untouched and no new file is left at the target.
+// Whether the copy is read back from the medium and compared before the source goes
+// (removable media fail silently).
+enum class ReadBack { no, yes };
+
+// Moves the file source (a regular file or a link to one) to target (host paths;
+// target's directory exists; a file at target is replaced). Within one drive a
+// regular file is renamed. Otherwise the copy goes to a locked temporary beside
+// target (stale ones left there by moves that died are removed first), is flushed,
+// with readBack dropped from the cache, read back and compared, renamed to target,
+// the directory flushed, and only then the source removed (a link: the link, not
+// what it names). On any outcome but moved and sourceKept, source is untouched and
+// no new file is left at the target.
 MoveResult moveFile(const dosfs::Drives& drives, char sourceDrive, const std::string& source,
-                    char targetDrive, const std::string& target);
+                    char targetDrive, const std::string& target, ReadBack readBack);
+
+// Test seam: when set, called with the copy's open descriptor after the copy is
+// flushed and before it is read back, so a test can damage what reached the medium.
+using CopyTamper = void (*)(int copy);
+void setCopyTamperForTesting(CopyTamper tamper);
 
 }  // namespace command

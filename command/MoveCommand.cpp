@@ -113,8 +113,10 @@ int moveFiles(CommandContext& context, pc::BytesView arguments) {
       status = 1;
       continue;
     }
-    const MoveResult result = moveFile(context.session.drives(), source.directory.drive, sourcePath,
-                                       target.drive, targetPath);
+    const auto& drives = context.session.drives();
+    const MoveResult result =
+        moveFile(drives, source.directory.drive, sourcePath, target.drive, targetPath,
+                 drives.removable(target.drive) ? ReadBack::yes : ReadBack::no);
     const std::string reason = result.hostError != 0 ? std::strerror(result.hostError) : "";
     switch (result.outcome) {
       case MoveOutcome::moved:
@@ -135,6 +137,10 @@ int moveFiles(CommandContext& context, pc::BytesView arguments) {
       case MoveOutcome::writeFailed:
         complain(context,
                  "Cannot write " + to + " (" + reason + ") - " + name + " stays in " + from);
+        break;
+      case MoveOutcome::copyDiffers:
+        complain(context, "The copy on " + pc::Bytes{target.drive, ':'} +
+                              " reads back wrong and was removed - " + name + " stays in " + from);
         break;
       case MoveOutcome::sourceKept:
         complain(context, "Copied " + name + " to " + to + " but could not remove it from " + from +

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "dosfs/DriveError.h"
+#include "dosfs/MoveTemporary.h"
 
 namespace dosfs {
 
@@ -128,7 +129,11 @@ std::optional<std::uint64_t> Drives::usedBytes(char drive) const {
     if (error) return std::nullopt;
     const fs::file_status status = it->symlink_status(error);
     if (error) return std::nullopt;
-    if (!fs::is_regular_file(status)) continue;
+    // A move temporary that no move holds is debris of a move that died.
+    if (!fs::is_regular_file(status) || (isMoveTemporary(it->path().filename().string()) &&
+                                         isStaleMoveTemporary(it->path().string()))) {
+      continue;
+    }
     const auto size = it->file_size(error);
     if (error) return std::nullopt;
     total += size;

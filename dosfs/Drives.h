@@ -46,8 +46,12 @@ class Drives {
   // The most the drive's files may hold together: A: and B: are floppies; nullopt
   // for a drive without limit.
   std::optional<std::uint64_t> capacity(char drive) const;
-  // pc::Bytes of all regular files below the drive's root (links not followed);
-  // nullopt when the tree cannot be read to the end. Pre: has(drive).
+  // Whether the drive stands for removable media (the floppies), whose writes are
+  // read back to be sure of them.
+  bool removable(char drive) const { return drive == 'A' || drive == 'B'; }
+  // Bytes of all regular files below the drive's root (links hold none), leaving out
+  // the temporaries of moves that died; nullopt when the tree cannot be read to the
+  // end. Pre: has(drive).
   std::optional<std::uint64_t> usedBytes(char drive) const;
   // Whether writing adding bytes, while replacing a file of replacing bytes, keeps
   // the drive within its capacity (always true without a limit). False also when

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dosfs/MoveTemporary.h"
 #include "dosfs/RegularFiles.h"
 #include "dosfs/Wildcard.h"
 
@@ -16,13 +17,14 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool isRegular(const std::string& path) {
+// A regular file, or a link to one; never a move's temporary.
+bool isDosFile(const std::string& path, const std::string& name) {
   struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return !isMoveTemporary(name) && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::vector<std::string> matching(const std::string& directory, pc::BytesView pattern) {
-  std::vector<std::string> names = regularFiles(directory);
+  std::vector<std::string> names = dosFiles(directory);
   std::erase_if(names, [&](const std::string& name) { return !matchesWildcard(pattern, name); });
   return names;
 }
@@ -47,7 +49,9 @@ FileSelection selectFiles(const dosfs::DriveSession& session, pc::BytesView spec
       pattern.clear();
     } else if (whole.found() || whole.error == pc::dosError::fileNotFound) {
       selection.directory = session.resolve(directoryPart);
-      if (whole.found() && isRegular(whole.hostPath)) selection.names.push_back(whole.names.back());
+      if (whole.found() && isDosFile(whole.hostPath, whole.names.back())) {
+        selection.names.push_back(whole.names.back());
+      }
       return selection;
     } else {
       selection.directory = whole;

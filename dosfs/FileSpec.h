@@ -18,8 +18,8 @@ struct FileSelection {
 };
 
 // The last name of spec is the pattern; a spec naming a directory, or ending in a
-// separator or a bare drive ("A:"), asks for every file in it. Only regular files
-// are taken (no directories, no links).
+// separator or a bare drive ("A:"), asks for every file in it. Only files are taken:
+// regular files and links to them, no directories, no move temporaries.
 FileSelection selectFiles(const dosfs::DriveSession& session, pc::BytesView spec);
 
 }  // namespace dosfs

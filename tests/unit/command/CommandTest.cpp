@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "dosfs/Drives.h"
 #include "tests/support/ShellFixture.h"
@@ -134,13 +137,16 @@ TEST_F(CommandTest, DeleteByPatternOrNameTakesOnlyMatchingFiles) {
     EXPECT_EQ(none.status, 1) << line;
     EXPECT_EQ(none.err, "No file matches ?\n") << line;
   }
-  EXPECT_EQ(command("DEL *.ZIP").status, 0);  // no question, nothing to read
-  EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"DATA", "LINK.ZIP", "USERS.DAT"}));
+  tree.file("c/KV/A*B", "literal star");
+  tree.file("c/KV/AXB", "x");
+  EXPECT_EQ(command("DEL A*").status, 0);     // a "*" in a name is no shelter from a wildcard
+  EXPECT_EQ(command("DEL *.ZIP").status, 0);  // no question; the link goes, not its file
+  EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"DATA", "USERS.DAT"}));
   const auto again = command("DEL *.ZIP");
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.err, "No file matches *.ZIP\n");
   EXPECT_EQ(command("DEL users.dat").status, 0);
-  EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"DATA", "LINK.ZIP"}));
+  EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"DATA"}));
   // A directory stands for all its files: asked first, then found to hold none.
   const auto directory = command("DEL \\KV", "y\n");
   EXPECT_EQ(directory.status, 1);
@@ -222,6 +228,71 @@ TEST_F(CommandTest, MoveOntoAReadOnlyFloppyKeepsTheSource) {
   EXPECT_EQ(run.err, "Cannot write to A:\\ (Permission denied) - MAIN.ZIP stays in C:\\KV\n");
   EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), std::string(5000, 'm'));
   EXPECT_EQ(listing("a"), std::vector<std::string>{"X"});
+}
+
+// A move killed mid-copy leaves its hidden temporary behind. It is no file to the
+// commands, holds none of the floppy's capacity and goes with the next MOVE into its
+// directory or a DEL there; one that a live move holds (locks) is left alone.
+TEST_F(CommandTest, TemporariesOfMovesThatDiedAreSweptAndNeverSeen) {
+  session->setDirectory('C', {"KV"});
+  const std::string dead =
+      tree.file("a/.kvmove-dead01", std::string(dosfs::floppyCapacity - 4000, 't'));
+  const std::string alive = tree.file("a/X/.kvmove-live01", "being written");
+  const int lock = ::open(alive.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  EXPECT_EQ(command("MOVE A:*.* C:").err, "No file matches A:*.*\n");
+  EXPECT_EQ(command("MOVE A:.kvmove-dead01 C:").err, "No file matches A:.kvmove-dead01\n");
+  EXPECT_TRUE(fs::exists(dead));
+
+  const auto moved = command("MOVE MAIN.ZIP A:");
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(listing("a"), (std::vector<std::string>{"MAIN.ZIP", "X"}));
+  EXPECT_EQ(readFile(tree.path("a/MAIN.ZIP")), std::string(5000, 'm'));
+
+  EXPECT_EQ(command("DEL A:\\X\\*.*", "y\n").err, "No file matches A:\\X\\*.*\n");
+  EXPECT_EQ(command("DEL A:\\X\\.kvmove-live01").err, "No file matches A:\\X\\.kvmove-live01\n");
+  EXPECT_TRUE(fs::exists(alive));
+  ::close(lock);
+  EXPECT_EQ(command("DEL A:\\X\\*.*", "y\n").status, 1);
+  EXPECT_EQ(listing("a/X"), std::vector<std::string>{});
+}
+
+// Links inside a drive are followed, to directories and to files alike; ".." climbs
+// back by DOS names, never to a linked directory's host parent.
+TEST_F(CommandTest, LinksAreFollowedAndDotDotStaysInTheDrive) {
+  tree.file("outside/FILE.DAT", "outside data");
+  fs::create_directory_symlink(tree.path("outside"), tree.path("c/KV/LINKDIR"));
+  fs::create_symlink("../../outside/FILE.DAT", tree.path("c/KV/LINK.DAT"));
+  fs::create_symlink("MAIN.ZIP", tree.path("c/KV/SAME.ZIP"));
+  session->setDirectory('C', {"KV"});
+  const struct {
+    const char* line;
+    int status;
+    const char* out;
+  } steps[] = {
+      {"CD LINKDIR", 0, ""},
+      {"CD", 0, "C:\\KV\\LINKDIR\n"},
+      {"CD ..\\..", 0, ""},
+      {"CD", 0, "C:\\\n"},
+      {"CD KV\\LINKDIR\\..\\..\\..", 1, ""},
+      {"CD", 0, "C:\\\n"},
+      {"MOVE KV\\LINK.DAT A:", 0, "Moved C:\\KV\\LINK.DAT to A:\\LINK.DAT\n"},
+      {"MOVE KV\\SAME.ZIP KV\\DATA", 0, "Moved C:\\KV\\SAME.ZIP to C:\\KV\\DATA\\SAME.ZIP\n"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.line);
+    const auto run = command(step.line);
+    EXPECT_EQ(run.status, step.status) << run.err;
+    EXPECT_EQ(run.out, step.out);
+  }
+  // The links went; their data was copied, and what they named stays.
+  EXPECT_EQ(readFile(tree.path("a/LINK.DAT")), "outside data");
+  EXPECT_FALSE(fs::is_symlink(tree.path("a/LINK.DAT")));
+  EXPECT_EQ(readFile(tree.path("outside/FILE.DAT")), "outside data");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tree.path("c/KV/LINK.DAT"))));
+  EXPECT_FALSE(fs::is_symlink(tree.path("c/KV/DATA/SAME.ZIP")));
+  EXPECT_EQ(readFile(tree.path("c/KV/DATA/SAME.ZIP")), std::string(5000, 'm'));
+  EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), std::string(5000, 'm'));
 }
 
 TEST_F(CommandTest, RunsProgramsAlongThePath) {

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "dosfs/DriveError.h"
 #include "dosfs/Drives.h"
@@ -53,6 +56,15 @@ TEST(DrivesTest, FloppiesHoldAtMostTheirCapacity) {
   EXPECT_FALSE(drives.fits('A', floppyCapacity - 1023, 0));
   EXPECT_TRUE(drives.fits('A', floppyCapacity - 24, 1000));  // OLD.ZIP replaced
   EXPECT_TRUE(drives.fits('C', floppyCapacity * 10, 0));
+  // A link holds no bytes of the floppy; a temporary of a move that died holds none
+  // either, one that a live move writes (and locks) does.
+  std::filesystem::create_symlink(tree.path("a/OLD.ZIP"), tree.path("a/LINK.ZIP"));
+  const std::string stale = tree.file("a/.kvmove-dead01", std::string(500, 't'));
+  EXPECT_EQ(drives.usedBytes('A'), 1024u);
+  const int live = ::open(stale.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  EXPECT_EQ(drives.usedBytes('A'), 1524u);
+  ::close(live);
 }
 
 }  // namespace

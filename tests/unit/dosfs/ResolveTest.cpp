@@ -68,6 +68,30 @@ TEST_F(ResolveTest, FindsNamesFromTheCurrentDirectory) {
   }
 }
 
+// Links in a drive are followed wherever they lead, but ".." always undoes the last
+// DOS name: it never reaches the host parent of a linked directory, nor above the root.
+TEST_F(ResolveTest, FollowsLinksAndClimbsByNames) {
+  tree.file("outside/deep/SECRET", "s");
+  std::filesystem::create_directory_symlink(tree.path("outside/deep"), tree.path("c/KV/OUT"));
+  std::filesystem::create_symlink("Main.cfg", tree.path("c/KV/ALIAS.CFG"));
+  const ResolveCase cases[] = {
+      {"OUT\\secret", 0, "c/KV/OUT/SECRET"},
+      {"alias.cfg", 0, "c/KV/ALIAS.CFG"},
+      {"OUT\\..", 0, "c/KV"},
+      {"OUT\\..\\..", 0, "c"},
+      {"OUT\\..\\..\\..", pc::dosError::pathNotFound, nullptr},
+      {"\\KV\\OUT\\..\\..\\..\\outside", pc::dosError::pathNotFound, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const ResolvedPath resolved = resolveDosPath(drives, state, c.path);
+    EXPECT_EQ(resolved.error, c.error);
+    if (c.host != nullptr) {
+      EXPECT_EQ(resolved.hostPath, tree.path(c.host));
+    }
+  }
+}
+
 TEST_F(ResolveTest, KeepsEachDrivesOwnDirectory) {
   tree.file("d/SUB/X", "x");
   state.directories['D'] = {"SUB"};

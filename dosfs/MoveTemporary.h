@@ -1,0 +1,28 @@
+#pragma once
+// The hidden files a move writes its copy into before the copy takes the target's
+// name. Each is locked (flock) by the move writing it for as long as it writes, so
+// one that can be locked by anyone else was left by a move that died: it holds no
+// one's data and is removed on sight.
+
+#include <string>
+#include <string_view>
+
+namespace dosfs {
+
+// Whether a host name is that of a move's temporary file. Such files are no DOS
+// files: listings, wildcards and the floppy's capacity leave them out.
+bool isMoveTemporary(std::string_view name);
+
+// Creates a new temporary in directory (mode 0600) and locks it. Result: its open
+// descriptor with path set to it, or -1 with errno set. The lock lasts until the
+// descriptor is closed.
+int createMoveTemporary(const std::string& directory, std::string& path);
+
+// Whether path is a move temporary that no live move holds.
+bool isStaleMoveTemporary(const std::string& path);
+
+// Removes the stale move temporaries in directory; a temporary still being written
+// is left alone. Quietly does nothing when the directory cannot be read.
+void removeStaleMoveTemporaries(const std::string& directory);
+
+}  // namespace dosfs

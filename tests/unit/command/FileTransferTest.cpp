@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "command/FileTransfer.h"
+#include "tests/support/TempTree.h"
+
+namespace command {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileTransferTest : public ::testing::Test {
+ protected:
+  FileTransferTest()
+      : drives(dosfs::Drives::parse("A=" + tree.directory("a") + ";C=" + tree.directory("c"))),
+        source(tree.file("c/MAIN.ZIP", std::string(200000, 'm'))) {}
+  ~FileTransferTest() override { setCopyTamperForTesting(nullptr); }
+
+  kvtest::TempTree tree;
+  dosfs::Drives drives;
+  std::string source;
+};
+
+int tampered = 0;
+
+// What a failing medium does: one byte of the flushed copy reads back wrong.
+void flipOneByte(int copy) {
+  ++tampered;
+  const char wrong = 'X';
+  ASSERT_EQ(::pwrite(copy, &wrong, 1, 150000), 1);
+}
+
+// A copy that shrank on the medium.
+void cutShort(int copy) {
+  ++tampered;
+  ASSERT_EQ(::ftruncate(copy, 199999), 0);
+}
+
+TEST_F(FileTransferTest, CopyThatReadsBackWrongKeepsTheSourceAndLeavesNoCopy) {
+  for (const CopyTamper tamper : {&flipOneByte, &cutShort}) {
+    tampered = 0;
+    setCopyTamperForTesting(tamper);
+    const MoveResult result =
+        moveFile(drives, 'C', source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes);
+    EXPECT_EQ(result.outcome, MoveOutcome::copyDiffers);
+    EXPECT_EQ(tampered, 1);
+    EXPECT_EQ(kvtest::readFile(source), std::string(200000, 'm'));
+    EXPECT_TRUE(fs::is_empty(tree.path("a")));  // neither the copy nor its temporary
+  }
+}
+
+TEST_F(FileTransferTest, VerifiedCopyMovesAndUnverifiedOneIsNeverReadBack) {
+  tampered = 0;
+  setCopyTamperForTesting(&flipOneByte);
+  EXPECT_EQ(moveFile(drives, 'C', source, 'C', tree.path("c/MOVED.ZIP"), ReadBack::no).outcome,
+            MoveOutcome::moved);
+  EXPECT_EQ(tampered, 0);
+  setCopyTamperForTesting(nullptr);
+  const std::string moved = tree.path("c/MOVED.ZIP");
+  EXPECT_EQ(moveFile(drives, 'C', moved, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome,
+            MoveOutcome::moved);
+  EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
+  EXPECT_FALSE(fs::exists(moved));
+}
+
+}  // namespace
+}  // namespace command
