@@ -1,6 +1,11 @@
 #pragma once
 // The wizard's sequence calls the Console and the command runner through this thin
-// layer, so that every step is followed by a polling point.
+// layer, so that every step is followed by a polling point: the console operations
+// and commands, the assignments to the session's fields, and the wizard's own
+// routines.
+
+#include <functional>
+#include <utility>
 
 #include "backup/AbortKeyTrap.h"
 #include "backup/CommandRunner.h"
@@ -18,6 +23,24 @@ class Steps {
   void poll() {
     console_.serviceKeyRequests();
     trap_.pollTraps();
+  }
+
+  // Arms the abort key; the first polling point follows at once.
+  void armAbortKey(std::function<void()> handler) {
+    trap_.armAbortKey(std::move(handler));
+    poll();
+  }
+  // An assignment step: field := value.
+  template <class Field, class Value>
+  void set(Field& field, Value&& value) {
+    field = std::forward<Value>(value);
+    poll();
+  }
+  // A routine of the wizard's own, with the polling point after its return.
+  template <class Routine, class... Args>
+  void call(Routine&& routine, Args&&... args) {
+    std::invoke(std::forward<Routine>(routine), std::forward<Args>(args)...);
+    poll();
   }
 
   void setColor(int n, Site site = Site::current()) {

@@ -7,12 +7,10 @@ namespace backup {
 
 void Wizard::clearQuestionAndStart() {
   for (;;) {
-    session.clearAnswer =
-        steps_.askLine("Go ahead and delete all those old files in the 3 disks [Y/n]");
-    steps_.poll();
+    steps_.set(session.clearAnswer,
+               steps_.askLine("Go ahead and delete all those old files in the 3 disks [Y/n]"));
     if (session.clearAnswer == "Y" || session.clearAnswer == "y") {
-      clearAllDisks();
-      steps_.poll();
+      steps_.call(&Wizard::clearAllDisks, this);
       break;
     }
     if (session.clearAnswer == "N" || session.clearAnswer == "n") break;
@@ -22,28 +20,23 @@ void Wizard::clearQuestionAndStart() {
   steps_.setColor(12);
   steps_.printLine("Press SPACEBAR to begin");
   do {
-    session.lastKey = steps_.pollKey();
-    steps_.poll();
+    steps_.set(session.lastKey, steps_.pollKey());
   } while (session.lastKey != " ");
 }
 
 void Wizard::clearAllDisks() {
   steps_.setColor(2);
   for (int disk = 1; disk <= 3; ++disk) {
-    session.diskNumber = disk;
-    steps_.poll();
-    showDiskLabel();
-    steps_.poll();
-    confirmAndClear();
-    steps_.poll();
+    steps_.set(session.diskNumber, disk);
+    steps_.call(&Wizard::showDiskLabel, this);
+    steps_.call(&Wizard::confirmAndClear, this);
   }
   steps_.clearScreen();
 }
 
 void Wizard::confirmAndClear() {
   for (;;) {
-    session.answer = steps_.askLine("Press Y when ready");
-    steps_.poll();
+    steps_.set(session.answer, steps_.askLine("Press Y when ready"));
     if (session.answer == "Y" || session.answer == "y") {
       steps_.runCommand(session.driveCommand);
       steps_.runCommand("DEL *.*");

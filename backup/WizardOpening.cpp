@@ -16,8 +16,7 @@ constexpr std::string_view creditNote = " - free to share";
 
 void Wizard::openingScreen() {
   console_.clearScreen();
-  trap_.armAbortKey([this] { abortDialogue(); });
-  steps_.poll();
+  steps_.armAbortKey([this] { abortDialogue(); });
   steps_.setColor(9);
   steps_.printText(title);
   steps_.setColor(13);
@@ -45,24 +44,20 @@ void Wizard::openingScreen() {
 void Wizard::directoryQuestion() {
   do {
     steps_.printLine("Enter your MAIN Kelvarin directory. (Ex. CD\\KV)");
-    session.directoryCommand = steps_.askLine("");
-    steps_.poll();
+    steps_.set(session.directoryCommand, steps_.askLine(""));
   } while (session.directoryCommand.empty());
 }
 
 void Wizard::driveQuestion() {
   for (;;) {
-    session.driveAnswer =
-        steps_.askLine("Which drive letter is for your 3.25 inch disk drive (A or B)");
-    steps_.poll();
+    steps_.set(session.driveAnswer,
+               steps_.askLine("Which drive letter is for your 3.25 inch disk drive (A or B)"));
     if (session.driveAnswer == "A" || session.driveAnswer == "a") {
-      selectDrive(session, 'A');
-      steps_.poll();
+      steps_.call(selectDrive, session, 'A');
       return;
     }
     if (session.driveAnswer == "B" || session.driveAnswer == "b") {
-      selectDrive(session, 'B');
-      steps_.poll();
+      steps_.call(selectDrive, session, 'B');
       return;
     }
   }

@@ -22,12 +22,10 @@ void Wizard::runBackup() {
   steps_.clearScreen();
   steps_.printText("Backing up MAIN, please wait...");
   steps_.runCommand("PKZIP MAIN.ZIP");
-  session.diskNumber = 1;
-  steps_.poll();
+  steps_.set(session.diskNumber, 1);
   waitForDisk();
   steps_.runCommand(session.moveCommand(ArchiveSet::MAIN));
-  session.diskNumber = 2;
-  steps_.poll();
+  steps_.set(session.diskNumber, 2);
   for (ArchiveSet set : {ArchiveSet::DATA, ArchiveSet::LOGS, ArchiveSet::MENU}) {
     packFromSubdirectory(set);
     steps_.runCommand(main);
@@ -38,8 +36,7 @@ void Wizard::runBackup() {
     moveFromSubdirectory(set);
   }
   steps_.runCommand(main);
-  session.diskNumber = 3;
-  steps_.poll();
+  steps_.set(session.diskNumber, 3);
   packFromSubdirectory(ArchiveSet::MSGS);
   waitForDisk();
   steps_.runCommand(session.moveCommand(ArchiveSet::MSGS));
@@ -51,13 +48,11 @@ void Wizard::runBackup() {
 void Wizard::waitForDisk() {
   for (;;) {
     steps_.setColor(2);
-    showDiskLabel();
-    steps_.poll();
+    steps_.call(&Wizard::showDiskLabel, this);
     steps_.setColor(15);
     steps_.printLine("Place an EMPTY 1.44MB disk.  Press Y when ready.");
     do {
-      session.lastKey = steps_.pollKey();
-      steps_.poll();
+      steps_.set(session.lastKey, steps_.pollKey());
     } while (session.lastKey.empty());
     if (session.lastKey == "Y" || session.lastKey == "y") return;
   }
