@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,18 +20,6 @@ namespace {
 constexpr const char* stateVariable = "KVDOS_STATE";
 
 DriveSession* activeSession = nullptr;
-
-// What removeStartedStateOnSignal removes, copied where a signal handler may read it.
-char signalStateFile[4096];
-char signalStateDirectory[4096];
-volatile std::sig_atomic_t signalStateArmed = 0;
-
-void armSignalRemoval(const std::string& file, const std::string& directory) {
-  if (file.size() >= sizeof signalStateFile) return;
-  std::memcpy(signalStateFile, file.c_str(), file.size() + 1);
-  std::memcpy(signalStateDirectory, directory.c_str(), directory.size() + 1);
-  signalStateArmed = 1;
-}
 
 std::string temporaryBase() {
   const char* tmp = std::getenv("TMPDIR");
@@ -101,13 +88,11 @@ void DriveSession::start() {
     ::rmdir(stateDirectory_.c_str());
     throw DriveError(std::string("drive session: cannot set KVDOS_STATE: ") + std::strerror(error));
   }
-  armSignalRemoval(stateFile_, stateDirectory_);
 }
 
 DriveSession::~DriveSession() {
   activeSession = previousActive_;
   if (!owner_) return;
-  signalStateArmed = 0;
   // The directory is private to this session: whatever a writer left in it (a
   // temporary from an interrupted write) goes with it.
   if (DIR* dir = ::opendir(stateDirectory_.c_str())) {
@@ -128,13 +113,6 @@ DriveSession::~DriveSession() {
 DriveSession& DriveSession::active() {
   if (activeSession == nullptr) throw std::logic_error("no drive session in this process");
   return *activeSession;
-}
-
-void DriveSession::removeStartedStateOnSignal() noexcept {
-  if (signalStateArmed == 0) return;
-  signalStateArmed = 0;
-  ::unlink(signalStateFile);
-  ::rmdir(signalStateDirectory);
 }
 
 void DriveSession::reload() {

@@ -20,6 +20,9 @@ namespace dosfs {
 // taken from the host's working directory, and KVDOS_STATE set in this process's
 // environment so that children inherit it. The session that started the file
 // removes it and its directory when it ends and puts KVDOS_STATE back as it was.
+// A process that a signal may end, with no destructor run, removes stateFile() and
+// its directory on that path itself when startedHere() (the host machine's signal
+// guard does).
 //
 // Every change is written to the file at once; reload() reads back what a child
 // left there. Invariant: state() is what the file held at the last read or write.
@@ -37,10 +40,6 @@ class DriveSession {
 
   // The session of this process; throws std::logic_error when there is none.
   static DriveSession& active();
-  // For a signal handler that is about to end the process (no destructor will run):
-  // removes the state file and directory that a live session of this process
-  // started, with async-signal-safe calls only.
-  static void removeStartedStateOnSignal() noexcept;
 
   const Drives& drives() const { return drives_; }
   const DriveState& state() const { return state_; }

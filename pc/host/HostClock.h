@@ -4,6 +4,7 @@
 
 #include "pc/Clock.h"
 #include "pc/host/InputPump.h"
+#include "pc/host/MonotonicClock.h"
 
 namespace pc::host {
 

@@ -12,12 +12,6 @@ namespace pc::host {
 
 using std::chrono::nanoseconds;
 
-nanoseconds monotonicNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return std::chrono::seconds(ts.tv_sec) + nanoseconds(ts.tv_nsec);
-}
-
 InputPump::InputPump(int input, int breakFd) : input_(input), breakFd_(breakFd) {}
 
 void InputPump::deliver(std::vector<TerminalInput> inputs) {

@@ -8,13 +8,11 @@
 #include <optional>
 
 #include "pc/Keyboard.h"
+#include "pc/host/MonotonicClock.h"
 #include "pc/host/TerminalKeyDecoder.h"
 #include "pc/host/TerminalSink.h"
 
 namespace pc::host {
-
-// The monotonic clock the pump and the host clock share.
-std::chrono::nanoseconds monotonicNow();
 
 class InputPump {
  public:

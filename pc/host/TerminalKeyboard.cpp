@@ -1,5 +1,7 @@
 #include "pc/host/TerminalKeyboard.h"
 
+#include "pc/host/MonotonicClock.h"
+
 namespace pc::host {
 namespace {
 

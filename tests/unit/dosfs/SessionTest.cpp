@@ -92,18 +92,6 @@ TEST_F(SessionTest, JoinedSessionsShareOneStateFile) {
   EXPECT_EQ(parent.resolve("C:DATA").hostPath, tree.path("c/KV/DATA"));
 }
 
-TEST_F(SessionTest, SignalPathRemovesTheStartedState) {
-  const kvtest::ScopedDirectory here(tree.root());
-  const DriveSession session;
-  const std::string file = session.stateFile();
-  {
-    const DriveSession joined;
-    DriveSession::removeStartedStateOnSignal();
-  }
-  EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file).parent_path()));
-}
-
 TEST_F(SessionTest, StaleVariableStartsAFreshSession) {
   const std::string stale = tree.path("gone/state");
   const kvtest::ScopedVariable named("KVDOS_STATE", stale);
