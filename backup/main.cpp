@@ -1,6 +1,23 @@
 #include "backup/Wizard.h"
+#include "cli/InfoOptions.h"
 #include "pc/host/HostMachine.h"
 
-int main() {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: KVBACK10 [--help | --version]\n"
+    "The Kelvarin backup wizard: packs the installation's main directory and its\n"
+    "subdirectories DATA, LOGS, MENU, MISC and MSGS into six ZIP archives and moves\n"
+    "them onto three floppy disks, asking for each disk in turn. It takes no other\n"
+    "arguments and needs a terminal of at least 80x24.\n"
+    "\n"
+    "Start it through the launcher, which maps the drives, for example\n"
+    "  cd /srv/bbs && kvdos --floppy /media/floppy KVBACK10\n"
+    "then answer CD\\KV and A. See KVBACK10(1) and kvdos(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto status = cli::answerInfoOption(argc, argv, "KVBACK10", kHelp)) return *status;
   return pc::host::runOnHost(backup::run);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/InfoOptions.h"
 #include "command/Commands.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveSession.h"
@@ -16,6 +17,14 @@ bool isBlank(char c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto status = cli::answerInfoOption(
+          argc, argv, "command",
+          "Usage: command /C LINE\n"
+          "The command interpreter stand-in: runs the one line (CD, DEL, MOVE, a drive\n"
+          "switch such as A:, or a program found in the current directory or along the\n"
+          "DOS-style PATH) over the drives of KVDOS_DRIVES and exits with its status.\n")) {
+    return *status;
+  }
   pc::Bytes tail = dosexec::joinArguments(argc, argv);
   pc::BytesView rest = tail;
   while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/InfoOptions.h"
 #include "dosexec/Arguments.h"
 #include "dosfs/DosPath.h"
 #include "dosfs/DriveError.h"
@@ -92,6 +93,14 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const auto status = cli::answerInfoOption(
+          argc, argv, "pkzip",
+          "Usage: pkzip NAME.ZIP\n"
+          "The archiver stand-in: packs every regular file of the current directory\n"
+          "(not its subdirectories, not the archive itself) into NAME.ZIP, adding to\n"
+          "the archive when it exists.\n")) {
+    return *status;
+  }
   pc::Bytes tail = dosexec::joinArguments(argc, argv);
   const std::vector<pc::Bytes> words = dosexec::splitWords(tail);
   if (words.size() != 1) {
