@@ -1,0 +1,31 @@
+#pragma once
+// What the sysop asked the launcher for, read from its command line.
+
+#include <string>
+#include <vector>
+
+namespace kvdos {
+
+struct DriveRequest {
+  char letter = 0;        // upper case
+  std::string directory;  // as typed
+  std::string option;     // how it was given, for messages: "--floppy /x", "--drive C=/x"
+};
+
+struct LaunchRequest {
+  enum class Action { run, help, version };
+  Action action = Action::run;
+  std::string program;  // "KVBACK10" or "adview", whatever case was typed
+  std::vector<DriveRequest> drives;
+};
+
+// The letter of the launcher's own drive, which holds the interpreter and the
+// archiver; the sysop cannot map it.
+constexpr char standInDrive = 'Z';
+
+// kvdos [--floppy DIR] [--drive L=DIR]... [--] PROGRAM, with getopt_long. Throws
+// LaunchError for an unknown option, a malformed or repeated drive, a missing or
+// unknown program, or words after it.
+LaunchRequest parseArguments(int argc, char** argv);
+
+}  // namespace kvdos

@@ -1,0 +1,40 @@
+#include "kvdos/TerminalCheck.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
+#include "kvdos/LaunchError.h"
+
+namespace kvdos {
+
+void checkTerminal(const std::string& program) {
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) {
+    const int error = errno;
+    throw LaunchError(program + " needs a terminal: /dev/tty: " + std::strerror(error));
+  }
+  winsize size{};
+  const bool known = ::ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0;
+  ::close(tty);
+  if (known && (size.ws_col < minimumColumns || size.ws_row < minimumRows)) {
+    throw LaunchError(program + " needs a terminal of at least " + std::to_string(minimumColumns) +
+                      "x" + std::to_string(minimumRows) + "; this one is " +
+                      std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row));
+  }
+}
+
+std::string localeWarning() {
+  std::setlocale(LC_CTYPE, "");
+  const std::string codeset = nl_langinfo(CODESET);
+  if (codeset == "UTF-8") return {};
+  return "warning: the locale's character set is " + codeset +
+         ", not UTF-8; the programs draw in UTF-8, so the screen may show wrong characters";
+}
+
+}  // namespace kvdos

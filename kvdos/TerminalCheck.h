@@ -1,0 +1,20 @@
+#pragma once
+// What the launcher checks about the terminal and the locale before it starts a
+// program.
+
+#include <string>
+
+namespace kvdos {
+
+constexpr int minimumColumns = 80;
+constexpr int minimumRows = 24;
+
+// Throws LaunchError when there is no controlling terminal or it is smaller than
+// minimumColumns x minimumRows. A terminal that reports no size passes.
+void checkTerminal(const std::string& program);
+
+// The warning to give when the locale's character set is not UTF-8 (the programs
+// draw in UTF-8), or "" when it is.
+std::string localeWarning();
+
+}  // namespace kvdos

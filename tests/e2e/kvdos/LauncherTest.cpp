@@ -1,0 +1,210 @@
+// The launcher as the sysop runs it: from the build tree, or from an installed tree
+// when KV_INSTALLED_PREFIX names its prefix (scripts/test installs one for that).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../backup/WizardSession.h"
+#include "harness/Paths.h"
+#include "harness/PtySession.h"
+#include "harness/Sandbox.h"
+#include "harness/TerminalKeys.h"
+#include "tests/support/ProcessRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ExitStatus;
+using e2e::PtySession;
+
+struct Tree {
+  bool installed = false;
+  fs::path bin;       // kvdos and the two programs
+  fs::path standIns;  // command and pkzip
+};
+
+Tree treeUnderTest() {
+  const char* prefix = std::getenv("KV_INSTALLED_PREFIX");
+  if (prefix != nullptr && *prefix != '\0') {
+    const fs::path bin = fs::path(prefix) / "bin";
+    return {true, bin, (bin / KV_STANDINS_FROM_BIN).lexically_normal()};
+  }
+  const fs::path bin = fs::path(e2e::binaryPath("kvdos")).parent_path();
+  return {false, bin, bin};
+}
+
+class LauncherE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (tree.installed) {
+      ASSERT_TRUE(fs::exists(tree.bin / "kvdos")) << "no kvdos in the installed tree " << tree.bin;
+    } else if (!fs::exists(tree.bin / "kvdos")) {
+      GTEST_SKIP() << "kvdos is not built";
+    }
+  }
+  // The launcher in a pseudo-terminal, with none of the drive settings it makes
+  // itself (and a stale session and interpreter path it must replace).
+  e2e::SessionOptions launch(std::vector<std::string> arguments, const fs::path& directory,
+                             std::string locale = "C.UTF-8") const {
+    arguments.insert(arguments.begin(), (tree.bin / "kvdos").string());
+    return {.argv = arguments,
+            .environment = {"LC_ALL=" + locale, "COMSPEC=C:\\COMMAND.COM",
+                            "KVDOS_STATE=/nonexistent/state", "PATH=/usr/bin:/bin"},
+            .unsetEnvironment = {"KVDOS_DRIVES"},
+            .workingDirectory = directory};
+  }
+  kvtest::ProcessResult run(const std::vector<std::string>& arguments,
+                            const fs::path& directory) const {
+    kvtest::ProcessOptions options;
+    options.directory = directory.string();
+    options.environment = {{"LC_ALL", "C.UTF-8"}, {"KVDOS_DRIVES", std::nullopt}};
+    return kvtest::runProcess((tree.bin / "kvdos").string(), arguments, options);
+  }
+
+  Tree tree = treeUnderTest();
+};
+
+TEST_F(LauncherE2E, RunsAWholeBackupOntoTheFloppyFolder) {
+  backup::e2e::BackupSandbox sandbox;
+  fs::remove(sandbox.floppy() / "OLD.TXT");
+  PtySession s(launch({"--floppy", sandbox.floppy().string(), "kvback10"}, sandbox.box.path("c")));
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD\\KV\r");
+  ASSERT_TRUE(s.waitForText(12, backup::e2e::kDriveQuestion));
+  s.send("A\r");
+  ASSERT_TRUE(s.waitForText(13, backup::e2e::kClearQuestion));
+  s.send("N\r");
+  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
+  s.send(" ");
+  for (const char* disk : {"1", "2", "3"}) {
+    ASSERT_TRUE(s.waitForScreenContains(std::string("Get DISK ") + disk + " Ready"));
+    s.send("y");  // the wizard reads it at the disk prompt that follows the label
+  }
+  ASSERT_TRUE(s.waitForScreenContains("Kelvarin is now backed up on 3 different disks",
+                                      std::chrono::seconds(60)));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(s.rawOutput().find("Not a command or program"), std::string::npos);
+
+  std::vector<std::string> onFloppy;
+  for (const auto& entry : fs::directory_iterator(sandbox.floppy())) {
+    onFloppy.push_back(entry.path().filename().string());
+  }
+  std::sort(onFloppy.begin(), onFloppy.end());
+  EXPECT_EQ(onFloppy, (std::vector<std::string>{"DATA.ZIP", "LOGS.ZIP", "MAIN.ZIP", "MENU.ZIP",
+                                                "MISC.ZIP", "MSGS.ZIP"}));
+  for (const std::string& archive : onFloppy) {
+    const std::string test = "unzip -tq '" + (sandbox.floppy() / archive).string() + "' >/dev/null";
+    EXPECT_EQ(std::system(test.c_str()), 0) << archive;
+  }
+}
+
+TEST_F(LauncherE2E, StartsTheViewerAndHandsOnItsExitStatus) {
+  e2e::Sandbox box;
+  box.write("BBS_AD.TXT", "Call Kelvarin!\r\n");
+  {
+    PtySession s(launch({"ADVIEW"}, box.root()));
+    ASSERT_TRUE(s.waitForScreenContains("Press [ENTER]"));
+    EXPECT_TRUE(s.screen().find(1, "Call Kelvarin!") == 1);
+    s.send(e2e::key::enter);
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+    EXPECT_EQ(s.rawOutput().find("warning"), std::string::npos);
+  }
+  fs::remove(box.path("BBS_AD.TXT"));
+  PtySession s(launch({"--", "adview"}, box.root(), "C"));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(2)));
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_NE(s.rawOutput().find("kvdos: warning: the locale's character set is"), std::string::npos);
+  EXPECT_TRUE(s.screen().find(1, "Runtime error 002") == 1) << s.screen().dump();
+}
+
+TEST_F(LauncherE2E, ATerminalBelow80x24IsRefusedUntouched) {
+  e2e::Sandbox box;
+  box.makeDirectory("a");
+  for (const auto& [cols, rows] : {std::pair{79, 24}, std::pair{80, 23}}) {
+    SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+    e2e::SessionOptions options =
+        launch({"--floppy", box.path("a").string(), "KVBACK10"}, box.root());
+    options.cols = cols;
+    options.rows = rows;
+    PtySession s(options);
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
+    EXPECT_TRUE(s.terminalRestored());
+    EXPECT_EQ(s.rawOutput(), "kvdos: KVBACK10 needs a terminal of at least 80x24; this one is " +
+                                 std::to_string(cols) + "x" + std::to_string(rows) + "\r\n");
+  }
+}
+
+TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
+  e2e::Sandbox box;
+  box.makeDirectory("a");
+  box.makeDirectory("c");
+  box.write("FILE", "x");
+  const std::string a = box.path("a").string();
+  const std::string c = box.path("c").string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"--floppy", box.path("nope").string(), "KVBACK10"},
+       "--floppy " + box.path("nope").string() + ": no such directory"},
+      {{"-f", box.path("FILE").string(), "KVBACK10"},
+       "--floppy " + box.path("FILE").string() + ": not a directory"},
+      {{"--drive", "C=" + box.path("nope").string(), "adview"},
+       "--drive C=" + box.path("nope").string() + ": no such directory"},
+      {{"KVBACK10"},
+       "KVBACK10 needs a floppy drive: give --floppy DIR (or --drive A=DIR or B=DIR)"},
+      {{"--floppy", a, "--drive", "a=" + c, "KVBACK10"},
+       "drive A: is given twice (--floppy DIR is --drive A=DIR)"},
+      {{"--drive", "Z=" + a, "adview"},
+       "--drive Z=" + a + ": the drive letter must be A to Y (Z: holds the stand-ins)"},
+      {{"--drive", a, "adview"}, "--drive " + a + ": expected LETTER=DIR"},
+      {{"--drive", "C=" + c, "adview"},
+       "the current directory " + fs::canonical(box.root()).string() +
+           " lies in no mapped drive; cd into one, or map it with --drive C=DIR"},
+      {{}, "no program given: KVBACK10 or adview (see kvdos --help)"},
+      {{"PKZIP"}, "PKZIP is not a program of this package: KVBACK10 or adview"},
+      {{"adview", "BBS_AD.TXT"}, "only one program is run: unexpected BBS_AD.TXT"},
+      {{"--floppy"}, "--floppy needs a value (see kvdos --help)"},
+      {{"--bogus", "adview"}, "unknown option --bogus (see kvdos --help)"},
+      {{"-qf", a, "adview"}, "unknown option -q (see kvdos --help)"},
+  };
+  for (const auto& refusal : cases) {
+    SCOPED_TRACE(refusal.error);
+    const kvtest::ProcessResult result = run(refusal.arguments, box.root());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "kvdos: " + refusal.error + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+  kvtest::ProcessOptions detached;
+  detached.directory = box.root().string();
+  const auto noTerminal = kvtest::runProcess(
+      "/usr/bin/setsid", {"--wait", (tree.bin / "kvdos").string(), "--floppy", a, "KVBACK10"},
+      detached);
+  EXPECT_EQ(noTerminal.status, 1);
+  EXPECT_EQ(noTerminal.err,
+            "kvdos: KVBACK10 needs a terminal: /dev/tty: No such device or address\n");
+}
+
+TEST_F(LauncherE2E, EveryExecutableAnswersHelpAndVersion) {
+  const fs::path programs[] = {tree.bin / "kvdos", tree.bin / "KVBACK10", tree.bin / "adview",
+                               tree.standIns / "command", tree.standIns / "pkzip"};
+  for (const fs::path& program : programs) {
+    SCOPED_TRACE(program);
+    const std::string name = program.filename().string();
+    const auto version = kvtest::runProcess(program.string(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.substr(0, version.out.find('\n')), name + " (kvdos) " KV_VERSION);
+    const auto help = kvtest::runProcess(program.string(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: " + name + " ", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+  }
+}
+
+}  // namespace
