@@ -54,13 +54,25 @@ std::optional<std::string> findProgram(const CommandContext& context, pc::BytesV
   return std::nullopt;
 }
 
+// Where a program word without a path was looked for, for the message that it was
+// not found: a Unix PATH left in place of a DOS one is the usual cause.
+pc::Bytes searchedPlaces(const CommandContext& context) {
+  const pc::Bytes here = context.session.dosDirectory(context.session.state().current);
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return " (looked in " + here + "; PATH is not set)";
+  if (*path == '\0') return " (looked in " + here + "; PATH is empty)";
+  return " (looked in " + here + " and along PATH=" + path + ")";
+}
+
 }  // namespace
 
 int runProgram(CommandContext& context, pc::BytesView word, pc::BytesView arguments) {
   const pc::Bytes name(word);
   const auto program = findProgram(context, word);
   if (!program) {
-    complain(context, "Not a command or program: " + name);
+    const bool searched = word.find_first_of("\\/:") == pc::BytesView::npos;
+    complain(context,
+             "Not a command or program: " + name + (searched ? searchedPlaces(context) : ""));
     return 1;
   }
   const dosexec::LoadCheck check = dosexec::checkLoadable(*program);

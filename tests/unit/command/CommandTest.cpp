@@ -77,7 +77,7 @@ TEST_F(CommandTest, RefusalsSayWhyAndChangeNothing) {
       {"CD Q:\\", "No drive Q:\n"},
       {"B:", "Drive B: is not ready\n"},
       {"CD B:", "Drive B: is not ready\n"},
-      {"FROB X", "Not a command or program: FROB\n"},
+      {"\\BIN\\FROB X", "Not a command or program: \\BIN\\FROB\n"},
       {"DEL", "DEL needs the name of the files to delete\n"},
       {"MOVE MAIN.ZIP", "MOVE needs a source and a target, as in MOVE MAIN.ZIP A:\n"},
   };
@@ -307,7 +307,15 @@ TEST_F(CommandTest, RunsProgramsAlongThePath) {
   EXPECT_EQ(run.out, "2 one two " + tree.path("c/KV") + " session\n");
   EXPECT_EQ(command("FAIL3", "", options).status, 3);
   EXPECT_EQ(command("\\BIN\\FAIL3", "", {}).status, 3);
-  EXPECT_EQ(command("FAIL3", "", {}).err, "Not a command or program: FAIL3\n");
+  // Not found: the message names where the interpreter looked.
+  EXPECT_EQ(command("NOPE", "", options).err,
+            "Not a command or program: NOPE (looked in C:\\KV and along PATH=C:\\NOPE;;c:/bin)\n");
+  options.environment = {{"PATH", "/usr/bin:/bin"}};
+  EXPECT_EQ(command("FAIL3", "", options).err,
+            "Not a command or program: FAIL3 (looked in C:\\KV and along PATH=/usr/bin:/bin)\n");
+  options.environment = {{"PATH", std::nullopt}};
+  EXPECT_EQ(command("FAIL3", "", options).err,
+            "Not a command or program: FAIL3 (looked in C:\\KV; PATH is not set)\n");
 }
 
 TEST_F(CommandTest, WithoutALineShowsItsBanner) {
