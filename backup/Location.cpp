@@ -13,8 +13,9 @@ Location locationOf(const Site& site) {
   for (char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   // Code segments of a small program lie well inside conventional memory.
   auto segment = static_cast<std::uint16_t>(0x1000 + (hash % 0x7000));
-  auto column = site.column() > 63 ? 63u : site.column();
-  auto offset = static_cast<std::uint16_t>((site.line() * 64 + column) & 0xFFFF);
+  // The line alone: compilers disagree on the column of a call, and every step is a
+  // statement on a line of its own.
+  auto offset = static_cast<std::uint16_t>((site.line() * 16) & 0xFFFF);
   return {segment, offset};
 }
 

@@ -15,7 +15,7 @@ struct Location {
 };
 
 // The segment comes from the source file's name (not its directory, so the pair is
-// the same in every build tree), the offset from the line and column of the call.
+// the same in every build tree), the offset from the line of the call.
 Location locationOf(const Site& site);
 
 }  // namespace backup

@@ -4,20 +4,10 @@
 
 namespace backup {
 
+// Written out step by step: every command and text is a call of its own, so that a
+// failing one reports its own location.
 void Wizard::runBackup() {
   const pc::Bytes& main = session.directoryCommand;
-  auto packFromSubdirectory = [&](ArchiveSet set) {
-    std::string name(archiveName(set));
-    steps_.printText("Backing up " + name + ", please wait...");
-    steps_.runCommand("CD " + name);
-    steps_.runCommand("PKZIP " + name + ".ZIP");
-  };
-  auto moveFromSubdirectory = [&](ArchiveSet set) {
-    steps_.runCommand(main);
-    steps_.runCommand("CD " + std::string(archiveName(set)));
-    steps_.runCommand(session.moveCommand(set));
-  };
-
   steps_.setColor(15);
   steps_.clearScreen();
   steps_.printText("Backing up MAIN, please wait...");
@@ -26,18 +16,42 @@ void Wizard::runBackup() {
   waitForDisk();
   steps_.runCommand(session.moveCommand(ArchiveSet::MAIN));
   steps_.set(session.diskNumber, 2);
-  for (ArchiveSet set : {ArchiveSet::DATA, ArchiveSet::LOGS, ArchiveSet::MENU}) {
-    packFromSubdirectory(set);
-    steps_.runCommand(main);
-  }
-  packFromSubdirectory(ArchiveSet::MISC);
+
+  steps_.printText("Backing up DATA, please wait...");
+  steps_.runCommand("CD DATA");
+  steps_.runCommand("PKZIP DATA.ZIP");
+  steps_.runCommand(main);
+  steps_.printText("Backing up LOGS, please wait...");
+  steps_.runCommand("CD LOGS");
+  steps_.runCommand("PKZIP LOGS.ZIP");
+  steps_.runCommand(main);
+  steps_.printText("Backing up MENU, please wait...");
+  steps_.runCommand("CD MENU");
+  steps_.runCommand("PKZIP MENU.ZIP");
+  steps_.runCommand(main);
+  steps_.printText("Backing up MISC, please wait...");
+  steps_.runCommand("CD MISC");
+  steps_.runCommand("PKZIP MISC.ZIP");
   waitForDisk();
-  for (ArchiveSet set : {ArchiveSet::DATA, ArchiveSet::LOGS, ArchiveSet::MENU, ArchiveSet::MISC}) {
-    moveFromSubdirectory(set);
-  }
+
+  steps_.runCommand(main);
+  steps_.runCommand("CD DATA");
+  steps_.runCommand(session.moveCommand(ArchiveSet::DATA));
+  steps_.runCommand(main);
+  steps_.runCommand("CD LOGS");
+  steps_.runCommand(session.moveCommand(ArchiveSet::LOGS));
+  steps_.runCommand(main);
+  steps_.runCommand("CD MENU");
+  steps_.runCommand(session.moveCommand(ArchiveSet::MENU));
+  steps_.runCommand(main);
+  steps_.runCommand("CD MISC");
+  steps_.runCommand(session.moveCommand(ArchiveSet::MISC));
   steps_.runCommand(main);
   steps_.set(session.diskNumber, 3);
-  packFromSubdirectory(ArchiveSet::MSGS);
+
+  steps_.printText("Backing up MSGS, please wait...");
+  steps_.runCommand("CD MSGS");
+  steps_.runCommand("PKZIP MSGS.ZIP");
   waitForDisk();
   steps_.runCommand(session.moveCommand(ArchiveSet::MSGS));
   steps_.runCommand(main);

@@ -10,7 +10,7 @@ bool SimPrinter::write(std::uint8_t byte) {
     critical.reset();
     if (dos_.raiseCritical(e) == CriticalAction::Fail) return false;
   }
-  if (refuse) return false;
+  if (refuse || (refuseFrom && printed.size() >= *refuseFrom)) return false;
   printed.push_back(static_cast<char>(byte));
   return true;
 }

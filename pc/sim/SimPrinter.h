@@ -17,6 +17,7 @@ class SimPrinter : public Printer {
 
   Bytes printed;
   bool refuse = false;                    // the system refuses the write
+  std::optional<std::size_t> refuseFrom;  // refuses once this many bytes are printed
   std::optional<CriticalError> critical;  // raised on the next write
 
  private:

@@ -56,6 +56,9 @@ TEST(Location, IsFixedPerCallSiteAndDiffersBetweenSites) {
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
   EXPECT_EQ(a.segment, c.segment);  // same source file
+  // The column is left out, where compilers disagree.
+  Location first = locationOf(Site::current()), second = locationOf(Site::current());
+  EXPECT_EQ(first, second);
 }
 
 TEST_F(ConsoleTest, ReportRowsFromMidRowAndFromAnEmptyRow) {
