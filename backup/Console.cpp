@@ -256,11 +256,15 @@ pc::Position Console::startAnswer() {
   return {row_, column_};
 }
 
-void Console::answerToOutput(pc::BytesView answer) {
-  if (status_.outputIsConsole) return;
-  machine_.dos.writeStandardOutput(answer);
-  machine_.dos.writeStandardOutput("\r\n");
-  outColumn_ = 1;
+void Console::acceptAnswer(pc::BytesView answer, const Site& site) {
+  if (!status_.outputIsConsole) {
+    machine_.dos.writeStandardOutput(answer);
+    machine_.dos.writeStandardOutput("\r\n");
+    outColumn_ = 1;
+  }
+  for (std::size_t i = 0; i < answer.size(); ++i) echoToPrinter(pc::byteAt(answer, i), site);
+  echoToPrinter(cc::carriageReturn, site);
+  echoToPrinter(cc::lineFeed, site);
 }
 
 void Console::screenLineEndFrom(pc::Position at) {

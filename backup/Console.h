@@ -55,7 +55,7 @@ class Console : private EditScreen {
   int lastWindowRow() const override { return height_ - 1; }
   void writeChars(pc::BytesView text, const Site& site) override;
   pc::Position startAnswer() override;
-  void answerToOutput(pc::BytesView answer) override;
+  void acceptAnswer(pc::BytesView answer, const Site& site) override;
   void screenLineEndFrom(pc::Position at) override;
   void placePosition(pc::Position at) override;
   void showCells(pc::Position at, pc::BytesView cells) override;

@@ -28,9 +28,10 @@ class EditScreen {
   // The cell where a typed answer starts: a move to the next row that is pending
   // when the prompt filled its row is carried out first.
   virtual pc::Position startAnswer() = 0;
-  // Redirected standard output receives the accepted answer and a line end; the
-  // screen does not. Nothing when standard output is the console.
-  virtual void answerToOutput(pc::BytesView answer) = 0;
+  // The accepted answer and its line end as text: to redirected standard output, and
+  // to the printer while the echo is on; not to the screen, which shows the answer
+  // already. A failing printer ends the program with site's failure.
+  virtual void acceptAnswer(pc::BytesView answer, const Site& site) = 0;
   // The position moves to at, then a line end on the screen.
   virtual void screenLineEndFrom(pc::Position at) = 0;
   virtual void placePosition(pc::Position at) = 0;

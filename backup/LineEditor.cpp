@@ -24,8 +24,11 @@ pc::Bytes LineEditor::ask(pc::BytesView prompt) {
     screen_.writeChars(prompt, site_);
     screen_.writeChars("? ", site_);
     edit();
-    screen_.answerToOutput(state_.answer());
-    screen_.screenLineEndFrom(cellOf(state_.cursor()));
+    // The line end starts from the editing cursor; a failing printer's report too.
+    pc::Position end = cellOf(state_.cursor());
+    screen_.placePosition(end);
+    screen_.acceptAnswer(state_.answer(), site_);
+    screen_.screenLineEndFrom(end);
     if (std::optional<pc::Bytes> value = parseAnswer(state_.answer())) return *value;
     screen_.textLineEnd(site_);
     screen_.writeChars("Redo from start", site_);

@@ -202,6 +202,45 @@ TEST_F(ConsoleTest, RejectedAnswerSaysRedoFromStartAndAsksAgain) {
   EXPECT_EQ(row(4), "Q? x");
 }
 
+// The printer gets the text stream that redirected standard output gets: the prompt,
+// the answer as accepted (not the keys that edited it) and the line ends, CR LF.
+TEST(LineInputPrinterEcho, CarriesTheAcceptedAnswerAndEveryLineEnd) {
+  const std::string expected = "before\r\nQ? a,b\r\n\r\nRedo from start\r\nQ? xz\r\nafter\r\n";
+  for (bool redirected : {false, true}) {
+    pc::sim::SimMachine m;
+    m.dos.standardOutputRedirected = redirected;
+    m.keyboard.type("a,b\rxy");
+    m.keyboard.queue(pc::keys::named(Named::Backspace));
+    m.keyboard.type("z\r");
+    int code = runWithConsole(m, [&](FatalReport&, Console& c) {
+      m.keyboard.press(pc::keys::named(Named::PrintScreen, mod::ctrl));
+      c.serviceKeyRequests();
+      c.printLine("before");
+      EXPECT_EQ(c.askLine("Q"), "xz");
+      c.printLine("after");
+    });
+    EXPECT_EQ(code, returned);
+    EXPECT_EQ(m.printer.printed, expected) << redirected;
+    if (redirected) {
+      EXPECT_EQ(m.dos.standardOutput, expected);
+    }
+  }
+  // A printer that fails on the answer ends the program with the report.
+  pc::sim::SimMachine m;
+  m.printer.refuseFrom = std::string("Q? ").size();
+  m.keyboard.type("ab\rk");
+  int code = runWithConsole(m, [&](FatalReport&, Console& c) {
+    m.keyboard.press(pc::keys::named(Named::PrintScreen, mod::ctrl));
+    c.serviceKeyRequests();
+    c.askLine("Q");
+    ADD_FAILURE() << "askLine returned";
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(m.printer.printed, "Q? ");
+  EXPECT_EQ(m.display.trimmedRow(1), "Q? ab");
+  EXPECT_EQ(m.display.trimmedRow(2).rfind("Device I/O error in module KVBACK10", 0), 0u);
+}
+
 TEST_F(ConsoleTest, The256thCharacterRingsTheBell) {
   m.keyboard.type(std::string(256, 'a') + "\r");
   pc::Bytes value;
