@@ -21,6 +21,9 @@ struct StartedConsole {
     takeover.attach(console);
     fatal.attach(console);
   }
+  // Every planned end has handed everything back already; any other way out (an
+  // exception through the wizard) does it here, while the Console still exists.
+  ~StartedConsole() { takeover.handBack(); }
   StartedConsole(const StartedConsole&) = delete;
   StartedConsole& operator=(const StartedConsole&) = delete;
 

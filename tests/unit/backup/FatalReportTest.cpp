@@ -160,6 +160,20 @@ TEST(Ending, EverythingTakenOverIsHandedBackInOrderAfterEveryKindOfEnd) {
   }
 }
 
+TEST(Ending, AnExceptionThroughTheWizardStillHandsEverythingBackInOrder) {
+  pc::sim::SimMachine m;
+  m.dos.setBreakChecking(true);
+  m.display.setCursorShape(pc::CursorShape::Block);
+  EXPECT_THROW(m.run(backup::run), pc::sim::Blocked);  // no key for the first question
+  EXPECT_EQ(m.keyboard.installed(), &m.keyboard.systemHandler());
+  EXPECT_TRUE(m.dos.breakChecking());
+  EXPECT_EQ(m.display.cursorShape(), pc::CursorShape::Block);
+  int hook = m.log.find("keyboard.handler system");
+  EXPECT_GE(hook, 0);
+  EXPECT_LT(hook, m.log.find("dos.breakcheck on", hook));
+  EXPECT_LT(m.log.find("dos.breakcheck on", hook), m.log.find("dos.critical system"));
+}
+
 struct VersionCase {
   int major;
   int minor;

@@ -61,7 +61,7 @@ class TakesF1 : public KeyHandler {
  public:
   explicit TakesF1(KeyHandler& next) : next_(next) {}
   void onKey(const KeyEvent& e) override {
-    if (e.scan == 0x3B) {
+    if (e.scan == scancode::f1) {
       seen.push_back(e);
       return;
     }
