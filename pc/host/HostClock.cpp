@@ -12,9 +12,8 @@ std::uint32_t ticksIn(std::chrono::nanoseconds elapsed) {
 }
 
 void HostClock::waitUntil(std::chrono::nanoseconds deadline) {
-  pump_.beforeWait();
-  while (monotonicNow() < deadline) pump_.waitUntil(deadline);
-  pump_.pump();
+  while (monotonicNow() < deadline) wait_.until(deadline);
+  wait_.deliver();
 }
 
 }  // namespace pc::host

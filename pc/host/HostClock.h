@@ -4,6 +4,7 @@
 
 #include "pc/Clock.h"
 #include "pc/host/InputPump.h"
+#include "pc/host/InputWait.h"
 #include "pc/host/MonotonicClock.h"
 
 namespace pc::host {
@@ -13,14 +14,14 @@ std::uint32_t ticksIn(std::chrono::nanoseconds elapsed);
 
 class HostClock : public Clock {
  public:
-  explicit HostClock(InputPump& pump) : pump_(pump) {}
+  explicit HostClock(InputWait& wait) : wait_(wait) {}
   std::uint32_t ticks() override { return ticksIn(monotonicNow()); }
   std::chrono::nanoseconds now() override { return monotonicNow(); }
-  // Flushes the display (through the pump's wait hook) and sleeps until deadline.
+  // Flushes the display and sleeps until deadline, delivering keys as they come.
   void waitUntil(std::chrono::nanoseconds deadline) override;
 
  private:
-  InputPump& pump_;
+  InputWait& wait_;
 };
 
 }  // namespace pc::host

@@ -6,16 +6,21 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "dosexec/Exec.h"
+#include "pc/host/EscapeDelay.h"
 
 namespace pc::host {
 namespace {
 
 int openTerminal() {
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking, so that no read waits even while the terminal is not in raw mode
+  // (stopped and continued, before it is taken back); writes wait in poll().
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     throw NoTerminal(std::string("no controlling terminal (") + std::strerror(errno) + ")");
   if (!::isatty(fd)) {
@@ -39,33 +44,42 @@ HostMachine::Descriptor::~Descriptor() {
 
 HostMachine::HostMachine()
     : tty_(openTerminal()),
+      geometry_(terminalGeometry(tty_.get())),
       modes_(tty_.get()),
       signals_(tty_.get(), modes_.saved()),
       sink_(tty_.get()),
-      display_(sink_, terminalGeometry(tty_.get())),
-      pump_(tty_.get(), signals_.breakFd()),
-      keyboard_(pump_),
+      display_(sink_, geometry_),
+      pump_(tty_.get(), signals_.signalFd(),
+            escapeDelayFrom(std::getenv("ESCDELAY"), InputPump::defaultEscapeDelay)),
+      wait_(display_, pump_, &modes_),
+      keyboard_(pump_, wait_),
       terminal_(modes_, display_, pump_, sink_),
       dos_(
           display_, keyboard_, terminal_, &dosexec::execChild,
           [this](BytesView name) { return session_.resolve(name); },
           HostDosSetup{tty_.get(), 0, 1}),
-      clock_(pump_),
+      clock_(wait_),
       printer_(dos_),
       machine_{display_, keyboard_, dos_, clock_, printer_} {
   if (session_.startedHere()) {
     const std::string& file = session_.stateFile();
     signals_.removeOnFatal(file, file.substr(0, file.rfind('/')));
   }
-  pump_.setBeforeWait([this] { display_.flushOutput(); });
-  display_.setFlushHook([this] { pump_.pump(); });
+  // A program's own flush is a point where keys typed meanwhile arrive, as they
+  // would by interrupt; the wait flushes first, so the order holds there too.
+  display_.setFlushHook([this] { wait_.deliver(); });
   modes_.enterRaw();
+  // Nothing is drawn yet: a stop before this point needs no redraw.
+  takeContinued();
   display_.takeBack(terminal_.queryCursor());
 }
 
 HostMachine::~HostMachine() {
+  // In a background process group the end writes and restores all the same.
+  const SignalsHeld held({SIGTTOU});
   display_.finish();
-  // The members put back the sysop's settings and the signal dispositions.
+  modes_.restore();
+  // The members put back the signal dispositions.
 }
 
 int runOnHost(Program program) {

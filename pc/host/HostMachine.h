@@ -14,6 +14,7 @@
 #include "pc/host/HostPrinter.h"
 #include "pc/host/HostTerminal.h"
 #include "pc/host/InputPump.h"
+#include "pc/host/InputWait.h"
 #include "pc/host/SignalGuard.h"
 #include "pc/host/TerminalDisplay.h"
 #include "pc/host/TerminalKeyboard.h"
@@ -30,7 +31,8 @@ class HostMachine {
  public:
   // Joins (or starts) the drive session, opens /dev/tty, saves its settings, takes
   // the signals over, enters raw mode and reads the cursor position. Throws
-  // NoTerminal without a controlling terminal, DriveError for a faulty drive map.
+  // NoTerminal without a controlling terminal, TerminalTooSmall (before anything on
+  // the terminal has changed) for one below 80x24, DriveError for a faulty drive map.
   HostMachine();
   // Flushes the display, restores colours and the terminal's cursor, then the
   // sysop's settings and the signal dispositions.
@@ -59,11 +61,14 @@ class HostMachine {
 
   dosfs::DriveSession session_;
   Descriptor tty_;
+  Geometry geometry_;
   TerminalModes modes_;
   SignalGuard signals_;
   FdSink sink_;
   TerminalDisplay display_;
   InputPump pump_;
+  // Every wait for input goes through it: display output first, then input.
+  InputWait wait_;
   TerminalKeyboard keyboard_;
   HostTerminal terminal_;
   HostDos dos_;
@@ -74,7 +79,8 @@ class HostMachine {
 
 // For a program's main(): runs program on the host machine and returns its exit
 // code, with the terminal handed back exactly as found. Without a controlling
-// terminal it says so on stderr and returns 1.
+// terminal, or on one that is too small, it says so in one line on stderr and
+// returns 1.
 int runOnHost(Program program);
 
 }  // namespace pc::host

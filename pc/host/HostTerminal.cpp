@@ -1,5 +1,7 @@
 #include "pc/host/HostTerminal.h"
 
+#include "pc/host/SignalGuard.h"
+
 namespace pc::host {
 
 void HostTerminal::handOverToChild() {
@@ -10,8 +12,11 @@ void HostTerminal::handOverToChild() {
 
 void HostTerminal::takeBackFromChild() {
   modes_.enterRaw();
+  // A stop during the child needs no redraw: the screen shows what the child left.
+  takeContinued();
   pump_.discardBreaks();
-  pump_.pump();
+  // What the child left unread was typed under the sysop's settings.
+  pump_.pumpTypedUnder(modes_.saved());
   display_.takeBack(queryCursor());
 }
 

@@ -23,8 +23,9 @@ class HostTerminal : public dosexec::ChildTerminal {
   // settings, default colours and the cursor shown as an underline where the
   // display's cursor stands.
   void handOverToChild() override;
-  // Raw mode again; Ctrl-Breaks meant for the child dropped; unread keys decoded
-  // through the handler installed now; the display's cursor read back from the
+  // Raw mode again; Ctrl-Breaks meant for the child dropped; unread keys decoded as
+  // the sysop typed them (an Enter that the terminal made an LF is Enter) through
+  // the handler installed now; the display's cursor read back from the
   // terminal, or kept when it does not answer.
   void takeBackFromChild() override;
 

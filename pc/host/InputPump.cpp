@@ -12,9 +12,10 @@ namespace pc::host {
 
 using std::chrono::nanoseconds;
 
-InputPump::InputPump(int input, int breakFd) : input_(input), breakFd_(breakFd) {}
+InputPump::InputPump(int input, int signalFd, std::chrono::milliseconds escapeDelay)
+    : input_(input), signalFd_(signalFd), escapeDelay_(escapeDelay) {}
 
-void InputPump::deliver(std::vector<TerminalInput> inputs) {
+std::size_t InputPump::deliver(std::vector<TerminalInput> inputs) {
   for (const TerminalInput& in : inputs) {
     if (const auto* key = std::get_if<KeyEvent>(&in)) {
       if (sink_) sink_(*key);
@@ -22,15 +23,38 @@ void InputPump::deliver(std::vector<TerminalInput> inputs) {
       report_ = std::get<CursorReport>(in).at;
     }
   }
+  return inputs.size();
 }
 
-bool InputPump::readInput() {
+std::size_t InputPump::feed(char* bytes, std::size_t n, const termios* typedUnder) {
+  if (typedUnder != nullptr) {
+    bool crFromLf = (typedUnder->c_iflag & INLCR) != 0;
+    bool lfFromCr = (typedUnder->c_iflag & ICRNL) != 0 && (typedUnder->c_iflag & IGNCR) == 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bytes[i] == '\n' && lfFromCr) {
+        bytes[i] = '\r';
+      } else if (bytes[i] == '\r' && crFromLf) {
+        bytes[i] = '\n';
+      }
+    }
+  }
+  std::size_t delivered = deliver(decoder_.feed(BytesView(bytes, n)));
+  // The escape delay runs from the last byte, however many reads a sequence takes.
+  if (decoder_.pending()) {
+    lastByteAt_ = monotonicNow();
+  } else {
+    lastByteAt_.reset();
+  }
+  return delivered;
+}
+
+bool InputPump::readInput(std::size_t& delivered, const termios* typedUnder) {
   if (input_ < 0) return true;
   char buffer[512];
   for (;;) {
     ssize_t n = ::read(input_, buffer, sizeof buffer);
     if (n > 0) {
-      deliver(decoder_.feed(BytesView(buffer, static_cast<std::size_t>(n))));
+      delivered += feed(buffer, static_cast<std::size_t>(n), typedUnder);
       if (static_cast<std::size_t>(n) < sizeof buffer) return true;
       continue;
     }
@@ -41,15 +65,18 @@ bool InputPump::readInput() {
   }
 }
 
-void InputPump::readBreaks(bool deliverThem) {
-  if (breakFd_ < 0) return;
+std::size_t InputPump::readSignals(bool deliverBreaks) {
+  if (signalFd_ < 0) return 0;
+  std::size_t breaks = 0;
   char buffer[64];
   for (;;) {
-    ssize_t n = ::read(breakFd_, buffer, sizeof buffer);
+    ssize_t n = ::read(signalFd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    if (deliverThem && sink_) {
-      for (ssize_t i = 0; i < n; ++i) sink_(keys::named(keys::Named::Break));
+    if (n <= 0) return breaks;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] != 'b' || !deliverBreaks) continue;
+      ++breaks;
+      if (sink_) sink_(keys::named(keys::Named::Break));
     }
   }
 }
@@ -63,30 +90,29 @@ void InputPump::lostInput() {
   }
 }
 
-void InputPump::pump() {
-  if (!readInput()) lostInput();
+std::size_t InputPump::pump() {
+  std::size_t delivered = 0;
+  if (!readInput(delivered)) lostInput();
   if (decoder_.pending()) {
     nanoseconds now = monotonicNow();
-    if (!pendingSince_) pendingSince_ = now;
-    if (now - *pendingSince_ >= TerminalKeyDecoder::escapeTimeout) {
-      pendingSince_.reset();
-      deliver(decoder_.flushPending());
+    if (!lastByteAt_) lastByteAt_ = now;
+    if (now - *lastByteAt_ >= escapeDelay_) {
+      lastByteAt_.reset();
+      delivered += deliver(decoder_.flushPending());
     }
-  } else {
-    pendingSince_.reset();
   }
-  readBreaks(true);
+  delivered += readSignals(true);
+  return delivered;
 }
 
-void InputPump::waitUntil(std::optional<nanoseconds> deadline) {
-  beforeWait();
-  pump();
+bool InputPump::waitUntil(std::optional<nanoseconds> deadline) {
+  if (pump() > 0) return true;
   std::optional<nanoseconds> until = deadline;
-  if (pendingSince_) {
-    nanoseconds escDeadline = *pendingSince_ + TerminalKeyDecoder::escapeTimeout;
+  if (lastByteAt_) {
+    nanoseconds escDeadline = *lastByteAt_ + escapeDelay_;
     if (!until || escDeadline < *until) until = escDeadline;
   }
-  pollfd fds[2] = {{input_, POLLIN, 0}, {breakFd_, POLLIN, 0}};
+  pollfd fds[2] = {{input_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
   timespec timeout{};
   timespec* timeoutPointer = nullptr;
   if (until) {
@@ -96,7 +122,8 @@ void InputPump::waitUntil(std::optional<nanoseconds> deadline) {
     timeout.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
     timeoutPointer = &timeout;
   }
-  if (input_ < 0 && breakFd_ < 0 && !timeoutPointer) return;  // nothing could ever wake us
+  if (input_ < 0 && signalFd_ < 0 && !timeoutPointer) return false;  // nothing could wake us
+  std::size_t delivered = 0;
   int ready = ::ppoll(fds, 2, timeoutPointer, nullptr);
   if (ready > 0 && input_ >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
       !(fds[0].revents & POLLIN)) {
@@ -106,12 +133,13 @@ void InputPump::waitUntil(std::optional<nanoseconds> deadline) {
     char probe;
     ssize_t n = ::read(input_, &probe, 1);
     if (n == 1) {
-      deliver(decoder_.feed(BytesView(&probe, 1)));
+      delivered += feed(&probe, 1, nullptr);
     } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
       lostInput();
     }
   }
-  pump();
+  delivered += pump();
+  return delivered > 0;
 }
 
 std::optional<Position> InputPump::queryCursor(TerminalSink& sink, nanoseconds timeout) {
@@ -128,12 +156,17 @@ std::optional<Position> InputPump::queryCursor(TerminalSink& sink, nanoseconds t
 
 void InputPump::settle() {
   pump();
-  pendingSince_.reset();
+  lastByteAt_.reset();
   if (decoder_.pending()) deliver(decoder_.flushPending());
 }
 
+void InputPump::pumpTypedUnder(const termios& settings) {
+  std::size_t delivered = 0;
+  if (!readInput(delivered, &settings)) lostInput();
+}
+
 void InputPump::discardBreaks() {
-  readBreaks(false);
+  readSignals(false);
 }
 
 }  // namespace pc::host

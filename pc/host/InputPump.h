@@ -1,7 +1,9 @@
 #pragma once
 // Reads the terminal without blocking, decodes its bytes and delivers the key events
-// through a sink (the keyboard interrupt), together with a Ctrl-Break for every byte
-// on the break pipe. Waits sleep in poll() on both; nothing here spins.
+// through a sink (the keyboard interrupt), together with a Ctrl-Break for every break
+// byte on the signal pipe. Waits sleep in poll() on both; nothing here spins.
+
+#include <termios.h>
 
 #include <chrono>
 #include <functional>
@@ -16,25 +18,30 @@ namespace pc::host {
 
 class InputPump {
  public:
-  // input: the terminal (or, in tests, any readable fd). breakFd: -1 for none.
-  // Both must not block on read (a raw-mode terminal or O_NONBLOCK).
-  InputPump(int input, int breakFd);
+  // How long the decoder waits for the rest of a sequence after its last byte, unless
+  // the caller says otherwise (ESCDELAY).
+  static constexpr std::chrono::milliseconds defaultEscapeDelay{100};
+
+  // input: the terminal (or, in tests, any readable fd). signalFd: -1 for none; each
+  // byte 'b' on it is a Ctrl-Break, any other byte only wakes a wait. Both must not
+  // block on read (a raw-mode terminal or O_NONBLOCK).
+  InputPump(int input, int signalFd, std::chrono::milliseconds escapeDelay = defaultEscapeDelay);
 
   void setKeySink(std::function<void(const KeyEvent&)> sink) { sink_ = std::move(sink); }
-  // Called before every wait (the display flushes its output there).
-  void setBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
   // Called once when the terminal has gone away (end of file or hang-up); input is
   // not read after that. Default: the process gets SIGHUP.
   void setHangup(std::function<void()> hook) { hangup_ = std::move(hook); }
 
-  // Delivers whatever has arrived; a lone Esc once it has waited its time. Never waits.
-  void pump();
-  // Sleeps until input arrives (then pumps it) or the deadline passes; without a
-  // deadline until some input or an Esc timeout has been handled.
-  void waitUntil(std::optional<std::chrono::nanoseconds> deadline);
-  void beforeWait() {
-    if (beforeWait_) beforeWait_();
-  }
+  // Delivers whatever has arrived; an incomplete sequence once the escape delay has
+  // passed since its last byte. Never waits. Result: how many inputs (keys, breaks,
+  // cursor reports) it delivered.
+  std::size_t pump();
+  // Pumps; only when that delivered nothing, sleeps until input arrives, a signal
+  // byte comes, the escape delay of an incomplete sequence runs out or the deadline
+  // passes, and pumps again. True when anything was delivered. The pump before the
+  // sleep is part of the wait, so input that arrived before the call always ends it
+  // at once.
+  bool waitUntil(std::optional<std::chrono::nanoseconds> deadline);
 
   // Asks the terminal for its cursor (ESC [6n through sink) and waits up to timeout
   // for the answer, delivering keys that come meanwhile. Pre: the display's output
@@ -43,23 +50,32 @@ class InputPump {
 
   // Delivers what has arrived, an incomplete sequence as if its time had run out.
   void settle();
+  // Delivers what has arrived as it was typed under the given settings (the sysop's,
+  // while a child had the terminal): with ICRNL an LF is the Enter key that the
+  // terminal turned into LF, with INLCR a CR is a Ctrl-J.
+  void pumpTypedUnder(const termios& settings);
 
   // Drops the Ctrl-Breaks noted so far (those meant for a child).
   void discardBreaks();
 
+  std::chrono::milliseconds escapeDelay() const { return escapeDelay_; }
+
  private:
-  void deliver(std::vector<TerminalInput> inputs);
-  bool readInput();  // false when the terminal has gone away
-  void readBreaks(bool deliverThem);
+  std::size_t deliver(std::vector<TerminalInput> inputs);
+  // Reads everything the terminal holds; false when it has gone away.
+  bool readInput(std::size_t& delivered, const termios* typedUnder = nullptr);
+  std::size_t feed(char* bytes, std::size_t n, const termios* typedUnder);
+  std::size_t readSignals(bool deliverBreaks);
   void lostInput();
 
   int input_;
-  int breakFd_;
+  int signalFd_;
+  std::chrono::milliseconds escapeDelay_;
   TerminalKeyDecoder decoder_;
-  std::optional<std::chrono::nanoseconds> pendingSince_;
+  // When the last byte of the incomplete sequence the decoder holds was read.
+  std::optional<std::chrono::nanoseconds> lastByteAt_;
   std::optional<Position> report_;
   std::function<void(const KeyEvent&)> sink_;
-  std::function<void()> beforeWait_;
   std::function<void()> hangup_;
 };
 

@@ -3,9 +3,14 @@
 // signal. SIGINT stands for Ctrl-Break: its handler only writes a byte to a pipe that
 // the input pump reads. SIGTERM, SIGHUP and SIGQUIT put the sysop's terminal settings
 // back and show the cursor (async-signal-safe), then end the process by the signal.
+// SIGTSTP hands the terminal back the same way and stops the process; SIGCONT notes
+// that it went on (takeContinued) and wakes the input pump, so that the main thread
+// takes the terminal back and redraws. None of this is ever stopped by SIGTTOU.
 
+#include <signal.h>
 #include <termios.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,6 +24,25 @@ inline constexpr std::string_view terminalResetSequence =
     "7\x1b[r\x1b"
     "8\x1b[0m\x1b[0 q\x1b[?25h";
 
+// Holds the given signals off for as long as it lives (on this thread).
+class SignalsHeld {
+ public:
+  SignalsHeld(std::initializer_list<int> signals);
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+// Whether the terminal holds the program's raw settings now, so that a signal's way
+// out has the sysop's to put back. Pre: SIGTSTP is held while the settings and this
+// note change together.
+void markTerminalRaw(bool raw);
+// True once after each SIGCONT since the last call.
+bool takeContinued();
+
 class SignalGuard {
  public:
   // Pre: no other SignalGuard exists. sysop is what a fatal signal puts back on
@@ -29,8 +53,9 @@ class SignalGuard {
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
 
-  // Readable (one byte a SIGINT) after each SIGINT; non-blocking.
-  int breakFd() const;
+  // Readable after each SIGINT (a byte 'b') and each SIGCONT (a byte 'c');
+  // non-blocking.
+  int signalFd() const;
 
   // A fatal signal also removes file and then directory (the drive session's state,
   // which would otherwise outlive the process).

@@ -21,7 +21,13 @@ std::string cup(Position at) {
 
 Geometry geometryFor(int terminalColumns, int terminalRows) {
   if (terminalColumns <= 0 || terminalRows <= 0) return Geometry{80, 25};
-  return Geometry{terminalColumns >= 80 ? 80 : 40, terminalRows};
+  if (terminalColumns < smallestTerminal.columns || terminalRows < smallestTerminal.rows) {
+    throw TerminalTooSmall("the terminal has " + std::to_string(terminalColumns) + " columns and " +
+                           std::to_string(terminalRows) + " rows; it needs at least " +
+                           std::to_string(smallestTerminal.columns) + " columns and " +
+                           std::to_string(smallestTerminal.rows) + " rows");
+  }
+  return Geometry{80, terminalRows};
 }
 
 TerminalDisplay::TerminalDisplay(TerminalSink& sink, Geometry geometry, Position cursor)
@@ -215,6 +221,32 @@ void TerminalDisplay::takeBack(std::optional<Position> reported) {
   if (!reported) return;
   cursor_ = clamp(*reported);
   if (cursor_ == *reported) terminalCursor_ = cursor_;
+}
+
+void TerminalDisplay::redraw() {
+  out_.clear();
+  terminalAttribute_.reset();
+  terminalShape_.reset();
+  terminalCursor_.reset();
+  emitCursorShape(CursorShape::Hidden);
+  // Default colours for what lies beyond the screen on a wider terminal.
+  out_ += "\x1b[r\x1b[0m\x1b[2J";
+  for (int row = 1; row <= geometry_.rows; ++row) {
+    int column = 1;
+    while (column <= geometry_.columns) {
+      Attribute attribute = shadow(row, column).attribute;
+      Bytes run;
+      int end = column;
+      while (end <= geometry_.columns && shadow(row, end).attribute == attribute) {
+        run += static_cast<char>(shadow(row, end).character);
+        ++end;
+      }
+      useAttribute(attribute);
+      putGlyphs(row, column, run);
+      column = end;
+    }
+  }
+  emitCursorShape(shape_);
 }
 
 void TerminalDisplay::finish() {

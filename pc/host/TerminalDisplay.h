@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,17 @@ struct Geometry {
   friend bool operator==(const Geometry&, const Geometry&) = default;
 };
 
-// The text geometry for a terminal of the given size (0: unknown): 80 columns when it
-// has at least 80, else 40; its rows; 80 by 25 when the size is unknown.
+// The smallest terminal the programs' layout fits.
+inline constexpr Geometry smallestTerminal{80, 24};
+
+// The terminal is smaller than the screen the programs lay out.
+struct TerminalTooSmall : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The text geometry for a terminal of the given size (0: unknown): 80 columns and its
+// rows; 80 by 25 when the size is unknown. Throws TerminalTooSmall for a known size
+// below smallestTerminal.
 Geometry geometryFor(int terminalColumns, int terminalRows);
 
 class TerminalDisplay : public Display {
@@ -62,6 +72,10 @@ class TerminalDisplay : public Display {
   // After the child: the terminal's cursor is at reported (clamped to the screen)
   // when known, and colours and cursor shape on the terminal are unknown.
   void takeBack(std::optional<Position> reported);
+  // Paints the whole screen again from the shadow, the cursor's shape and place
+  // included, over whatever the terminal shows now (after the process was stopped
+  // and the shell used the terminal). Output not yet sent is superseded by it.
+  void redraw();
   // At the program's end: default colours, the terminal's own cursor shape, the
   // cursor shown at the display's cursor, everything flushed.
   void finish();

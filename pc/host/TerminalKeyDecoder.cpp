@@ -190,6 +190,13 @@ std::vector<TerminalInput> TerminalKeyDecoder::feed(BytesView bytes) {
 
 std::vector<TerminalInput> TerminalKeyDecoder::flushPending() {
   std::vector<TerminalInput> out;
+  // ESC ESC with no sequence after it in time: the first is the Esc key.
+  while (partial_.size() >= 2 && byteAt(partial_, 0) == esc && byteAt(partial_, 1) == esc) {
+    out.push_back(keys::named(Named::Esc));
+    partial_.erase(0, 1);
+    std::vector<TerminalInput> rest = feed("");
+    out.insert(out.end(), rest.begin(), rest.end());
+  }
   if (partial_ == "\x1b") {
     out.push_back(keys::named(Named::Esc));
   } else if (partial_.size() == 2 && byteAt(partial_, 0) == esc) {
@@ -216,17 +223,32 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeEscape(BytesView bytes) {
   std::uint8_t c = byteAt(bytes, 1);
   if (c == '[') return decodeCsi(bytes);
   if (c == 'O') return decodeSs3(bytes);
+  if (c == esc) {
+    // ESC before a key's own sequence is that key with Alt (a terminal whose Alt
+    // sends ESC first); before anything else the first ESC is the Esc key.
+    if (bytes.size() < 3) return {};
+    std::uint8_t d = byteAt(bytes, 2);
+    if (d == '[' || d == 'O') {
+      BytesView rest = bytes.substr(1);
+      Step inner = d == '[' ? decodeCsi(rest, alt) : decodeSs3(rest, alt);
+      if (inner.consumed == 0) return {};
+      if (inner.input && std::holds_alternative<KeyEvent>(*inner.input)) {
+        return {1 + inner.consumed, inner.input};
+      }
+      return {1 + inner.consumed, std::nullopt};
+    }
+  }
   if (auto k = altKey(c)) return {2, *k};
   // Esc followed by something that is no Alt key: the Esc key, and the rest anew.
   return {1, keys::named(Named::Esc)};
 }
 
-TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(BytesView bytes) {
+TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(BytesView bytes, std::uint8_t with) {
   if (bytes.size() < 3) return {};
   if (bytes[2] == '[') {
     if (bytes.size() < 4) return {};
     std::uint8_t f = byteAt(bytes, 3);
-    if (f >= 'A' && f <= 'E') return {4, keys::named(linuxFunctionKeys[f - 'A'])};
+    if (f >= 'A' && f <= 'E') return {4, keys::named(linuxFunctionKeys[f - 'A'], with)};
     return {f >= 0x20 && f < 0x7F ? std::size_t{4} : std::size_t{3}, std::nullopt};
   }
   auto within = [&](std::size_t at, int low, int high) {
@@ -269,7 +291,8 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(BytesView bytes) {
     int number = p.at(0, 0);
     for (const NumberedKey& k : tildeKeys) {
       if (k.number == number) {
-        return {i, keys::named(k.key, static_cast<std::uint8_t>(k.modifiers | suffix | *mods))};
+        return {i,
+                keys::named(k.key, static_cast<std::uint8_t>(k.modifiers | suffix | *mods | with))};
       }
     }
     return {i, std::nullopt};
@@ -279,12 +302,12 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(BytesView bytes) {
     if (k.final != static_cast<char>(final)) continue;
     auto mods = modifierParameter(p);
     if (!mods || p.at(0, 1) != 1) return {i, std::nullopt};
-    return {i, keys::named(k.key, static_cast<std::uint8_t>(k.modifiers | *mods))};
+    return {i, keys::named(k.key, static_cast<std::uint8_t>(k.modifiers | *mods | with))};
   }
   return {i, std::nullopt};
 }
 
-TerminalKeyDecoder::Step TerminalKeyDecoder::decodeSs3(BytesView bytes) {
+TerminalKeyDecoder::Step TerminalKeyDecoder::decodeSs3(BytesView bytes, std::uint8_t with) {
   std::size_t i = 2;
   int modifierDigits = 0;
   while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && modifierDigits < 2) {
@@ -297,8 +320,8 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeSs3(BytesView bytes) {
   int m = modifierDigits == 0 ? 1 : std::stoi(std::string(bytes.substr(2, i - 2)));
   for (const LetterKey& k : ss3Keys) {
     if (k.final == static_cast<char>(final)) {
-      return {i + 1,
-              keys::named(k.key, static_cast<std::uint8_t>(k.modifiers | xtermModifiers(m)))};
+      return {i + 1, keys::named(
+                         k.key, static_cast<std::uint8_t>(k.modifiers | xtermModifiers(m) | with))};
     }
   }
   return {i + 1, std::nullopt};

@@ -22,17 +22,15 @@ using TerminalInput = std::variant<KeyEvent, CursorReport>;
 
 class TerminalKeyDecoder {
  public:
-  // How long a caller should wait for more bytes before calling flushPending: a
-  // lone Esc cannot be told from the start of a sequence any other way.
-  static constexpr std::chrono::milliseconds escapeTimeout{30};
-
   // Decodes as much as the bytes so far allow; an incomplete sequence at the end is
   // kept for the next feed.
   std::vector<TerminalInput> feed(BytesView bytes);
   // True while an incomplete sequence waits for more bytes.
   bool pending() const { return !partial_.empty(); }
-  // No more bytes came in time: a lone ESC is the Esc key, ESC with one character
-  // an Alt key; any other incomplete sequence is dropped.
+  // No more bytes came in time (a caller waits a short delay after the last byte: a
+  // lone Esc cannot be told from the start of a sequence any other way): a lone ESC
+  // is the Esc key, ESC with one character an Alt key, an ESC before another ESC the
+  // Esc key; any other incomplete sequence is dropped.
   std::vector<TerminalInput> flushPending();
 
   // While awaited, ESC [ row ; col R is a cursor report; otherwise that form is the
@@ -47,8 +45,9 @@ class TerminalKeyDecoder {
   };
   Step decodeOne(BytesView bytes);
   Step decodeEscape(BytesView bytes);
-  Step decodeCsi(BytesView bytes);
-  Step decodeSs3(BytesView bytes);
+  // with: modifiers added to the key (Alt, for an ESC before the sequence).
+  Step decodeCsi(BytesView bytes, std::uint8_t with = 0);
+  Step decodeSs3(BytesView bytes, std::uint8_t with = 0);
   static Step decodeUtf8(BytesView bytes);
 
   Bytes partial_;

@@ -8,18 +8,16 @@ namespace {
 // Key words beyond this are dropped, as a full type-ahead buffer drops them; it is
 // generous so that pasted text survives.
 constexpr std::size_t bufferLimit = 1024;
-// An empty poll this soon after the last one counts as a polling loop...
-constexpr std::chrono::milliseconds pollingLoopGap{50};
-// ...and sleeps this long (or until a key comes) before it answers.
-constexpr std::chrono::milliseconds idleSlice{10};
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(InputPump& pump) : pump_(pump), system_(bufferLimit) {
-  pump_.setKeySink([this](const KeyEvent& event) { deliver(event); });
+TerminalKeyboard::TerminalKeyboard(InputPump& pump, InputWait& wait)
+    : wait_(wait), system_(bufferLimit) {
+  pump.setKeySink([this](const KeyEvent& event) { deliver(event); });
 }
 
 KeyHandler* TerminalKeyboard::exchangeHandler(KeyHandler* handler) {
+  lastEmptyPoll_.reset();
   return installed_.exchange(handler != nullptr ? handler : &system_);
 }
 
@@ -28,34 +26,41 @@ BreakHandler* TerminalKeyboard::exchangeBreakHandler(BreakHandler* handler) {
 }
 
 void TerminalKeyboard::deliver(const KeyEvent& event) {
+  lastEmptyPoll_.reset();
   installed_.load()->onKey(event);
 }
 
 bool TerminalKeyboard::keyWaiting() {
-  pump_.beforeWait();
-  pump_.pump();
+  std::optional<std::chrono::nanoseconds> previous = lastEmptyPoll_;
+  wait_.deliver();
   if (!system_.empty()) {
     lastEmptyPoll_.reset();
     return true;
   }
-  std::chrono::nanoseconds now = monotonicNow();
-  if (lastEmptyPoll_ && now - *lastEmptyPoll_ < pollingLoopGap) {
-    pump_.waitUntil(now + idleSlice);
-    now = monotonicNow();
+  // A delivered event (one the installed handler took away included) resets the
+  // note, so the loop gets to see it before it sleeps again.
+  if (previous && lastEmptyPoll_ == previous && monotonicNow() - *previous < pollingLoopGap) {
+    while (!wait_.until(std::nullopt)) {
+    }
   }
-  lastEmptyPoll_ = now;
-  return !system_.empty();
+  if (!system_.empty()) {
+    lastEmptyPoll_.reset();
+    return true;
+  }
+  lastEmptyPoll_ = monotonicNow();
+  return false;
 }
 
 std::uint16_t TerminalKeyboard::readKey() {
   lastEmptyPoll_.reset();
-  pump_.pump();
-  while (system_.empty()) pump_.waitUntil(std::nullopt);
+  wait_.deliver();
+  while (system_.empty()) wait_.until(std::nullopt);
   return system_.take();
 }
 
 void TerminalKeyboard::flush() {
-  pump_.pump();
+  lastEmptyPoll_.reset();
+  wait_.deliver();
   system_.clear();
 }
 

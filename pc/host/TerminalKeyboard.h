@@ -1,7 +1,8 @@
 #pragma once
 // The PC keyboard over a terminal: key events from the input pump go through the
 // installed handler, as the keyboard interrupt would deliver them, and the system's
-// handler keeps the BIOS type-ahead buffer. Every keyboard call pumps input first.
+// handler keeps the BIOS type-ahead buffer. Every keyboard call delivers the input
+// that has arrived first.
 
 #include <atomic>
 #include <chrono>
@@ -11,19 +12,22 @@
 #include "pc/Keyboard.h"
 #include "pc/TypeAhead.h"
 #include "pc/host/InputPump.h"
+#include "pc/host/InputWait.h"
 
 namespace pc::host {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  // Makes itself the pump's key sink. Pre: pump outlives the keyboard.
-  explicit TerminalKeyboard(InputPump& pump);
+  // Makes itself the pump's key sink. Pre: pump and wait outlive the keyboard.
+  TerminalKeyboard(InputPump& pump, InputWait& wait);
 
   KeyHandler* exchangeHandler(KeyHandler* handler) override;
   KeyHandler& systemHandler() override { return system_; }
   BreakHandler* exchangeBreakHandler(BreakHandler* handler) override;
-  // Never blocks for long: a caller that polls in a tight loop is put to sleep for a
-  // short slice in poll() each time, waking at once when a key arrives.
+  // Answers at once, except in a polling loop: an empty poll that follows an empty
+  // poll with no keyboard event or call in between (and less than pollingLoopGap
+  // later) sleeps until the next key event or Ctrl-Break, since until then nothing
+  // can change the answer the loop waits for. So a loop over it wakes only for input.
   bool keyWaiting() override;
   std::uint16_t readKey() override;  // sleeps in poll() until a key word is buffered
   void flush() override;
@@ -33,8 +37,10 @@ class TerminalKeyboard : public Keyboard {
 
   std::size_t buffered() const { return system_.size(); }
 
+  static constexpr std::chrono::milliseconds pollingLoopGap{50};
+
  private:
-  InputPump& pump_;
+  InputWait& wait_;
   TypeAhead system_;
   std::atomic<KeyHandler*> installed_{&system_};
   std::optional<std::chrono::nanoseconds> lastEmptyPoll_;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "pc/host/SignalGuard.h"
+
 namespace pc::host {
 namespace {
 
@@ -34,14 +36,23 @@ TerminalModes::~TerminalModes() {
 }
 
 void TerminalModes::enterRaw() {
+  const SignalsHeld held({SIGTSTP});
+  // Noted first: a fatal signal before the change puts back what is in force anyway.
+  markTerminalRaw(true);
   // TCSANOW: typed-ahead input is kept for the program.
   apply(fd_, TCSANOW, rawModeFrom(saved_));
   raw_ = true;
 }
 
+void TerminalModes::reapply() {
+  if (raw_) enterRaw();
+}
+
 void TerminalModes::restore() {
   if (!raw_) return;
+  const SignalsHeld held({SIGTSTP, SIGTTOU});
   apply(fd_, TCSADRAIN, saved_);
+  markTerminalRaw(false);
   raw_ = false;
 }
 

@@ -20,9 +20,15 @@ class TerminalModes {
   TerminalModes(const TerminalModes&) = delete;
   TerminalModes& operator=(const TerminalModes&) = delete;
 
+  // Raw mode. In a background process group this waits, stopped by SIGTTOU, until
+  // the shell brings the program to the foreground.
   void enterRaw();
+  // Raw mode again if it was in force (after the process was stopped and continued).
+  void reapply();
   // The sysop's settings, once pending output has been sent; pending input stays.
+  // Never stopped by SIGTTOU, so it completes in a background process group too.
   void restore();
+  bool raw() const { return raw_; }
   const termios& saved() const { return saved_; }
 
  private:

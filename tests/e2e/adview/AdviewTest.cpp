@@ -178,4 +178,17 @@ TEST_F(AdviewE2E, SigintAtThePromptFollowsTheTypedText) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
+TEST_F(AdviewE2E, EndedByTimeoutFromAScriptTheTerminalIsRestored) {
+  // timeout runs the viewer in a process group of its own, in the background of
+  // the script's terminal: handing the terminal back must not stop it there.
+  if (!std::filesystem::exists("/usr/bin/timeout")) GTEST_SKIP() << "no timeout(1)";
+  e2e::Sandbox box;
+  box.write("BBS_AD.TXT", numberedLines(3));
+  e2e::SessionOptions o = viewerIn(box);
+  o.argv = {"/bin/sh", "-c", "timeout -s TERM 2 \"$0\"", e2e::binaryPath("adview")};
+  PtySession s(o);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(124)));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 }  // namespace

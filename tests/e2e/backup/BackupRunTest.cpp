@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 
 #include "WizardSession.h"
 #include "harness/TerminalKeys.h"
@@ -141,6 +145,102 @@ TEST(BackupE2E, WithoutComspecAndWithoutCommandComTheFirstCommandFails) {
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
   EXPECT_TRUE(s.terminalRestored());
   EXPECT_TRUE(fs::exists(sandbox.floppy() / "OLD.TXT"));
+}
+
+// Polls until path exists, for up to ten seconds.
+bool appears(const fs::path& path) {
+  for (int i = 0; i < 500 && !fs::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return fs::exists(path);
+}
+
+TEST(BackupE2E, YAndEnterTypedWhileACommandRunsConfirmTheNextDisk) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  BackupSandbox sandbox;
+  // An interpreter whose first "C:" (after disk 1 is cleared) waits until the test
+  // has typed ahead, then carries the line out as usual.
+  const fs::path slow = sandbox.box.makeDirectory("slow");
+  const fs::path wrapper = sandbox.box.write("slow/interp",
+                                             "#!/bin/sh\n"
+                                             "case \"$1\" in\n"
+                                             "*\"/C C:\")\n"
+                                             "  if [ ! -e '" +
+                                                 (slow / "done").string() +
+                                                 "' ]; then\n"
+                                                 "    : > '" +
+                                                 (slow / "started").string() +
+                                                 "'\n"
+                                                 "    while [ ! -e '" +
+                                                 (slow / "go").string() +
+                                                 "' ]; do sleep 0.02; done\n"
+                                                 "    : > '" +
+                                                 (slow / "done").string() +
+                                                 "'\n"
+                                                 "  fi;;\n"
+                                                 "esac\n"
+                                                 "exec '" +
+                                                 ::e2e::binaryPath("command") + "' \"$@\"\n");
+  fs::permissions(wrapper, fs::perms::owner_all);
+  ::e2e::SessionOptions o = sandbox.options();
+  for (std::string& e : o.environment) {
+    if (e.rfind("KVDOS_DRIVES=", 0) == 0) e += ";E=" + slow.string();
+    if (e.rfind("COMSPEC=", 0) == 0) e = "COMSPEC=E:\\interp";
+  }
+  PtySession s(o);
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD\\KV\r");
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+  s.send("A\r");
+  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
+  s.send("Y\r");
+  ASSERT_TRUE(waitForCount(s, "Press Y when ready?", 1));
+  s.send("Y\r");
+  ASSERT_TRUE(waitForCount(s, kDeleteQuestion, 1));
+  s.send("Y\r");
+
+  ASSERT_TRUE(appears(slow / "started")) << s.screen().dump();
+  // The command has the terminal with the sysop's settings: Enter comes in as LF.
+  ASSERT_TRUE(s.waitForSettings([](const ::e2e::TerminalSettings& t) { return t.canonical(); }));
+  s.send("Y\r");
+  { std::ofstream go(slow / "go"); }
+
+  // Disk 2 is confirmed by what was typed ahead: its clearing asks its question.
+  ASSERT_TRUE(waitForCount(s, kDeleteQuestion, 2));
+  EXPECT_EQ(occurrences(s.screen(), "Press Y when ready?"), 2);
+  s.send("Y\r");
+  ASSERT_TRUE(waitForCount(s, "Press Y when ready?", 3));
+}
+
+// The process's voluntary context switches so far.
+long voluntarySwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+TEST(BackupE2E, WaitingForTheSpaceBarSleepsUntilAKeyComes) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  BackupSandbox sandbox;
+  PtySession s(sandbox.options());
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD\\KV\r");
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+  s.send("A\r");
+  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
+  s.send("N\r");
+  ASSERT_TRUE(s.waitForText(23, "Press SPACEBAR to begin"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const long before = voluntarySwitches(s.pid());
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const long after = voluntarySwitches(s.pid());
+  EXPECT_LT(after - before, 10) << "woken while nothing happened";
+  s.send(" ");
+  ASSERT_TRUE(s.waitForScreenContains("Backing up MAIN, please wait..."));
 }
 
 }  // namespace

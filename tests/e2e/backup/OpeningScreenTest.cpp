@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
+#include <utility>
 
 #include "WizardSession.h"
 #include "harness/TerminalKeys.h"
@@ -166,6 +170,103 @@ TEST(WizardE2E, F1OpensTheAbortDialogue) {
   s.send("Y\r");
   ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0)));
   EXPECT_EQ(row(s.screen(), 1), question + " Y");
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+}  // namespace
+}  // namespace backup::e2e
+
+namespace backup::e2e {
+namespace {
+
+TEST(WizardE2E, F1SplitAcrossReadsIsOneKey) {
+  if (!programBuilt()) GTEST_SKIP() << "KVBACK10 is not built";
+  ::e2e::PtySession s(wizardAlone());
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  // As over a slow link: F1's ESC and the rest arrive apart.
+  s.send("ab");
+  s.send(::e2e::key::escape);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  s.send("OP");
+  s.send("cd");
+  ASSERT_TRUE(s.waitForText(11, "? abcd"));
+  EXPECT_EQ(row(s.screen(), 11), "? abcd") << "no Esc wiped the answer, no O or P typed";
+  s.send(::e2e::key::enter);
+  ASSERT_TRUE(s.waitForText(1, "Are you sure you want to ABORT [Y/n]?"));
+  s.send("Y\r");
+  ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0)));
+}
+
+TEST(WizardE2E, RefusesATerminalBelow80By24) {
+  if (!programBuilt()) GTEST_SKIP() << "KVBACK10 is not built";
+  for (auto [rows, cols] : {std::pair{24, 79}, std::pair{23, 80}}) {
+    ::e2e::SessionOptions o = wizardAlone();
+    o.rows = rows;
+    o.cols = cols;
+    ::e2e::PtySession s(o);
+    ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(1)));
+    const std::string expected = "KVBACK10: the terminal has " + std::to_string(cols) +
+                                 " columns and " + std::to_string(rows) +
+                                 " rows; it needs at least 80 columns and 24 rows\r\n";
+    EXPECT_EQ(s.rawOutput(), expected) << "one line, and nothing sent to the terminal";
+    EXPECT_TRUE(s.terminalRestored());
+  }
+}
+
+// The first child of pid, once it has one; -1 when none comes.
+pid_t childOf(pid_t pid) {
+  const std::string children =
+      "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream in(children);
+    pid_t child = -1;
+    if (in >> child) return child;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+TEST(WizardE2E, StopHandsTheTerminalBackAndContinueRedrawsTheScreen) {
+  if (!programBuilt()) GTEST_SKIP() << "KVBACK10 is not built";
+  if (!std::filesystem::exists("/bin/bash")) GTEST_SKIP() << "no bash for job control";
+  // A shell with job control runs the wizard as its foreground job; when the job
+  // stops, the shell writes on the terminal and waits for a line before fg.
+  ::e2e::SessionOptions o = wizardAlone();
+  o.argv = {"/bin/bash", "-c", "set -m; \"$0\"; echo \"[1]+ Stopped\"; read -r line; fg",
+            o.argv[0]};
+  ::e2e::PtySession s(o);
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD");
+  ASSERT_TRUE(s.waitForCursor(11, 5));
+  const ::e2e::Screen before = s.screen();
+  const pid_t wizard = childOf(s.pid());
+  ASSERT_GT(wizard, 0);
+
+  ASSERT_EQ(kill(wizard, SIGTSTP), 0);
+  ASSERT_TRUE(s.waitForScreenContains("[1]+ Stopped"));
+  EXPECT_EQ(s.settingsNow(), s.settingsAtStart()) << "the shell has the sysop's settings";
+  EXPECT_TRUE(s.screen().cursor().visible);
+
+  s.send("\r");  // the shell brings the job back
+  ASSERT_TRUE(s.waitForRawMode());
+  ASSERT_TRUE(s.waitFor(
+      [&](const ::e2e::Screen& now) {
+        if (now.text() != before.text()) return false;
+        for (int r = 1; r <= now.rows(); ++r) {
+          if (now.foregroundMap(r) != before.foregroundMap(r) ||
+              now.backgroundMap(r) != before.backgroundMap(r)) {
+            return false;
+          }
+        }
+        return now.cursor().row == 11 && now.cursor().col == 5 && now.cursor().visible;
+      },
+      ::e2e::PtySession::kDefaultTimeout, "the screen as it was, cursor included"));
+  s.send("\\KV\r");
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion)) << "the keys still arrive";
+  s.send(::e2e::key::ctrlC);
+  ASSERT_TRUE(s.waitForScreenContains("Hit any key to return to system"));
+  s.send("k");
+  ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0)));
   EXPECT_TRUE(s.terminalRestored());
 }
 

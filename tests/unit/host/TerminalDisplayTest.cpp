@@ -75,13 +75,16 @@ void expectSameScreen(const TerminalDisplay& d, const Emulator& e, const std::st
 
 TEST(Geometry, FromTheTerminalSize) {
   EXPECT_EQ(geometryFor(80, 25), (Geometry{80, 25}));
+  EXPECT_EQ(geometryFor(80, 24), (Geometry{80, 24}));
   EXPECT_EQ(geometryFor(132, 50), (Geometry{80, 50}));
-  EXPECT_EQ(geometryFor(79, 24), (Geometry{40, 24}));
-  EXPECT_EQ(geometryFor(40, 43), (Geometry{40, 43}));
   // A terminal that reports a zero size in either direction: the size is unknown.
   EXPECT_EQ(geometryFor(0, 0), (Geometry{80, 25}));
   EXPECT_EQ(geometryFor(0, 50), (Geometry{80, 25}));
   EXPECT_EQ(geometryFor(100, 0), (Geometry{80, 25}));
+  for (auto [columns, rows] :
+       {std::pair{79, 24}, std::pair{80, 23}, std::pair{40, 25}, std::pair{200, 10}}) {
+    EXPECT_THROW(geometryFor(columns, rows), TerminalTooSmall) << columns << "x" << rows;
+  }
 }
 
 TEST(TerminalDisplay, ModeAndSizeFollowTheGeometry) {
@@ -390,6 +393,36 @@ TEST(TerminalDisplay, EmulatorAgreesWithTheShadowThroughAMixOfOperations) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace pc::host
+
+namespace pc::host {
+namespace {
+
+TEST(TerminalDisplay, RedrawPaintsTheShadowOverWhateverTheTerminalShows) {
+  StringSink sink;
+  Emulator emu(25, 80);
+  TerminalDisplay d(sink, {80, 25});
+  d.fill({1, 1}, {25, 80}, ' ', 0x07);
+  d.write({1, 1}, "Title", 0x1F);
+  d.write({10, 5}, "\x01 mixed ", 0x0C);
+  d.write({25, 70}, "bottom row", 0x8E);
+  d.moveCursor({11, 7});
+  d.setCursorShape(CursorShape::HalfBlock);
+  d.flushOutput();
+  emu.feed(sink.take());
+  // A shell wrote over the screen and left its cursor elsewhere.
+  emu.feed("\x1b[0m\x1b[2J\x1b[3;3H$ fg\r\n\x1b[?25l");
+  d.write({12, 1}, "pending", 0x07);  // not sent yet: the redraw covers it too
+  d.redraw();
+  d.flushOutput();
+  const std::string redrawn = sink.take();
+  emu.feed(redrawn);
+  expectSameScreen(d, emu, "after the redraw");
+  EXPECT_EQ(emu.cursor(), (Position{11, 7}));
+  EXPECT_NE(redrawn.find("\x1b[1 q\x1b[?25h"), std::string::npos) << "shape and shown";
 }
 
 }  // namespace

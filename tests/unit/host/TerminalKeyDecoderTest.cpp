@@ -203,8 +203,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A control byte cuts a sequence short and counts on its own.
         Case{"any", esc("[1") + "\x03", {keys::ctrl('c')}},
         Case{"any", esc("[1;5") + esc("OP"), {named(Named::F1)}},
-        Case{"any", esc("\x1b[A"), {named(Named::Esc), named(Named::Up)}},
-        Case{"any", esc(","), {named(Named::Esc), keys::character(',')}}));
+        Case{"any", esc(","), {named(Named::Esc), keys::character(',')}},
+        // An Alt that sends ESC before the key's own sequence.
+        Case{"meta sends escape", esc(esc("OP")), {named(Named::F1, A)}},
+        Case{"meta sends escape", esc(esc("[1;2P")), {named(Named::F1, S | A)}},
+        Case{"meta sends escape", esc(esc("[15~")), {named(Named::F5, A)}},
+        Case{"meta sends escape", esc(esc("[A")), {named(Named::Up, A)}},
+        Case{"meta sends escape", esc(esc("x")), {named(Named::Esc), keys::alt('x')}}));
 
 // Junk of every kind is dropped and the decoder is back in step for the key after it,
 // a plain character or a sequence of its own.
@@ -250,9 +255,9 @@ TEST(TerminalKeyDecoder, GivesThePcKeyWords) {
   // the helpers that build the expectations.
   for (const Expect& e :
        {Expect{esc("OP"), 0x3B00}, Expect{esc("[1;2P"), 0x5400}, Expect{esc("[1;5P"), 0x5E00},
-        Expect{esc("[1;3P"), 0x6800}, Expect{esc("[24~"), 0x8600}, Expect{esc("[A"), 0x4800},
-        Expect{esc("[1;5D"), 0x7300}, Expect{esc("[Z"), 0x0F00}, Expect{esc("x"), 0x2D00},
-        Expect{"\x7f", 0x0E08}, Expect{"\r", 0x1C0D}, Expect{"y", 0x1579},
+        Expect{esc("[1;3P"), 0x6800}, Expect{esc(esc("OP")), 0x6800}, Expect{esc("[24~"), 0x8600},
+        Expect{esc("[A"), 0x4800}, Expect{esc("[1;5D"), 0x7300}, Expect{esc("[Z"), 0x0F00},
+        Expect{esc("x"), 0x2D00}, Expect{"\x7f", 0x0E08}, Expect{"\r", 0x1C0D}, Expect{"y", 0x1579},
         Expect{"\x03", 0x2E03}}) {
     TerminalKeyDecoder d;
     auto out = d.feed(e.bytes);
@@ -287,11 +292,16 @@ TEST(TerminalKeyDecoder, IncompleteSequencesFlushAsAltKeyOrNothing) {
   EXPECT_FALSE(d.pending());
 }
 
-TEST(TerminalKeyDecoder, EscTwiceIsEscAndAPendingEsc) {
+TEST(TerminalKeyDecoder, EscTwiceWaitsThenFlushesAsTwoEscs) {
   TerminalKeyDecoder d;
-  EXPECT_EQ(d.feed("\x1b\x1b"), inputs({named(Named::Esc)}));
+  EXPECT_TRUE(d.feed("\x1b\x1b").empty()) << "the start of an Alt key's sequence";
   EXPECT_TRUE(d.pending());
-  EXPECT_EQ(d.flushPending(), inputs({named(Named::Esc)}));
+  EXPECT_EQ(d.flushPending(), inputs({named(Named::Esc), named(Named::Esc)}));
+  EXPECT_TRUE(d.feed("\x1b\x1bO").empty());
+  auto altO = keys::alt('o');
+  altO.modifiers |= S;
+  EXPECT_EQ(d.flushPending(), inputs({named(Named::Esc), altO}));
+  EXPECT_FALSE(d.pending());
 }
 
 TEST(TerminalKeyDecoder, OverlongSequenceIsDroppedNotBuffered) {

@@ -2,11 +2,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/Keys.h"
+#include "pc/host/EscapeDelay.h"
 #include "pc/host/HostClock.h"
+#include "pc/host/InputWait.h"
+#include "pc/host/TerminalDisplay.h"
 #include "pc/host/TerminalKeyboard.h"
 
 namespace pc::host {
@@ -16,10 +23,16 @@ using keys::Named;
 
 struct Hangup {};
 
+// The terminal's output; onWrite runs after each write (the sysop answering what
+// has just appeared).
 class StringSink : public TerminalSink {
  public:
-  void write(std::string_view bytes) override { written += bytes; }
+  void write(std::string_view bytes) override {
+    written += bytes;
+    if (onWrite) onWrite();
+  }
   std::string written;
+  std::function<void()> onWrite;
 };
 
 // A keyboard whose terminal is a pipe and whose Ctrl-Break signal is another.
@@ -28,17 +41,23 @@ class KeyboardOverPipes : public ::testing::Test {
   KeyboardOverPipes() {
     EXPECT_EQ(pipe2(input_, O_NONBLOCK | O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(breaks_, O_NONBLOCK | O_CLOEXEC), 0);
-    pump_.emplace(input_[0], breaks_[0]);
-    pump_->setHangup([] { throw Hangup{}; });
-    pump_->setBeforeWait([this] { ++waits_; });
-    keyboard_.emplace(*pump_);
+    usePump(InputPump::defaultEscapeDelay);
   }
   ~KeyboardOverPipes() override {
     keyboard_.reset();
+    wait_.reset();
     pump_.reset();
     for (int fd : {input_[0], input_[1], breaks_[0], breaks_[1]}) {
       if (fd >= 0) close(fd);
     }
+  }
+  void usePump(std::chrono::milliseconds escapeDelay) {
+    keyboard_.reset();
+    wait_.reset();
+    pump_.emplace(input_[0], breaks_[0], escapeDelay);
+    pump_->setHangup([] { throw Hangup{}; });
+    wait_.emplace(display_, *pump_);
+    keyboard_.emplace(*pump_, *wait_);
   }
   void type(const std::string& bytes) {
     ASSERT_EQ(write(input_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -51,9 +70,45 @@ class KeyboardOverPipes : public ::testing::Test {
 
   int input_[2] = {-1, -1};
   int breaks_[2] = {-1, -1};
-  int waits_ = 0;
+  StringSink sink_;
+  TerminalDisplay display_{sink_, Geometry{80, 25}};
   std::optional<InputPump> pump_;
+  std::optional<InputWait> wait_;
   std::optional<TerminalKeyboard> keyboard_;
+};
+
+// Types bytes from another thread, each after its pause, as a slow link delivers them.
+// Whatever is still to come when it is destroyed is not typed.
+class SlowTyping {
+ public:
+  struct Part {
+    std::chrono::milliseconds pause;
+    std::string bytes;
+  };
+  SlowTyping(int fd, std::vector<Part> parts)
+      : thread_([this, fd, parts = std::move(parts)] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          for (const Part& p : parts) {
+            if (stopped_.wait_for(lock, p.pause, [this] { return stop_; })) return;
+            [[maybe_unused]] ssize_t n = write(fd, p.bytes.data(), p.bytes.size());
+          }
+        }) {}
+  ~SlowTyping() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    stopped_.notify_all();
+    thread_.join();
+  }
+  SlowTyping(const SlowTyping&) = delete;
+  SlowTyping& operator=(const SlowTyping&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stop_ = false;
+  std::thread thread_;  // last: starts once the rest is in place
 };
 
 // Takes F1 away and passes everything else on, as the wizard's hook does.
@@ -149,13 +204,102 @@ TEST_F(KeyboardOverPipes, FlushDropsWhatWasTypedAhead) {
   EXPECT_EQ(keyboard_->readKey() & 0xFF, 'd');
 }
 
-TEST_F(KeyboardOverPipes, WaitsFlushTheDisplayFirst) {
-  keyboard_->keyWaiting();
-  EXPECT_GE(waits_, 1);
-  int before = waits_;
-  type("q");
-  keyboard_->readKey();
-  EXPECT_GE(waits_, before);
+TEST_F(KeyboardOverPipes, KeyTypedAsTheFlushedPromptAppearsEndsTheWait) {
+  // The sysop answers the moment the prompt is on the screen: the key arrives
+  // during the flush that comes before the wait.
+  sink_.onWrite = [this] {
+    sink_.onWrite = nullptr;
+    type("k");
+  };
+  display_.write({1, 1}, "Press a key", 0x07);
+  // Only if the wait missed that key would this later one end it.
+  SlowTyping rescue(input_[1], {{std::chrono::seconds(10), "z"}});
+  EXPECT_EQ(keyboard_->readKey() & 0xFF, 'k');
+  EXPECT_NE(sink_.written.find("Press a key"), std::string::npos);
+  EXPECT_FALSE(keyboard_->keyWaiting()) << "the key lagged one behind";
+}
+
+TEST_F(KeyboardOverPipes, SameForAClockWaitAndAPollingLoop) {
+  HostClock clock(*wait_);
+  sink_.onWrite = [this] {
+    sink_.onWrite = nullptr;
+    type("c");
+  };
+  display_.write({1, 1}, "x", 0x07);
+  clock.waitUntil(clock.now());
+  EXPECT_EQ(keyboard_->buffered(), 1u) << "delivered during the clock's wait";
+  keyboard_->flush();
+
+  sink_.onWrite = [this] {
+    sink_.onWrite = nullptr;
+    type("p");
+  };
+  display_.write({1, 1}, "y", 0x07);
+  SlowTyping rescue(input_[1], {{std::chrono::seconds(10), "z"}});
+  int passes = 0;
+  while (!keyboard_->keyWaiting()) ++passes;
+  EXPECT_EQ(keyboard_->readKey() & 0xFF, 'p');
+  EXPECT_EQ(passes, 0);
+}
+
+TEST_F(KeyboardOverPipes, PollingLoopSleepsUntilAKeyInsteadOfSpinning) {
+  // With a wake-up every few milliseconds the loop would make dozens of passes.
+  SlowTyping later(input_[1], {{std::chrono::milliseconds(300), " "}});
+  int passes = 0;
+  while (!keyboard_->keyWaiting()) ++passes;
+  EXPECT_LE(passes, 1);
+  EXPECT_EQ(keyboard_->readKey() & 0xFF, ' ');
+}
+
+TEST_F(KeyboardOverPipes, PollingLoopWakesForAKeyItsHandlerTakesAway) {
+  TakesF1 hook(keyboard_->systemHandler());
+  keyboard_->exchangeHandler(&hook);
+  SlowTyping later(input_[1], {{std::chrono::milliseconds(300), "\x1bOP"}});
+  int passes = 0;
+  while (!keyboard_->keyWaiting() && hook.seen.empty()) ++passes;
+  EXPECT_LE(passes, 2);
+  EXPECT_EQ(hook.seen.size(), 1u) << "the loop sees the latch without another key";
+}
+
+TEST_F(KeyboardOverPipes, SequenceSplitIntoSlowReadsIsOneKey) {
+  // Each pause is below the escape delay, all of them together above it: the delay
+  // runs from the last byte.
+  usePump(std::chrono::milliseconds(300));
+  using std::chrono::milliseconds;
+  SlowTyping typing(input_[1], {{milliseconds(0), "\x1b"},
+                                {milliseconds(100), "["},
+                                {milliseconds(100), "1"},
+                                {milliseconds(100), "5"},
+                                {milliseconds(100), "~"},
+                                {milliseconds(0), "a"}});
+  EXPECT_EQ(keyboard_->readKey(), 0x3F00) << "F5";
+  EXPECT_EQ(keyboard_->readKey() & 0xFF, 'a');
+}
+
+TEST_F(KeyboardOverPipes, AltSendingEscBeforeF1IsAltF1) {
+  usePump(std::chrono::milliseconds(300));
+  using std::chrono::milliseconds;
+  SlowTyping typing(
+      input_[1],
+      {{milliseconds(0), "\x1b"}, {milliseconds(100), "\x1bO"}, {milliseconds(100), "P"}});
+  EXPECT_EQ(keyboard_->readKey(), 0x6800);
+  EXPECT_FALSE(keyboard_->keyWaiting()) << "no Esc before it";
+}
+
+TEST(EscapeDelay, ComesFromEscdelayInMilliseconds) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* value;
+    milliseconds delay;
+  };
+  for (const Case& c : {Case{nullptr, milliseconds(100)}, Case{"", milliseconds(100)},
+                        Case{"25", milliseconds(25)}, Case{"0", milliseconds(0)},
+                        Case{"10000", milliseconds(10000)}, Case{"10001", milliseconds(100)},
+                        Case{"-5", milliseconds(100)}, Case{"+5", milliseconds(100)},
+                        Case{"5ms", milliseconds(100)}, Case{" 5", milliseconds(100)}}) {
+    EXPECT_EQ(escapeDelayFrom(c.value, milliseconds(100)), c.delay)
+        << (c.value ? c.value : "unset");
+  }
 }
 
 TEST_F(KeyboardOverPipes, TerminalGoneIsReportedNotSpunOn) {
@@ -168,7 +312,7 @@ TEST_F(KeyboardOverPipes, TerminalGoneIsReportedNotSpunOn) {
 TEST_F(KeyboardOverPipes, KeysTypedDuringAClockWaitArriveThroughTheHandler) {
   TakesF1 hook(keyboard_->systemHandler());
   keyboard_->exchangeHandler(&hook);
-  HostClock clock(*pump_);
+  HostClock clock(*wait_);
   type("\x1bOPk");
   auto deadline = clock.now() + std::chrono::milliseconds(40);
   clock.waitUntil(deadline);

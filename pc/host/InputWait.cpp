@@ -1,0 +1,27 @@
+#include "pc/host/InputWait.h"
+
+#include "pc/host/SignalGuard.h"
+
+namespace pc::host {
+
+void InputWait::resumeIfContinued() {
+  if (!takeContinued()) return;
+  // Stopped, the terminal went back to the sysop's settings and the shell wrote on
+  // it; the display's shadow still holds what the screen showed.
+  if (modes_ != nullptr) modes_->reapply();
+  display_.redraw();
+}
+
+bool InputWait::deliver() {
+  resumeIfContinued();
+  display_.flushOutput();
+  return pump_.pump() > 0;
+}
+
+bool InputWait::until(std::optional<std::chrono::nanoseconds> deadline) {
+  resumeIfContinued();
+  display_.flushOutput();
+  return pump_.waitUntil(deadline);
+}
+
+}  // namespace pc::host

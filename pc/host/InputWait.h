@@ -1,0 +1,41 @@
+#pragma once
+// The one order in which the host machine meets its input: the display's output goes
+// out first, then whatever input has arrived is delivered, and only when that
+// delivered nothing does it sleep (and deliver what woke it). A key typed in answer
+// to output, however soon, therefore ends the wait that output was flushed for.
+// After the process was stopped and continued it first takes the terminal back and
+// redraws the screen.
+
+#include <chrono>
+#include <optional>
+
+#include "pc/host/InputPump.h"
+#include "pc/host/TerminalDisplay.h"
+#include "pc/host/TerminalModes.h"
+
+namespace pc::host {
+
+class InputWait {
+ public:
+  // modes: none where there is no terminal to take back (tests over pipes).
+  // Pre: all three outlive the InputWait.
+  InputWait(TerminalDisplay& display, InputPump& pump, TerminalModes* modes = nullptr)
+      : display_(display), pump_(pump), modes_(modes) {}
+
+  // Flushes the display and delivers what has arrived; never sleeps. True when
+  // anything was delivered.
+  bool deliver();
+  // Flushes the display, delivers, and only when nothing was delivered sleeps until
+  // something arrives or the deadline passes (see InputPump::waitUntil). True when
+  // anything was delivered.
+  bool until(std::optional<std::chrono::nanoseconds> deadline);
+
+ private:
+  void resumeIfContinued();
+
+  TerminalDisplay& display_;
+  InputPump& pump_;
+  TerminalModes* modes_;
+};
+
+}  // namespace pc::host
