@@ -108,6 +108,7 @@ void CommandRunner::runCommand(pc::BytesView line, Site site) {
 
   if (error == pc::dosError::notEnoughMemory) fatal_.raiseFailure(failure::outOfMemory, site);
   if (error != 0) fatal_.raiseFailure(failure::illegalFunctionCall, site);
+  failed_.note(line, machine_.dos.childReturn());
 }
 
 }  // namespace backup

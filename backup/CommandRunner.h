@@ -1,7 +1,9 @@
 #pragma once
 // Runs one command line through the system's command interpreter as a child
-// process and waits for it. The command's outcome is never examined.
+// process and waits for it. The interpreter's return code is noted, not acted on:
+// the lines that failed are reported at the end of the run.
 
+#include "backup/FailedCommands.h"
 #include "backup/Site.h"
 #include "pc/Machine.h"
 
@@ -23,6 +25,9 @@ class CommandRunner {
   // than 124 characters or the interpreter cannot be started (the failure report).
   void runCommand(pc::BytesView line, Site site = Site::current());
 
+  // The lines whose interpreter ended with a non-zero return code or by a signal.
+  const FailedCommands& failedCommands() const { return failed_; }
+
   // The argument text for line: length byte, "/C ", the line, CR; an empty line
   // gives the length byte 0 and the CR alone. Pre: line.size() <= 124.
   static pc::Bytes commandTail(pc::BytesView line);
@@ -42,6 +47,7 @@ class CommandRunner {
   SystemTakeover& takeover_;
   std::uint16_t reserveSegment_ = 0;
   std::uint16_t givenBack_ = 0;  // paragraphs given back for the command in progress
+  FailedCommands failed_;
 };
 
 }  // namespace backup

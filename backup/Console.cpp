@@ -185,6 +185,21 @@ void Console::textLineEnd(const Site& site) {
   echoToPrinter(cc::lineFeed, site);
 }
 
+void Console::writeOutputColumns(pc::BytesView s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (pc::byteAt(s, i) == cc::tab) {
+      outColumn_ = (outColumn_ - 1) / 8 * 8 + 9;
+    } else {
+      if (outColumn_ > width_) {
+        machine_.dos.writeStandardOutput("\r\n");
+        outColumn_ = 1;
+      }
+      ++outColumn_;
+    }
+    machine_.dos.writeStandardOutput(s.substr(i, 1));
+  }
+}
+
 void Console::echoToPrinter(std::uint8_t c, const Site& site) {
   if (!printerEcho_) return;
   if (!machine_.printer.write(c)) fatal_.raiseFailure(failure::deviceIoError, site);
@@ -258,7 +273,7 @@ pc::Position Console::startAnswer() {
 
 void Console::acceptAnswer(pc::BytesView answer, const Site& site) {
   if (!status_.outputIsConsole) {
-    machine_.dos.writeStandardOutput(answer);
+    writeOutputColumns(answer);
     machine_.dos.writeStandardOutput("\r\n");
     outColumn_ = 1;
   }

@@ -69,6 +69,9 @@ class Console : private EditScreen {
   // and to the printer while the echo is on.
   void writeTextChar(std::uint8_t c, const Site& site);
   void textLineEnd(const Site& site) override;
+  // Bytes to redirected standard output under its column count: a character that
+  // would stand in column W+1 goes to the next line first. No printer echo.
+  void writeOutputColumns(pc::BytesView s);
   void writeText(pc::BytesView s, const Site& site);
   int textColumn() const;
   // Screen primitives.

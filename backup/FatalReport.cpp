@@ -79,8 +79,8 @@ void FatalReport::stopOnBreak() {
   finish(Ending::Break);
 }
 
-void FatalReport::endProgram() {
-  finish(Ending::Normal);
+void FatalReport::endProgram(std::uint8_t exitCode) {
+  finish(Ending::Normal, exitCode);
 }
 
 void FatalReport::write(std::string_view text) {
@@ -104,13 +104,13 @@ void FatalReport::promptForKey() {
   lineEnd();
 }
 
-void FatalReport::finish(Ending ending) {
+void FatalReport::finish(Ending ending, std::uint8_t exitCode) {
   if (console_ != nullptr && !ending_) console_->placeCursorAtPosition();
   ending_ = true;
   bool prompt = ending == Ending::Failure || ending == Ending::Break;
   if (prompt && status_.inputIsConsole && status_.outputIsConsole) promptForKey();
   takeover_.handBack();
-  machine_.dos.terminate(0);
+  machine_.dos.terminate(exitCode);
   std::abort();  // terminate does not return
 }
 

@@ -28,7 +28,8 @@ class FatalReport : public pc::CriticalErrorHandler {
 
   [[noreturn]] void raiseFailure(FailureCode code, Site site = Site::current());
   [[noreturn]] void stopOnBreak();
-  [[noreturn]] void endProgram();
+  // The normal end; exitCode 1 tells the caller that the backup is incomplete.
+  [[noreturn]] void endProgram(std::uint8_t exitCode = 0);
 
   // The step in progress: a critical error is reported as its failure.
   void enterStep(const Site& site) { step_ = site; }
@@ -37,7 +38,7 @@ class FatalReport : public pc::CriticalErrorHandler {
 
  private:
   enum class Ending { Normal, Failure, SystemFailure, Break };
-  [[noreturn]] void finish(Ending ending);
+  [[noreturn]] void finish(Ending ending, std::uint8_t exitCode = 0);
   void write(std::string_view text);
   void lineEnd() { write("\r\n"); }
   void promptForKey();

@@ -63,10 +63,11 @@ class Steps {
     console_.printLine(s, site);
     poll();
   }
-  pc::Bytes askLine(pc::BytesView prompt, Site site = Site::current()) {
-    pc::Bytes answer = console_.askLine(prompt, site);
+  // The answer is stored before the polling point, so that an abort dialogue run
+  // there can overwrite it (its N then counts as the answer).
+  void askLine(pc::Bytes& into, pc::BytesView prompt, Site site = Site::current()) {
+    into = console_.askLine(prompt, site);
     poll();
-    return answer;
   }
   pc::Bytes pollKey(Site site = Site::current()) {
     pc::Bytes key = console_.pollKey(site);

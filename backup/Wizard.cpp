@@ -29,7 +29,7 @@ void Wizard::run() {
 void Wizard::abortDialogue() {
   steps_.clearScreen();
   for (;;) {
-    session.answer = steps_.askLine("Are you sure you want to ABORT [Y/n]");
+    steps_.askLine(session.answer, "Are you sure you want to ABORT [Y/n]");
     if (session.answer == "Y" || session.answer == "y") fatal_.endProgram();
     if (session.answer == "N" || session.answer == "n") return;
     steps_.poll();

@@ -7,8 +7,9 @@ namespace backup {
 
 void Wizard::clearQuestionAndStart() {
   for (;;) {
-    steps_.set(session.clearAnswer,
-               steps_.askLine("Go ahead and delete all those old files in the 3 disks [Y/n]"));
+    steps_.askLine(session.clearAnswer,
+                   "Go ahead and delete all those old files in the 3 disks [Y/n]");
+    steps_.poll();
     if (session.clearAnswer == "Y" || session.clearAnswer == "y") {
       steps_.call(&Wizard::clearAllDisks, this);
       break;
@@ -36,7 +37,8 @@ void Wizard::clearAllDisks() {
 
 void Wizard::confirmAndClear() {
   for (;;) {
-    steps_.set(session.answer, steps_.askLine("Press Y when ready"));
+    steps_.askLine(session.answer, "Press Y when ready");
+    steps_.poll();
     if (session.answer == "Y" || session.answer == "y") {
       steps_.runCommand(session.driveCommand);
       steps_.runCommand("DEL *.*");

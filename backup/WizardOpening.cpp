@@ -44,14 +44,16 @@ void Wizard::openingScreen() {
 void Wizard::directoryQuestion() {
   do {
     steps_.printLine("Enter your MAIN Kelvarin directory. (Ex. CD\\KV)");
-    steps_.set(session.directoryCommand, steps_.askLine(""));
+    steps_.askLine(session.directoryCommand, "");
+    steps_.poll();
   } while (session.directoryCommand.empty());
 }
 
 void Wizard::driveQuestion() {
   for (;;) {
-    steps_.set(session.driveAnswer,
-               steps_.askLine("Which drive letter is for your 3.25 inch disk drive (A or B)"));
+    steps_.askLine(session.driveAnswer,
+                   "Which drive letter is for your 3.25 inch disk drive (A or B)");
+    steps_.poll();
     if (session.driveAnswer == "A" || session.driveAnswer == "a") {
       steps_.call(selectDrive, session, 'A');
       return;

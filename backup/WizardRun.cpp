@@ -55,8 +55,16 @@ void Wizard::runBackup() {
   waitForDisk();
   steps_.runCommand(session.moveCommand(ArchiveSet::MSGS));
   steps_.runCommand(main);
-  steps_.printLine("Kelvarin is now backed up on 3 different disks");
-  fatal_.endProgram();
+  const FailedCommands& failed = runner_.failedCommands();
+  if (failed.empty()) {
+    steps_.printLine("Kelvarin is now backed up on 3 different disks");
+    fatal_.endProgram();
+  }
+  // Some archive may be missing or stale: say which commands failed instead.
+  steps_.setColor(12);
+  steps_.printLine("Kelvarin is NOT fully backed up. These commands failed:");
+  for (const pc::Bytes& line : failed.report()) steps_.printLine(line);
+  fatal_.endProgram(1);
 }
 
 void Wizard::waitForDisk() {

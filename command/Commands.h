@@ -17,7 +17,7 @@ int changeDirectory(CommandContext& context, pc::BytesView argument);
 // "A:": makes the drive current.
 int switchDrive(CommandContext& context, char drive);
 // DEL, ERASE: deletes the regular files one argument selects; asks first when it
-// selects a whole directory.
+// selects a whole directory. Selecting no file is no failure.
 int deleteFiles(CommandContext& context, pc::BytesView argument);
 // MOVE source target: moves files to a drive, a directory or a new name.
 int moveFiles(CommandContext& context, pc::BytesView arguments);

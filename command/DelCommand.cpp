@@ -72,9 +72,10 @@ int deleteFiles(CommandContext& context, pc::BytesView argument) {
   }
   // What moves that died left in this directory goes with its files.
   dosfs::removeStaleMoveTemporaries(selection.directory.hostPath);
+  // Nothing to delete is what was asked for: an empty disk stays empty.
   if (selection.names.empty()) {
-    complain(context, "No file matches " + words[0]);
-    return 1;
+    say(context, "No file matches " + words[0]);
+    return 0;
   }
   int status = 0;
   for (const std::string& name : selection.names) {

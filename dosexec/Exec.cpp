@@ -268,7 +268,8 @@ ChildRun spawnChild(const std::string& hostPath, const std::vector<std::string>&
           run.exitStatus = WEXITSTATUS(status);
           if (run.exitStatus == 127) run.error = pc::dosError::accessDenied;
         } else if (WIFSIGNALED(status)) {
-          run.exitStatus = 128 + WTERMSIG(status);
+          run.signal = WTERMSIG(status);
+          run.exitStatus = 128 + run.signal;
         }
       }
     }
@@ -279,7 +280,8 @@ ChildRun spawnChild(const std::string& hostPath, const std::vector<std::string>&
 }
 
 std::uint16_t execChild(const pc::Bytes& program, const pc::Bytes& commandTail,
-                        ChildTerminal& terminal, pc::CriticalErrorHandler* critical) {
+                        ChildTerminal& terminal, pc::CriticalErrorHandler* critical,
+                        pc::ChildReturn* returned) {
   dosfs::DriveSession& session = dosfs::DriveSession::active();
   ProgramLookup found = findProgram(session, program);
   while (diskFault(found.error)) {
@@ -312,6 +314,10 @@ std::uint16_t execChild(const pc::Bytes& program, const pc::Bytes& commandTail,
     run = spawnChild(found.hostPath, arguments, directory);
   }
   session.reload();
+  if (run.error == 0 && returned != nullptr) {
+    *returned = run.signal != 0 ? pc::ChildReturn{0, run.signal}
+                                : pc::ChildReturn{static_cast<std::uint8_t>(run.exitStatus), 0};
+  }
   return run.error;
 }
 

@@ -18,9 +18,11 @@ namespace dosexec {
 // Result: 0 once the child has run, or the DOS error that kept it from starting
 // (8 when the system lacks the memory, otherwise 2, 3, 5 or 11). An I/O error while
 // loading goes to critical (when not null) as a disk error, before the terminal is
-// lent, and gives 83 when the handler returns.
+// lent, and gives 83 when the handler returns. Once the child has run, returned (when
+// not null) says how it ended.
 std::uint16_t execChild(const pc::Bytes& program, const pc::Bytes& commandTail,
-                        ChildTerminal& terminal, pc::CriticalErrorHandler* critical);
+                        ChildTerminal& terminal, pc::CriticalErrorHandler* critical,
+                        pc::ChildReturn* returned = nullptr);
 
 // The two halves of execChild, shared with the command interpreter, which starts
 // programs the same way without a terminal of its own to lend.
@@ -39,6 +41,7 @@ LoadCheck checkLoadable(const std::string& hostPath);
 struct ChildRun {
   std::uint16_t error = 0;  // 0 once it ran; 8 no memory to start it; 2, 3, 11, or 5
   int exitStatus = 0;       // its exit status, or 128 + the signal that ended it
+  int signal = 0;           // the signal that ended it, or 0
 };
 // Starts hostPath with the arguments after it in hostDirectory, with this process's
 // environment, and waits for it. Meanwhile SIGINT and SIGQUIT leave this process

@@ -55,6 +55,13 @@ struct MemoryResult {
   std::uint16_t largest = 0;
 };
 
+// How the last child program ended (function 4Dh, get return code).
+struct ChildReturn {
+  std::uint8_t code = 0;  // the exit code it handed to the system
+  int signal = 0;         // not 0: the host killed it with this signal; code is then 0
+  bool failed() const { return code != 0 || signal != 0; }
+};
+
 struct FileResult {
   std::uint16_t error = 0;
   std::uint16_t value = 0;  // the handle for open, the byte count for read
@@ -72,6 +79,8 @@ class Dos {
   // of the environment; returns when it has ended. Result: 0, or the DOS error that
   // kept it from starting. Disk faults while loading go to the critical-error handler.
   virtual std::uint16_t exec(const Bytes& program, const Bytes& commandTail) = 0;
+  // How the child that the last successful exec ran ended.
+  virtual ChildReturn childReturn() = 0;
 
   // Memory blocks, in paragraphs of 16 bytes.
   virtual std::uint16_t programSegment() = 0;  // the program's own block

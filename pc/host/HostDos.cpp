@@ -63,7 +63,10 @@ std::vector<Bytes> HostDos::environment() {
 }
 
 std::uint16_t HostDos::exec(const Bytes& program, const Bytes& commandTail) {
-  return exec_(program, commandTail, terminal_, critical_);
+  ChildReturn returned;
+  const std::uint16_t error = exec_(program, commandTail, terminal_, critical_, &returned);
+  if (error == 0) childReturn_ = returned;
+  return error;
 }
 
 CriticalErrorHandler* HostDos::exchangeCriticalHandler(CriticalErrorHandler* handler) {

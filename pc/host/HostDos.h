@@ -16,10 +16,10 @@
 
 namespace pc::host {
 
-// Starts a child (execChild on the real machine).
-using ExecFunction =
-    std::function<std::uint16_t(const Bytes& program, const Bytes& commandTail,
-                                dosexec::ChildTerminal& terminal, CriticalErrorHandler* critical)>;
+// Starts a child (execChild on the real machine) and notes how it ended in returned.
+using ExecFunction = std::function<std::uint16_t(
+    const Bytes& program, const Bytes& commandTail, dosexec::ChildTerminal& terminal,
+    CriticalErrorHandler* critical, ChildReturn* returned)>;
 
 // Finds the host file a DOS path names (the drive session's resolve on the real
 // machine).
@@ -43,6 +43,7 @@ class HostDos : public Dos {
   DosVersion version() override { return {5, 0}; }
   std::vector<Bytes> environment() override;
   std::uint16_t exec(const Bytes& program, const Bytes& commandTail) override;
+  ChildReturn childReturn() override { return childReturn_; }
   std::uint16_t programSegment() override { return arena_.programSegment(); }
   MemoryResult resizeBlock(std::uint16_t segment, std::uint16_t paragraphs) override {
     return arena_.resize(segment, paragraphs);
@@ -92,6 +93,7 @@ class HostDos : public Dos {
   CriticalErrorHandler* critical_ = nullptr;
   CtrlCHandler* ctrlC_ = nullptr;
   std::uint16_t extendedError_ = 0;
+  ChildReturn childReturn_;
   struct OpenFile {
     int fd;
     char drive;

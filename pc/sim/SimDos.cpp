@@ -42,6 +42,7 @@ std::uint16_t SimDos::exec(const Bytes& program, const Bytes& commandTail) {
   if (full.size() < 2 || full[1] != ':') full = Bytes(1, currentDrive) + ":" + full;
   auto it = programs.find(full);
   if (it == programs.end()) return dosError::fileNotFound;
+  returned = {};
   it->second(commandTail);
   return 0;
 }

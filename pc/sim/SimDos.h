@@ -44,6 +44,7 @@ class SimDos : public Dos {
   DosVersion version() override { return version_; }
   std::vector<Bytes> environment() override { return environment_; }
   std::uint16_t exec(const Bytes& program, const Bytes& commandTail) override;
+  ChildReturn childReturn() override { return returned; }
   std::uint16_t programSegment() override { return arena_.programSegment(); }
   MemoryResult resizeBlock(std::uint16_t segment, std::uint16_t paragraphs) override;
   MemoryResult allocate(std::uint16_t paragraphs) override;
@@ -74,6 +75,8 @@ class SimDos : public Dos {
   // Children by upper-case full path ("C:\\COMMAND.COM").
   std::map<Bytes, Child> programs;
   std::vector<ExecRecord> commands;
+  // How the running child ends: cleared before each child runs, set by the child.
+  ChildReturn returned;
   std::uint16_t execError = 0;                // returned instead of running the child
   std::optional<CriticalError> execCritical;  // raised while "loading"
   std::deque<std::uint16_t> resizeFaults;     // errors for the next resize calls (0: none)

@@ -75,5 +75,20 @@ TEST(AbortKey, TheDialogueKeepsTheWizardsColourAndComesBackAfterAPressDuringIt) 
   EXPECT_TRUE(shell.lines() == std::vector<std::string>{"CD\\KV"});
 }
 
+// A Y typed before F1 no longer counts: the disk is cleared only after a new Y.
+TEST(AbortKey, NInsideTheClearConfirmationAsksAgain) {
+  pc::sim::SimMachine m;
+  SimInterpreter shell(m);
+  m.keyboard.type("CD\\KV\ra\ry\rY");
+  m.keyboard.queue(pc::keys::function(1));
+  m.keyboard.type("\rN\rY\r");
+  EXPECT_THROW(m.run(backup::run), pc::sim::Blocked);  // at disk 2's confirmation
+  EXPECT_EQ(shell.lines(), (std::vector<std::string>{"A:", "DEL *.*", "C:"}));
+  EXPECT_EQ(shell.ran[0].keysLeft, 0u);  // only after the new Y
+  EXPECT_EQ(m.display.trimmedRow(1), std::string(kAbortQuestion) + " N");
+  EXPECT_EQ(m.display.trimmedRow(2), "Press Y when ready? Y");  // no disk label
+  EXPECT_EQ(m.display.trimmedRow(3), "Get DISK 2 Ready");
+}
+
 }  // namespace
 }  // namespace backup::test

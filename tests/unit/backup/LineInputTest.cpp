@@ -375,5 +375,32 @@ TEST_F(ConsoleTest, RedirectedOutputGetsThePromptAndTheAnswerTheScreenTheEcho) {
   EXPECT_EQ(row(2), "ok");
 }
 
+TEST(RedirectedLineInput, CountsTheAnswersColumns) {
+  const std::string drive = "Which drive letter is for your 3.25 inch disk drive (A or B)";
+  const struct {
+    std::string prompt;
+    std::string answer;
+    std::string written;
+  } cases[] = {
+      {"Q", std::string(100, 'a'),
+       "Q? " + std::string(77, 'a') + "\r\n" + std::string(23, 'a') + "\r\n"},
+      // The prompt ends in column 62: the 19th character would stand in column 81.
+      {drive, "abcdefghijklmnopqrs", drive + "? abcdefghijklmnopqr\r\ns\r\n"},
+      {drive, "abcdefghijklmnopqr", drive + "? abcdefghijklmnopqr\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    pc::sim::SimMachine pc;
+    pc.dos.standardOutputRedirected = true;
+    pc.keyboard.type(c.answer + "\r");
+    runWithConsole(pc, [&](FatalReport&, Console& console) {
+      console.clearScreen();
+      EXPECT_EQ(console.askLine(c.prompt), c.answer);
+      console.printText("x");  // the count starts again after the line end
+    });
+    EXPECT_EQ(pc.dos.standardOutput, c.written + "x");
+  }
+}
+
 }  // namespace
 }  // namespace backup::test

@@ -20,8 +20,13 @@ SimInterpreter::SimInterpreter(pc::sim::SimMachine& m) : m_(m) {
       if (!target.empty() && target[0] == ' ') target.erase(0, 1);
       std::string path = target[0] == '\\' ? std::string(1, dos.currentDrive) + ":" + target
                                            : current() + "\\" + target;
-      if (directories.count(path) != 0) dos.currentDirectory[dos.currentDrive] = path.substr(2);
+      if (directories.count(path) != 0) {
+        dos.currentDirectory[dos.currentDrive] = path.substr(2);
+      } else {
+        dos.returned = {1, 0};
+      }
     }
+    if (auto it = failing.find(line); it != failing.end()) dos.returned = it->second;
     if (also) also(line);
   };
 }

@@ -4,6 +4,7 @@
 // directory, and records each command line with the state it ran in.
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class SimInterpreter {
   std::vector<RanCommand> ran;
   std::set<std::string> directories{"C:\\KV",       "C:\\KV\\DATA", "C:\\KV\\LOGS",
                                     "C:\\KV\\MENU", "C:\\KV\\MISC", "C:\\KV\\MSGS"};
+  // Lines that end with this return code instead of 0 (a CD to a directory not in
+  // directories ends with 1 on its own).
+  std::map<std::string, pc::ChildReturn> failing;
   // Runs after the command is recorded, inside the child.
   std::function<void(const std::string& line)> also;
 

@@ -222,12 +222,43 @@ TEST_F(WizardTest, FailedDirectoryCommandLeavesThePreviousDirectoryAndTheRunGoes
   m.dos.currentDirectory['C'] = "\\OLD";
   shell.directories.insert("C:\\OLD");
   m.keyboard.type("CD\\NOPE\ra\rn\r yyy");
-  EXPECT_EQ(runWizard(), 0);
+  EXPECT_EQ(runWizard(), 1);
   ASSERT_EQ(shell.ran.size(), 31u);
   EXPECT_EQ(shell.ran[1].line, "PKZIP MAIN.ZIP");
   EXPECT_EQ(shell.ran[1].directory, "C:\\OLD");
-  EXPECT_NE(m.display.screenText().find("Kelvarin is now backed up on 3 different disks"),
-            std::string::npos);
+  EXPECT_EQ(m.display.screenText().find("Kelvarin is now backed up"), std::string::npos);
+}
+
+// Every failed line once, in the order lines first failed, with its first return;
+// the run itself goes on to its end.
+TEST_F(WizardTest, FailedCommandsAreListedInsteadOfTheCompletionText) {
+  shell.directories.erase("C:\\KV\\LOGS");
+  shell.failing["DEL *.*"] = {2, 0};
+  shell.failing["PKZIP MSGS.ZIP"] = {0, 9};
+  shell.failing["MOVE MSGS.ZIP A:"] = {1, 0};
+  int deletes = 0;
+  shell.also = [&](const std::string& line) {
+    if (line == "DEL *.*" && ++deletes == 3) m.dos.returned = {5, 0};  // not listed again
+  };
+  m.keyboard.type("CD\\KV\ra\ry\rY\rY\rY\r yyy");
+  EXPECT_EQ(runWizard(), 1);
+  ASSERT_EQ(shell.ran.size(), 40u);  // every step still ran
+  const std::vector<std::string> expected = {
+      "Kelvarin is NOT fully backed up. These commands failed:",
+      "  DEL *.* (exit status 2)",
+      "  CD LOGS (exit status 1)",
+      "  PKZIP MSGS.ZIP (killed by signal 9)",
+      "  MOVE MSGS.ZIP A: (exit status 1)",
+  };
+  int first = 1;
+  while (first < 24 && row(first) != expected[0]) ++first;
+  ASSERT_LT(first, 20) << m.display.screenText();
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int r = first + static_cast<int>(i);
+    EXPECT_EQ(row(r), expected[i]);
+    EXPECT_EQ(colours(r).substr(0, expected[i].size()), std::string(expected[i].size(), 'c'));
+  }
+  EXPECT_EQ(row(first + 5), "");
 }
 
 }  // namespace

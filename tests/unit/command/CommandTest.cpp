@@ -131,27 +131,27 @@ TEST_F(CommandTest, DeleteByPatternOrNameTakesOnlyMatchingFiles) {
   session->setDirectory('C', {"KV"});
   tree.file("c/KV/data.zip", "d");
   fs::create_symlink(tree.path("c/KV/USERS.DAT"), tree.path("c/KV/LINK.ZIP"));
-  // A one-character pattern that no name matches is refused like any other.
-  for (const char* line : {"DEL ?", "MOVE ? A:"}) {
-    const auto none = command(line);
-    EXPECT_EQ(none.status, 1) << line;
-    EXPECT_EQ(none.err, "No file matches ?\n") << line;
-  }
+  // A one-character pattern that no name matches: MOVE is refused, DEL has nothing
+  // to do, which is no failure.
+  const auto none = command("MOVE ? A:");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "No file matches ?\n");
+  const auto nothing = command("DEL ?");
+  EXPECT_EQ(nothing.status, 0);
+  EXPECT_EQ(nothing.out, "No file matches ?\n");
+  EXPECT_EQ(nothing.err, "");
   tree.file("c/KV/A*B", "literal star");
   tree.file("c/KV/AXB", "x");
   EXPECT_EQ(command("DEL A*").status, 0);     // a "*" in a name is no shelter from a wildcard
   EXPECT_EQ(command("DEL *.ZIP").status, 0);  // no question; the link goes, not its file
   EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"DATA", "USERS.DAT"}));
-  const auto again = command("DEL *.ZIP");
-  EXPECT_EQ(again.status, 1);
-  EXPECT_EQ(again.err, "No file matches *.ZIP\n");
+  EXPECT_EQ(command("DEL *.ZIP").status, 0);  // nothing left to delete
   EXPECT_EQ(command("DEL users.dat").status, 0);
   EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"DATA"}));
   // A directory stands for all its files: asked first, then found to hold none.
   const auto directory = command("DEL \\KV", "y\n");
-  EXPECT_EQ(directory.status, 1);
-  EXPECT_EQ(directory.out, "Delete every file in C:\\KV (Y/N)? ");
-  EXPECT_EQ(directory.err, "No file matches \\KV\n");
+  EXPECT_EQ(directory.status, 0);
+  EXPECT_EQ(directory.out, "Delete every file in C:\\KV (Y/N)? No file matches \\KV\n");
 }
 
 TEST_F(CommandTest, MoveWritesTheWholeFileThenRemovesTheSource) {

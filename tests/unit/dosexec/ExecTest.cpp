@@ -153,11 +153,21 @@ TEST_F(ExecTest, DamagedStateAfterTheChildIsReportedOnceTheTerminalIsBack) {
   EXPECT_EQ(terminal.events, (std::vector<std::string>{"hand over", "take back"}));
 }
 
-TEST_F(ExecTest, ExitStatus127CountsAsAFailedStart) {
+TEST_F(ExecTest, ReturnCodeIsTheChildsExitStatusOrItsSignal) {
   tree.file("c/BIN/lost", "#!/bin/sh\nexit 127\n", executable);
   tree.file("c/BIN/fails", "#!/bin/sh\nexit 3\n", executable);
-  EXPECT_EQ(execChild("\\BIN\\LOST", tail(""), terminal, &critical), pc::dosError::accessDenied);
-  EXPECT_EQ(execChild("\\BIN\\FAILS", tail(""), terminal, &critical), 0);
+  tree.file("c/BIN/killed", "#!/bin/sh\nkill -TERM $$\nexit 0\n", executable);
+  pc::ChildReturn returned{9, 9};
+  EXPECT_EQ(execChild("\\BIN\\LOST", tail(""), terminal, &critical, &returned),
+            pc::dosError::accessDenied);
+  EXPECT_EQ(returned.code, 9);  // a failed start leaves the last return alone
+  EXPECT_EQ(execChild("\\BIN\\FAILS", tail(""), terminal, &critical, &returned), 0);
+  EXPECT_EQ(returned.code, 3);
+  EXPECT_EQ(returned.signal, 0);
+  EXPECT_EQ(execChild("\\BIN\\KILLED", tail(""), terminal, &critical, &returned), 0);
+  EXPECT_EQ(returned.code, 0);
+  EXPECT_EQ(returned.signal, SIGTERM);
+  EXPECT_TRUE(returned.failed());
 }
 
 TEST_F(ExecTest, InterruptsDuringTheChildSpareTheParentButNotTheChild) {

@@ -88,7 +88,7 @@ class HostDosFiles : public ::testing::Test {
   NoChild terminal_;
   std::vector<std::pair<Bytes, Bytes>> execs_;
   ExecFunction exec_ = [this](const Bytes& p, const Bytes& t, dosexec::ChildTerminal&,
-                              CriticalErrorHandler*) -> std::uint16_t {
+                              CriticalErrorHandler*, ChildReturn*) -> std::uint16_t {
     execs_.emplace_back(p, t);
     return 8;
   };
