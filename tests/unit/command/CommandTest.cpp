@@ -249,11 +249,12 @@ TEST_F(CommandTest, TemporariesOfMovesThatDiedAreSweptAndNeverSeen) {
   EXPECT_EQ(listing("a"), (std::vector<std::string>{"MAIN.ZIP", "X"}));
   EXPECT_EQ(readFile(tree.path("a/MAIN.ZIP")), std::string(5000, 'm'));
 
-  EXPECT_EQ(command("DEL A:\\X\\*.*", "y\n").err, "No file matches A:\\X\\*.*\n");
-  EXPECT_EQ(command("DEL A:\\X\\.kvmove-live01").err, "No file matches A:\\X\\.kvmove-live01\n");
+  EXPECT_EQ(command("DEL A:\\X\\*.*", "y\n").out,
+            "Delete every file in A:\\X (Y/N)? No file matches A:\\X\\*.*\n");
+  EXPECT_EQ(command("DEL A:\\X\\.kvmove-live01").out, "No file matches A:\\X\\.kvmove-live01\n");
   EXPECT_TRUE(fs::exists(alive));
   ::close(lock);
-  EXPECT_EQ(command("DEL A:\\X\\*.*", "y\n").status, 1);
+  EXPECT_EQ(command("DEL A:\\X\\*.*", "y\n").status, 0);
   EXPECT_EQ(listing("a/X"), std::vector<std::string>{});
 }
 
