@@ -21,12 +21,11 @@ std::string currentDirectory() {
 void checkDrives(const std::string& program, const DriveMap& map,
                  const std::string& currentDirectory) {
   if (program == "KVBACK10" && !map.drives.has('A') && !map.drives.has('B')) {
-    throw LaunchError(
-        "KVBACK10 needs a floppy drive: give --floppy DIR (or --drive A=DIR or B=DIR)");
+    throw LaunchError("KVBACK10 needs a floppy drive: give --floppy DIR (or --drive B=DIR)");
   }
   if (!map.drives.locate(currentDirectory)) {
     throw LaunchError("the current directory " + currentDirectory +
-                      " lies in no mapped drive; cd into one, or map it with --drive C=DIR");
+                      " is in no mapped drive (map it with --drive C=DIR)");
   }
 }
 

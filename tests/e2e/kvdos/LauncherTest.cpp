@@ -157,8 +157,7 @@ TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
        "--floppy " + box.path("FILE").string() + ": not a directory"},
       {{"--drive", "C=" + box.path("nope").string(), "adview"},
        "--drive C=" + box.path("nope").string() + ": no such directory"},
-      {{"KVBACK10"},
-       "KVBACK10 needs a floppy drive: give --floppy DIR (or --drive A=DIR or B=DIR)"},
+      {{"KVBACK10"}, "KVBACK10 needs a floppy drive: give --floppy DIR (or --drive B=DIR)"},
       {{"--floppy", a, "--drive", "a=" + c, "KVBACK10"},
        "drive A: is given twice (--floppy DIR is --drive A=DIR)"},
       {{"--drive", "Z=" + a, "adview"},
@@ -166,7 +165,7 @@ TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
       {{"--drive", a, "adview"}, "--drive " + a + ": expected LETTER=DIR"},
       {{"--drive", "C=" + c, "adview"},
        "the current directory " + fs::canonical(box.root()).string() +
-           " lies in no mapped drive; cd into one, or map it with --drive C=DIR"},
+           " is in no mapped drive (map it with --drive C=DIR)"},
       {{}, "no program given: KVBACK10 or adview (see kvdos --help)"},
       {{"PKZIP"}, "PKZIP is not a program of this package: KVBACK10 or adview"},
       {{"adview", "BBS_AD.TXT"}, "only one program is run: unexpected BBS_AD.TXT"},
