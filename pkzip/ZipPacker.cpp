@@ -9,14 +9,24 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "dosfs/DosPath.h"
+#include "pkzip/DeflatedSource.h"
+#include "pkzip/ParallelDeflate.h"
 
 namespace pkzip {
 
 namespace {
 
-constexpr zip_uint32_t compressionLevel = 6;
+// libdeflate's level 6 makes archives a little smaller than zlib's level 6 in about
+// half the time.
+constexpr int deflateLevel = 6;
+// Files are read whole and deflated in memory up to these sizes; the rest is left
+// to libzip, which streams it (zlib at level 6) in little memory.
+constexpr std::uint64_t wholeFileLimit = 64ull << 20;
+constexpr std::uint64_t memoryBudget = 256ull << 20;
+constexpr zip_uint32_t streamedLevel = 6;
 
 std::string parentOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -58,21 +68,51 @@ bool flush(const std::string& path, int flags) {
   return done;
 }
 
-// Removes the temporary file unless released.
+// Removes the temporary file unless released, and closes its descriptor.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
     if (!path_.empty()) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   const std::string& path() const { return path_; }
+  int descriptor() const { return fd_; }
   void release() { path_.clear(); }
 
  private:
   std::string path_;
+  int fd_;
 };
+
+struct SourceFreer {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using MemoryArchive = std::unique_ptr<zip_source_t, SourceFreer>;
+
+// Writes the archive held in memory to fd; 0, or the error number.
+int copyOut(zip_source_t* memory, int fd) {
+  if (zip_source_open(memory) != 0) return ENOMEM;
+  std::vector<char> chunk(1 << 20);
+  int error = 0;
+  for (;;) {
+    const zip_int64_t got = zip_source_read(memory, chunk.data(), chunk.size());
+    if (got <= 0) {
+      error = got < 0 ? EIO : 0;
+      break;
+    }
+    for (zip_int64_t done = 0; done < got && error == 0;) {
+      const ssize_t n = ::write(fd, chunk.data() + done, static_cast<std::size_t>(got - done));
+      if (n < 0 && errno != EINTR) error = errno;
+      if (n > 0) done += n;
+    }
+    if (error != 0) break;
+  }
+  zip_source_close(memory);
+  return error;
+}
 
 PackResult failure(std::string problem, bool diskFull = false) {
   PackResult result;
@@ -81,10 +121,38 @@ PackResult failure(std::string problem, bool diskFull = false) {
   return result;
 }
 
+// How each file goes in: read and deflated here, or streamed by libzip.
+struct Plan {
+  std::vector<FileJob> jobs;
+  std::vector<std::optional<std::size_t>> job;  // a file's job, unless streamed
+};
+
+Plan plan(const std::vector<FileToPack>& files) {
+  Plan result;
+  std::uint64_t held = 0;
+  for (const FileToPack& file : files) {
+    if (file.size <= wholeFileLimit && held + file.size <= memoryBudget) {
+      held += file.size;
+      result.job.emplace_back(result.jobs.size());
+      result.jobs.push_back({file.hostPath, file.size});
+    } else {
+      result.job.emplace_back();
+    }
+  }
+  return result;
+}
+
+std::optional<std::string> openProblemOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::string(std::strerror(errno));
+  ::close(fd);
+  return std::nullopt;
+}
+
 }  // namespace
 
 PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::string& archivePath,
-                     const std::string& directory, const std::vector<std::string>& files) {
+                     const std::vector<FileToPack>& files) {
   struct stat oldInfo {};
   const bool exists = ::stat(archivePath.c_str(), &oldInfo) == 0;
   Archive old;
@@ -94,6 +162,39 @@ PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::
     if (!old) return failure("cannot read the archive that is there (" + openProblem(code) + ")");
   }
 
+  const Plan how = plan(files);
+  const std::vector<PackedData> data = deflateAll(how.jobs, deflateLevel);
+  PackResult result;
+  std::vector<const FileToPack*> packing;  // the files that could be read
+  std::vector<const PackedData*> packed;   // their data, or nullptr when streamed
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const PackedData* entry = how.job[i] ? &data[*how.job[i]] : nullptr;
+    const std::optional<std::string> problem =
+        entry ? (entry->readable ? std::nullopt : std::optional(entry->problem))
+              : openProblemOf(files[i].hostPath);
+    if (problem) {
+      result.unread.push_back({files[i].name, *problem});
+    } else {
+      packing.push_back(&files[i]);
+      packed.push_back(entry);
+    }
+  }
+  if (packing.empty()) {
+    result.ok = true;
+    return result;
+  }
+
+  // Written to memory and from there to the temporary file in one go, unless that
+  // would hold too much: on a file libzip rewrites each entry's header in place, a
+  // few system calls an entry.
+  bool streamed = false;
+  std::uint64_t held = exists ? static_cast<std::uint64_t>(oldInfo.st_size) : 0;
+  for (const PackedData* entry : packed) {
+    streamed = streamed || entry == nullptr;
+    held += entry != nullptr ? entry->bytes.size() : 0;
+  }
+  const bool inMemory = !streamed && held <= memoryBudget;
+
   std::string temporaryName = join(parentOf(archivePath), ".kvzip-XXXXXX");
   const int fd = ::mkostemp(temporaryName.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -101,30 +202,54 @@ PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::
     return failure(std::string("cannot write there (") + std::strerror(error) + ")",
                    error == ENOSPC || error == EDQUOT);
   }
-  ::close(fd);
-  TemporaryFile temporary(temporaryName);
-  int code = 0;
-  Archive fresh(zip_open(temporary.path().c_str(), ZIP_TRUNCATE, &code));
-  if (!fresh) return failure("cannot write the archive (" + openProblem(code) + ")");
+  TemporaryFile temporary(temporaryName, inMemory ? fd : -1);
+  if (!inMemory) ::close(fd);  // libzip writes a file of its own and renames it there
+  Archive fresh;
+  MemoryArchive memory;
+  if (inMemory) {
+    zip_error_t error;
+    zip_error_init(&error);
+    memory.reset(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (memory) fresh.reset(zip_open_from_source(memory.get(), ZIP_TRUNCATE, &error));
+    const std::string problem = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    if (!fresh) return failure("cannot write the archive (" + problem + ")");
+    zip_source_keep(memory.get());  // read after the archive is closed
+  } else {
+    int code = 0;
+    fresh.reset(zip_open(temporary.path().c_str(), ZIP_TRUNCATE, &code));
+    if (!fresh) return failure("cannot write the archive (" + openProblem(code) + ")");
+  }
 
-  PackResult result;
-  std::vector<bool> placed(files.size(), false);
+  std::vector<bool> placed(packing.size(), false);
   std::vector<zip_uint64_t> indexes;  // of result.files in the new archive
+  std::vector<std::size_t> sourceOf;  // of result.files in packing
   auto addFile = [&](std::size_t i, bool replaced) -> bool {
-    zip_source_t* source = zip_source_file(fresh.get(), join(directory, files[i]).c_str(), 0, 0);
+    const FileToPack& file = *packing[i];
+    zip_source_t* source = nullptr;
+    if (packed[i] != nullptr) {
+      source = deflatedSource(fresh.get(), *packed[i]);
+    } else {
+      source = zip_source_file(fresh.get(), file.hostPath.c_str(), 0, 0);
+    }
     if (source == nullptr) return false;
-    const zip_int64_t index = zip_file_add(fresh.get(), files[i].c_str(), source, ZIP_FL_ENC_GUESS);
+    const zip_int64_t index =
+        zip_file_add(fresh.get(), file.name.c_str(), source, ZIP_FL_ENC_GUESS);
     if (index < 0) {
       zip_source_free(source);
       return false;
     }
-    if (zip_set_file_compression(fresh.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                 compressionLevel) != 0) {
+    const auto at = static_cast<zip_uint64_t>(index);
+    // An entry of data already made keeps its method; libzip compresses what it streams.
+    if (packed[i] != nullptr
+            ? packed[i]->stored && zip_set_file_compression(fresh.get(), at, ZIP_CM_STORE, 0) != 0
+            : zip_set_file_compression(fresh.get(), at, ZIP_CM_DEFLATE, streamedLevel) != 0) {
       return false;
     }
     placed[i] = true;
-    result.files.push_back({files[i], replaced, 0, 0});
-    indexes.push_back(static_cast<zip_uint64_t>(index));
+    result.files.push_back({file.name, replaced, 0, 0});
+    indexes.push_back(at);
+    sourceOf.push_back(i);
     return true;
   };
 
@@ -138,11 +263,11 @@ PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::
       if (name == nullptr)
         return failure("cannot read the archive (" + zipProblem(old.get()) + ")");
       std::optional<std::size_t> match;
-      for (std::size_t i = 0; i < files.size() && !match; ++i) {
-        if (!placed[i] && dosfs::sameDosName(files[i], name)) match = i;
+      for (std::size_t i = 0; i < packing.size() && !match; ++i) {
+        if (!placed[i] && dosfs::sameDosName(packing[i]->name, name)) match = i;
       }
       if (match) {
-        if (!addFile(*match, true)) return failure("cannot add " + files[*match]);
+        if (!addFile(*match, true)) return failure("cannot add " + packing[*match]->name);
         continue;
       }
       zip_source_t* source = zip_source_zip(fresh.get(), old.get(), index, 0, 0, -1);
@@ -152,41 +277,59 @@ PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::
       }
     }
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  for (std::size_t i = 0; i < packing.size(); ++i) {
     if (!placed[i] && !addFile(i, false)) {
-      return failure("cannot add " + files[i] + " (" + zipProblem(fresh.get()) + ")");
+      return failure("cannot add " + packing[i]->name + " (" + zipProblem(fresh.get()) + ")");
     }
   }
 
+  result.entries = static_cast<std::uint64_t>(zip_get_num_entries(fresh.get(), 0));
   if (zip_close(fresh.get()) != 0) {
     return failure("cannot write the archive (" + zipProblem(fresh.get()) + ")",
                    zipDiskFull(fresh.get()));
   }
   fresh.release();  // zip_close freed it
   old.reset();
+  if (inMemory) {
+    const int error = copyOut(memory.get(), temporary.descriptor());
+    if (error != 0) {
+      return failure(std::string("cannot write the archive (") + std::strerror(error) + ")",
+                     error == ENOSPC || error == EDQUOT);
+    }
+  }
 
   if (!drives.fits(archiveDrive, 0, exists ? static_cast<std::uint64_t>(oldInfo.st_size) : 0)) {
     return failure("the archive does not fit on the disk", true);
   }
+  // Flushed before it takes the old archive's place, whose kept entries may be the
+  // only copy left; a new archive is made again from its files after a crash.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   const mode_t mode = exists ? (oldInfo.st_mode & 0777) : (0666 & ~mask);
-  if (::chmod(temporary.path().c_str(), mode) != 0 || !flush(temporary.path(), O_RDONLY)) {
+  if (::chmod(temporary.path().c_str(), mode) != 0 ||
+      (exists && !flush(temporary.path(), O_RDONLY))) {
     return failure(std::string("cannot write the archive (") + std::strerror(errno) + ")");
   }
 
-  // Sizes as the new archive holds them.
-  {
+  for (std::size_t i = 0; i < result.files.size(); ++i) {
+    if (const PackedData* entry = packed[sourceOf[i]]) {
+      result.files[i].size = entry->size;
+      result.files[i].packedSize = entry->bytes.size();
+    }
+  }
+  if (streamed) {  // what libzip made of the files it streamed
+    int code = 0;
     Archive written(zip_open(temporary.path().c_str(), ZIP_RDONLY, &code));
     if (!written) return failure("cannot read back the archive (" + openProblem(code) + ")");
-    result.entries = static_cast<std::uint64_t>(zip_get_num_entries(written.get(), 0));
     for (std::size_t i = 0; i < result.files.size(); ++i) {
       zip_stat_t info;
-      if (zip_stat_index(written.get(), indexes[i], 0, &info) != 0) {
-        return failure("cannot read back the archive (" + zipProblem(written.get()) + ")");
+      if (packed[sourceOf[i]] == nullptr) {
+        if (zip_stat_index(written.get(), indexes[i], 0, &info) != 0) {
+          return failure("cannot read back the archive (" + zipProblem(written.get()) + ")");
+        }
+        result.files[i].size = info.size;
+        result.files[i].packedSize = info.comp_size;
       }
-      result.files[i].size = info.size;
-      result.files[i].packedSize = info.comp_size;
     }
   }
 
@@ -195,7 +338,7 @@ PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::
     return failure(std::string("cannot put the archive in place (") + std::strerror(error) + ")");
   }
   temporary.release();
-  flush(parentOf(archivePath), O_RDONLY | O_DIRECTORY);
+  if (exists) flush(parentOf(archivePath), O_RDONLY | O_DIRECTORY);
   result.ok = true;
   return result;
 }

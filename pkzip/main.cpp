@@ -1,9 +1,10 @@
-// The archiver stand-in: "pkzip NAME.ZIP" packs every regular file of the current
-// directory into that archive, adding to it when it exists.
+// The archiver stand-in: "pkzip NAME.ZIP" packs every file of the current directory
+// into that archive, adding to it when it exists. Exit status 0 when every file was
+// packed; 1 when a file could not be read (the rest is packed), nothing was packed,
+// or the archive could not be written.
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "cli/InfoOptions.h"
@@ -11,35 +12,23 @@
 #include "dosfs/DosPath.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveSession.h"
-#include "dosfs/RegularFiles.h"
+#include "pkzip/PackList.h"
+#include "pkzip/Report.h"
 #include "pkzip/ZipPacker.h"
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+constexpr const char* usage = "Usage: pkzip NAME.ZIP  (packs every file of the current directory)";
+
+void error(const std::string& text) {
+  std::fflush(stdout);
+  pkzip::writeLines(stderr, text);
 }
 
-// The regular files of directory, sorted, without the archive itself.
-std::vector<std::string> filesToPack(const std::string& directory, const std::string& archivePath,
-                                     const std::string& archiveName) {
-  struct stat archive {};
-  const bool archiveExists = ::stat(archivePath.c_str(), &archive) == 0;
-  const bool archiveHere = archivePath == directory + "/" + archiveName ||
-                           (directory == "/" && archivePath == "/" + archiveName);
-  std::vector<std::string> names = dosfs::regularFiles(directory);
-  std::erase_if(names, [&](const std::string& name) {
-    struct stat info {};
-    if (::lstat(dosfs::pathIn(directory, name).c_str(), &info) != 0) return true;
-    return (archiveExists && sameFile(info, archive)) ||
-           (archiveHere && dosfs::sameDosName(name, archiveName));
-  });
-  return names;
-}
-
-int percentSaved(const pkzip::PackedFile& file) {
-  if (file.size == 0 || file.packedSize >= file.size) return 0;
-  return static_cast<int>((100 * (file.size - file.packedSize) + file.size / 2) / file.size);
+void reportUnread(const std::vector<pkzip::UnreadFile>& unread) {
+  for (const pkzip::UnreadFile& file : unread) {
+    error("  cannot read " + file.name + ": " + file.problem + " - not packed");
+  }
 }
 
 int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
@@ -50,44 +39,52 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
   }
   const dosfs::ResolvedPath archive = session.resolve(name);
   if (!archive.placeable() || archive.names.empty()) {
-    std::fprintf(stderr, "Cannot make %s: no such directory or drive\n", name.c_str());
+    error("Cannot make " + name + ": no such directory or drive");
     return 1;
   }
   struct stat info {};
   if (archive.found() && (::stat(archive.hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
-    std::fprintf(stderr, "Cannot make %s: it is not a file\n", name.c_str());
+    error("Cannot make " + name + ": it is not a file");
     return 1;
   }
   const char drive = session.state().current;
   const std::string directory = session.currentHostDirectory();
   const pc::Bytes where = session.dosDirectory(drive);
-  const std::vector<std::string> files =
-      filesToPack(directory, archive.hostPath, archive.names.back());
-  if (files.empty()) {
-    std::fprintf(stderr, "Nothing to pack: %s holds no files\n", where.c_str());
+  const pkzip::PackList list = pkzip::packList(directory, archive.hostPath, archive.names.back());
+  if (list.files.empty() && list.unread.empty()) {
+    error("Nothing to pack: " + where + " holds no files");
     return 1;
   }
   const pc::Bytes archiveText = dosfs::dosPathText(archive.drive, archive.names);
-  const pkzip::PackResult result =
-      pkzip::packFiles(session.drives(), archive.drive, archive.hostPath, directory, files);
+  pkzip::PackResult result =
+      pkzip::packFiles(session.drives(), archive.drive, archive.hostPath, list.files);
   if (!result.ok) {
     if (result.diskFull) {
-      std::fprintf(stderr, "Disk full on %c: - %s not written\n", archive.drive,
-                   archiveText.c_str());
+      error(std::string("Disk full on ") + archive.drive + ": - " + archiveText + " not written");
     } else {
-      std::fprintf(stderr, "%s not written: %s\n", archiveText.c_str(), result.problem.c_str());
+      error(archiveText + " not written: " + result.problem);
     }
     return 1;
   }
+  result.unread.insert(result.unread.end(), list.unread.begin(), list.unread.end());
   for (const pkzip::PackedFile& file : result.files) {
-    std::printf("  %s %s: %llu -> %llu bytes (%d%% saved)\n",
-                file.replaced ? "updating" : "packing ", file.name.c_str(),
-                static_cast<unsigned long long>(file.size),
-                static_cast<unsigned long long>(file.packedSize), percentSaved(file));
+    pkzip::writeLines(stdout, pkzip::fileLine(file.replaced ? "updating" : "packing ", file.name,
+                                              file.size, file.packedSize));
   }
-  std::printf("%s: %zu files packed from %s, %llu entries in all\n", archiveText.c_str(),
-              result.files.size(), where.c_str(), static_cast<unsigned long long>(result.entries));
-  return 0;
+  reportUnread(result.unread);
+  if (result.files.empty()) {
+    error("Nothing packed: no file of " + where + " could be read - " + archiveText +
+          " not written");
+    return 1;
+  }
+  std::string summary = archiveText + ": " + pkzip::counted(result.files.size(), "file", "files") +
+                        " packed from " + where;
+  if (!result.unread.empty()) {
+    summary += ", " + pkzip::counted(result.unread.size(), "file", "files") + " not read";
+  }
+  summary += ", " + pkzip::counted(result.entries, "entry", "entries") + " in all";
+  pkzip::writeLines(stdout, summary);
+  return result.unread.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -103,15 +100,20 @@ int main(int argc, char** argv) {
   }
   pc::Bytes tail = dosexec::joinArguments(argc, argv);
   const std::vector<pc::Bytes> words = dosexec::splitWords(tail);
+  if (!words.empty() && words[0].starts_with('-')) {
+    error("pkzip: unknown option " + words[0]);
+    error(usage);
+    return 1;
+  }
   if (words.size() != 1) {
-    std::fputs("Usage: pkzip NAME.ZIP  (packs every file of the current directory)\n", stderr);
+    error(usage);
     return 1;
   }
   try {
     dosfs::DriveSession session;
     return pack(session, words[0]);
-  } catch (const dosfs::DriveError& error) {
-    std::fprintf(stderr, "pkzip: %s\n", error.what());
+  } catch (const dosfs::DriveError& failure) {
+    error(std::string("pkzip: ") + failure.what());
     return 1;
   }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <fstream>
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "dosfs/Drives.h"
 #include "tests/support/ShellFixture.h"
@@ -66,25 +69,43 @@ class ZipTest : public kvtest::ShellFixture {
   }
 };
 
-TEST_F(ZipTest, PacksExactlyTheRegularFilesOfTheCurrentDirectory) {
+TEST_F(ZipTest, PacksTheFilesOfTheCurrentDirectoryAndTheFilesItsLinksName) {
+  fs::create_directory_symlink(tree.path("c/KV/SUB"), tree.path("c/KV/SUBLINK"));
+  tree.file("c/KV/NOISE.BIN", noise(3000));
+  tree.file("c/KV/EMPTY.TXT", "");
   const auto run = pkzip("MAIN.ZIP");
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
   const std::string archive = tree.path("c/KV/MAIN.ZIP");
   expectUnzipTestPasses(archive);
   const auto entries = entriesOf(archive);
-  ASSERT_EQ(entries.size(), 3u);
-  for (const char* name : {"CONFIG.SYS", "LOG.TXT", "USERS.DAT"}) {
+  ASSERT_EQ(entries.size(), 6u);
+  // Deflated where that makes it smaller, else stored; a link under its own name
+  // with its target's data.
+  const std::map<std::string, std::pair<int, std::string>> expected = {
+      {"CONFIG.SYS", {ZIP_CM_STORE, "FILES=30\n"}},
+      {"EMPTY.TXT", {ZIP_CM_STORE, ""}},
+      {"LINK.DAT", {ZIP_CM_DEFLATE, readFile(tree.path("c/KV/USERS.DAT"))}},
+      {"LOG.TXT", {ZIP_CM_DEFLATE, text("log line ", 200)}},
+      {"NOISE.BIN", {ZIP_CM_STORE, noise(3000)}},
+      {"USERS.DAT", {ZIP_CM_DEFLATE, text("user record ", 500)}},
+  };
+  for (const auto& [name, entry] : expected) {
     SCOPED_TRACE(name);
     ASSERT_EQ(entries.count(name), 1u);
-    EXPECT_EQ(entries.at(name).first, ZIP_CM_DEFLATE);
-    EXPECT_EQ(entries.at(name).second, readFile(tree.path(std::string("c/KV/") + name)));
+    EXPECT_EQ(entries.at(name).first, entry.first);
+    EXPECT_EQ(entries.at(name).second, entry.second);
   }
   EXPECT_NE(run.out.find("  packing  USERS.DAT: 7890 -> "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("C:\\KV\\MAIN.ZIP: 3 files packed from C:\\KV, 3 entries in all\n"),
+  EXPECT_NE(run.out.find("  packing  NOISE.BIN: 3000 -> 3000 bytes (0% saved)\n"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{"CONFIG.SYS", "LINK.DAT", "LOG.TXT",
-                                                       "MAIN.ZIP", "SUB", "USERS.DAT"}));
+  EXPECT_NE(run.out.find("C:\\KV\\MAIN.ZIP: 6 files packed from C:\\KV, 6 entries in all\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(listing("c/KV"),
+            (std::vector<std::string>{"CONFIG.SYS", "EMPTY.TXT", "LINK.DAT", "LOG.TXT", "MAIN.ZIP",
+                                      "NOISE.BIN", "SUB", "SUBLINK", "USERS.DAT"}));
 }
 
 TEST_F(ZipTest, AddsToTheArchiveThatIsThereReplacingSameNamedEntries) {
@@ -99,8 +120,9 @@ TEST_F(ZipTest, AddsToTheArchiveThatIsThereReplacingSameNamedEntries) {
   const std::string archive = tree.path("c/KV/MAIN.ZIP");
   expectUnzipTestPasses(archive);
   const auto entries = entriesOf(archive);
-  ASSERT_EQ(entries.size(), 4u);
+  ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries.at("USERS.DAT").second, "changed\n");
+  EXPECT_EQ(entries.at("LINK.DAT").second, "changed\n");
   EXPECT_EQ(entries.at("LOG.TXT").second, text("log line ", 200));  // kept from before
   EXPECT_EQ(entries.at("NEW.TXT").second, "new\n");
   EXPECT_EQ(entries.count("MAIN.ZIP"), 0u);
@@ -141,7 +163,130 @@ TEST_F(ZipTest, RunsThroughTheInterpreterAlongThePath) {
   const auto run = command("PKZIP MAIN.ZIP", "", options);
   EXPECT_EQ(run.status, 0) << run.err;
   expectUnzipTestPasses(tree.path("c/KV/MAIN.ZIP"));
-  EXPECT_EQ(entriesOf(tree.path("c/KV/MAIN.ZIP")).size(), 3u);
+  EXPECT_EQ(entriesOf(tree.path("c/KV/MAIN.ZIP")).size(), 4u);
+}
+
+// A file the archiver may not read: permission bits hold only for an unprivileged
+// user, so the tree is opened to one and the archiver runs as it (from a copy that
+// it can reach) when the tests run as root.
+TEST_F(ZipTest, AFileThatCannotBeReadIsNamedAndTheRestIsPacked) {
+  fs::permissions(tree.root(), fs::perms(0755));
+  for (const char* directory : {"c", "c/KV"})
+    fs::permissions(tree.path(directory), fs::perms(0777));
+  for (const char* file : {"USERS.DAT", "CONFIG.SYS", "LOG.TXT"}) {
+    fs::permissions(tree.path(std::string("c/KV/") + file), fs::perms(0644));
+  }
+  const fs::path bin = tree.path("bin");
+  fs::create_directory(bin);
+  fs::copy_file(KV_BIN_DIR "/pkzip", bin / "pkzip");
+  fs::permissions(bin, fs::perms(0755));
+  fs::permissions(bin / "pkzip", fs::perms(0755));
+  kvtest::ProcessOptions options;
+  options.unprivileged = true;
+  options.directory = tree.path("c/KV");
+  options.environment = {{"KVDOS_STATE", std::nullopt}};  // the test's own is private
+  auto pack = [&] { return kvtest::runProcess((bin / "pkzip").string(), {"MAIN.ZIP"}, options); };
+
+  ASSERT_EQ(pack().status, 0);
+  tree.file("c/KV/LOG.TXT", "new log\n", fs::perms(0644));
+  fs::permissions(tree.path("c/KV/USERS.DAT"), fs::perms(0));
+  const auto run = pack();
+  fs::permissions(tree.path("c/KV/USERS.DAT"), fs::perms(0644));
+  if (::geteuid() != 0 && ::access(tree.path("c/KV/USERS.DAT").c_str(), R_OK) == 0) {
+    GTEST_SKIP() << "this user reads files without read permission";
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "  cannot read LINK.DAT: Permission denied - not packed\n"
+            "  cannot read USERS.DAT: Permission denied - not packed\n");
+  EXPECT_NE(run.out.find("  updating LOG.TXT: 8 -> "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("C:\\KV\\MAIN.ZIP: 2 files packed from C:\\KV, 2 files not read, 4 "
+                         "entries in all\n"),
+            std::string::npos)
+      << run.out;
+  const std::string archive = tree.path("c/KV/MAIN.ZIP");
+  expectUnzipTestPasses(archive);
+  const auto entries = entriesOf(archive);
+  EXPECT_EQ(entries.at("LOG.TXT").second, "new log\n");
+  // The entry packed before is kept: nothing that was backed up is lost.
+  EXPECT_EQ(entries.at("USERS.DAT").second, text("user record ", 500));
+  EXPECT_EQ(entries.at("LINK.DAT").second, text("user record ", 500));
+}
+
+TEST_F(ZipTest, ALinkWhoseTargetIsGoneIsNamedAndNothingPackedIsAFailure) {
+  tree.directory("c/KV/ONLY");
+  fs::create_symlink(tree.path("c/KV/ONLY/GONE.DAT"), tree.path("c/KV/ONLY/LOST.DAT"));
+  session->setDirectory('C', {"KV", "ONLY"});
+  const auto nothing = pkzip("ONLY.ZIP");
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.out, "");
+  EXPECT_EQ(nothing.err,
+            "  cannot read LOST.DAT: No such file or directory - not packed\n"
+            "Nothing packed: no file of C:\\KV\\ONLY could be read - C:\\KV\\ONLY\\ONLY.ZIP not\n"
+            "  written\n");
+  EXPECT_EQ(listing("c/KV/ONLY"), std::vector<std::string>{"LOST.DAT"});
+
+  tree.file("c/KV/ONLY/HERE.TXT", "here\n");
+  const auto some = pkzip("ONLY.ZIP");
+  EXPECT_EQ(some.status, 1);
+  EXPECT_EQ(some.err, "  cannot read LOST.DAT: No such file or directory - not packed\n");
+  EXPECT_EQ(some.out,
+            "  packing  HERE.TXT: 5 -> 5 bytes (0% saved)\n"
+            "C:\\KV\\ONLY\\ONLY.ZIP: 1 file packed from C:\\KV\\ONLY, 1 file not read, 1 entry in\n"
+            "  all\n");
+  EXPECT_EQ(entriesOf(tree.path("c/KV/ONLY/ONLY.ZIP")).at("HERE.TXT").second, "here\n");
+}
+
+TEST_F(ZipTest, ALeadingDashIsAnOptionItDoesNotHave) {
+  for (const char* option : {"-x", "--bogus", "-"}) {
+    SCOPED_TRACE(option);
+    const auto run = pkzip(option);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              std::string("pkzip: unknown option ") + option +
+                  "\nUsage: pkzip NAME.ZIP  (packs every file of the current directory)\n");
+  }
+  EXPECT_EQ(listing("c/KV"),
+            (std::vector<std::string>{"CONFIG.SYS", "LINK.DAT", "LOG.TXT", "SUB", "USERS.DAT"}));
+}
+
+// On an 80-column screen a line of 80 would wrap: a long name is shortened in the
+// middle, a long summary is broken at a space.
+TEST_F(ZipTest, NoOutputLineIsLongerThan79Columns) {
+  const std::string deep = "DIRECTORY.NUMBER.ONE";
+  tree.file("c/" + deep + "/" + deep + "/" + std::string(150, 'L') + ".TXT", text("line ", 100));
+  tree.file("c/" + deep + "/" + deep + "/SHORT.TXT", text("line ", 100));
+  session->setDirectory('C', {deep, deep});
+  const auto run = pkzip("AN.ARCHIVE.WITH.A.LONG.NAME");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_LE(line.size(), 79u) << line;
+  }
+  EXPECT_EQ(count, 5) << run.out;  // the summary takes three
+  EXPECT_NE(run.out.find("  packing  LLLL"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("L...L"), std::string::npos) << run.out;
+  const auto entries =
+      entriesOf(tree.path("c/" + deep + "/" + deep + "/AN.ARCHIVE.WITH.A.LONG.NAME"));
+  EXPECT_EQ(entries.count(std::string(150, 'L') + ".TXT"), 1u);
+}
+
+// A file too big to be read whole is streamed by libzip instead, in little memory.
+TEST_F(ZipTest, PacksAFileTooBigToHoldInMemory) {
+  {
+    std::ofstream big(tree.path("c/KV/HUGE.DAT"), std::ios::binary);
+    big << "start";
+  }
+  fs::resize_file(tree.path("c/KV/HUGE.DAT"), (65u << 20) + 3);  // sparse: zeros
+  const auto run = pkzip("MAIN.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  packing  HUGE.DAT: 68157443 -> "), std::string::npos) << run.out;
+  expectUnzipTestPasses(tree.path("c/KV/MAIN.ZIP"));
+  const auto entries = entriesOf(tree.path("c/KV/MAIN.ZIP"));
+  EXPECT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries.at("HUGE.DAT").second.substr(0, 5), "start");
+  EXPECT_EQ(entries.at("HUGE.DAT").second.size(), (65u << 20) + 3);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#include "pkzip/FileDeflater.h"
+
+#include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace pkzip {
+
+namespace {
+
+// Closes the descriptor at the end of the scope.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+PackedData unreadable(int error) {
+  PackedData data;
+  data.problem = std::strerror(error);
+  return data;
+}
+
+}  // namespace
+
+void FileDeflater::Buffer::reserve(std::size_t size) {
+  if (size <= capacity) return;
+  data.reset();
+  data.reset(new unsigned char[size]);
+  capacity = size;
+}
+
+FileDeflater::FileDeflater(int level) : compressor_(libdeflate_alloc_compressor(level)) {
+  if (compressor_ == nullptr) throw std::bad_alloc();
+}
+
+FileDeflater::~FileDeflater() {
+  libdeflate_free_compressor(compressor_);
+}
+
+// Reads until the end of the file, growing the buffer past the expected size when
+// the file has grown since it was listed.
+bool FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
+  input_.reserve(expected + 1);
+  got = 0;
+  for (;;) {
+    if (got == input_.capacity) {
+      Buffer larger;
+      larger.reserve(input_.capacity * 2);
+      std::memcpy(larger.data.get(), input_.data.get(), got);
+      input_ = std::move(larger);
+    }
+    const ssize_t n = ::read(fd, input_.data.get() + got, input_.capacity - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    got += static_cast<std::size_t>(n);
+  }
+}
+
+PackedData FileDeflater::pack(const std::string& path) {
+  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+  if (file.fd < 0) return unreadable(errno);
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) return unreadable(errno);
+  std::size_t size = 0;
+  if (!readAll(file.fd, static_cast<std::size_t>(info.st_size), size)) return unreadable(errno);
+
+  PackedData data;
+  data.readable = true;
+  data.size = size;
+  data.mode = info.st_mode;
+  data.modified = info.st_mtime;
+  const unsigned char* in = input_.data.get();
+  data.crc = libdeflate_crc32(0, in, size);
+  output_.reserve(libdeflate_deflate_compress_bound(compressor_, size));
+  const std::size_t deflated =
+      libdeflate_deflate_compress(compressor_, in, size, output_.data.get(), output_.capacity);
+  data.stored = deflated == 0 || deflated >= size;
+  const unsigned char* kept = data.stored ? in : output_.data.get();
+  data.bytes.assign(kept, kept + (data.stored ? size : deflated));
+  return data;
+}
+
+}  // namespace pkzip
