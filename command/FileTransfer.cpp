@@ -45,8 +45,8 @@ class Descriptor {
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
   // Result: 0 or the errno of close.
-  int close() {
-    const int result = ::close(fd_) == 0 ? 0 : errno;
+  int close(int (*closer)(int) = ::close) {
+    const int result = closer(fd_) == 0 ? 0 : errno;
     fd_ = -1;
     return result;
   }
@@ -63,6 +63,7 @@ bool syncDirectory(const std::string& directory) {
 }
 
 CopyTamper copyTamper = nullptr;
+CopyClose copyClose = nullptr;
 
 // Reads up to size bytes at offset, fewer only at the end of the file. Result: the
 // count, or -1 with errno set.
@@ -143,7 +144,7 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
     ::unlink(temporary.c_str());
     return result;
   }
-  if (const int error = out.close(); error != 0) {
+  if (const int error = out.close(copyClose != nullptr ? copyClose : ::close); error != 0) {
     // The copy cannot be trusted; the source is still whole.
     ::unlink(target.c_str());
     return {writeOutcome(error), error};
@@ -157,6 +158,10 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
 
 void setCopyTamperForTesting(CopyTamper tamper) {
   copyTamper = tamper;
+}
+
+void setCopyCloseForTesting(CopyClose close) {
+  copyClose = close;
 }
 
 MoveResult moveFile(const dosfs::Drives& drives, char sourceDrive, const std::string& source,

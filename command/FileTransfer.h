@@ -43,4 +43,9 @@ MoveResult moveFile(const dosfs::Drives& drives, char sourceDrive, const std::st
 using CopyTamper = void (*)(int copy);
 void setCopyTamperForTesting(CopyTamper tamper);
 
+// Test seam: when set, closes the copy in place of close(2), so a test can make the
+// close fail as a medium that writes late can. Result and errno as close(2).
+using CopyClose = int (*)(int copy);
+void setCopyCloseForTesting(CopyClose close);
+
 }  // namespace command

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "command/Commands.h"
 #include "command/FileTransfer.h"
+#include "tests/support/ShellFixture.h"
 #include "tests/support/TempTree.h"
 
 namespace command {
@@ -61,6 +67,45 @@ TEST_F(FileTransferTest, VerifiedCopyMovesAndUnverifiedOneIsNeverReadBack) {
             MoveOutcome::moved);
   EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
   EXPECT_FALSE(fs::exists(moved));
+}
+
+// What a medium that writes late does: the close reports the write that failed.
+int closeFailing(int copy) {
+  ::close(copy);
+  errno = EIO;
+  return -1;
+}
+
+class FailingCloseTest : public kvtest::ShellFixture {
+ protected:
+  FailingCloseTest() { setCopyCloseForTesting(&closeFailing); }
+  ~FailingCloseTest() override { setCopyCloseForTesting(nullptr); }
+};
+
+// Everything a stream received, from its start.
+std::string contents(std::FILE* stream) {
+  std::rewind(stream);
+  std::string all;
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream))
+    all.push_back(static_cast<char>(c));
+  return all;
+}
+
+TEST_F(FailingCloseTest, CopyAcrossDrivesWhoseCloseFailsIsAFailedMoveThatKeepsTheSource) {
+  tree.file("c/KV/MAIN.ZIP", std::string(70000, 'm'));
+  session->setDirectory('C', {"KV"});
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(out != nullptr && err != nullptr);
+  CommandContext context{*session, out, err, stdin};
+  EXPECT_EQ(moveFiles(context, "MAIN.ZIP A:"), 1);
+  EXPECT_EQ(contents(out), "");
+  EXPECT_EQ(contents(err), "Cannot write A:\\MAIN.ZIP (" + std::string(std::strerror(EIO)) +
+                               ") - MAIN.ZIP stays in C:\\KV\n");
+  std::fclose(out);
+  std::fclose(err);
+  EXPECT_EQ(kvtest::readFile(tree.path("c/KV/MAIN.ZIP")), std::string(70000, 'm'));
+  EXPECT_TRUE(listing("a").empty());  // neither the copy nor its temporary
 }
 
 }  // namespace
