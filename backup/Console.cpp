@@ -67,8 +67,8 @@ void Console::clearScreen() {
   scrollPending_ = false;
   pc::Display& d = machine_.display;
   pc::Attribute a = cellAttribute();
-  d.fill({1, 1}, {height_ - 1, width_}, ' ', a);
-  d.fill({height_, 1}, {height_, width_}, ' ', a);
+  // The window and row H in one fill, so that a terminal clears them at once.
+  d.fill({1, 1}, {height_, width_}, ' ', a);
   if (labelLine_) {
     for (int k = 1; k <= width_ / 8; ++k) {
       std::string number = std::to_string(k);

@@ -30,9 +30,14 @@ int openTerminal() {
   return fd;
 }
 
-Geometry terminalGeometry(int fd) {
+winsize terminalSize(int fd) {
   winsize ws{};
-  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return geometryFor(0, 0);
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return winsize{};
+  return ws;
+}
+
+Geometry terminalGeometry(int fd) {
+  winsize ws = terminalSize(fd);
   return geometryFor(ws.ws_col, ws.ws_row);
 }
 
@@ -48,7 +53,7 @@ HostMachine::HostMachine()
       modes_(tty_.get()),
       signals_(tty_.get(), modes_.saved()),
       sink_(tty_.get()),
-      display_(sink_, geometry_),
+      display_(sink_, geometry_, {1, 1}, terminalSize(tty_.get()).ws_col),
       pump_(tty_.get(), signals_.signalFd(),
             escapeDelayFrom(std::getenv("ESCDELAY"), InputPump::defaultEscapeDelay)),
       wait_(display_, pump_, &modes_),

@@ -16,4 +16,9 @@ int ansiColour(int pcColour);
 // attribute holds, and blink (5) for bit 7.
 std::string sgrFor(Attribute attribute);
 
+// The shortest SGR sequence that turns a terminal showing from (set by sgrFor or
+// sgrChange) into one showing to: only the foreground and blink that differ; empty
+// when nothing does.
+std::string sgrChange(Attribute from, Attribute to);
+
 }  // namespace pc::host

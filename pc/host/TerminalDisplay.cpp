@@ -13,8 +13,16 @@ constexpr Attribute startAttribute = 0x07;
 // point does not hold an unbounded buffer.
 constexpr std::size_t spillSize = 64 * 1024;
 
+std::string csi(int n, char final) {
+  return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+}
+
+// Cursor Position with the parameters that are 1 left out: "ESC[H", "ESC[5H", "ESC[;7H".
 std::string cup(Position at) {
-  return "\x1b[" + std::to_string(at.row) + ";" + std::to_string(at.column) + "H";
+  std::string s = "\x1b[";
+  if (at.row != 1) s += std::to_string(at.row);
+  if (at.column != 1) s += ";" + std::to_string(at.column);
+  return s + "H";
 }
 
 }  // namespace
@@ -30,9 +38,11 @@ Geometry geometryFor(int terminalColumns, int terminalRows) {
   return Geometry{80, terminalRows};
 }
 
-TerminalDisplay::TerminalDisplay(TerminalSink& sink, Geometry geometry, Position cursor)
+TerminalDisplay::TerminalDisplay(TerminalSink& sink, Geometry geometry, Position cursor,
+                                 int terminalColumns)
     : sink_(sink),
       geometry_(geometry),
+      terminalColumns_(terminalColumns > 0 ? terminalColumns : geometry.columns),
       cells_(static_cast<std::size_t>(geometry.columns * geometry.rows), Cell{' ', startAttribute}),
       cursor_(clamp(cursor)) {}
 
@@ -55,54 +65,141 @@ Cell TerminalDisplay::cellAt(Position at) const {
   return cells_[static_cast<std::size_t>((at.row - 1) * geometry_.columns + (at.column - 1))];
 }
 
+// A move made of line feeds or Cursor Up and column steps, where the terminal's state
+// allows one: line feeds only when none of them meets the bottom of the scroll region
+// (it would scroll), and from past the last column only after a carriage return or
+// with an absolute column.
+std::optional<std::string> TerminalDisplay::relativeMove(Position from, Position to) const {
+  bool past = from.column > geometry_.columns;
+  std::string s;
+  int column = from.column;
+  if (to.row < from.row) {
+    // Cursor Up stops at the region's top when it starts inside the region.
+    if (!terminalRegion_ || (from.row >= terminalRegion_->top && to.row < terminalRegion_->top)) {
+      return std::nullopt;
+    }
+    s = csi(from.row - to.row, 'A');
+  } else if (to.row > from.row) {
+    if (!terminalRegion_) return std::nullopt;
+    if (terminalRegion_->bottom >= from.row && terminalRegion_->bottom < to.row) {
+      return std::nullopt;
+    }
+    if (past || to.column == 1) {
+      s += '\r';
+      column = 1;
+      past = false;
+    }
+    s.append(static_cast<std::size_t>(to.row - from.row), '\n');
+  }
+  if (column == to.column && !past) return s;
+  if (to.column == 1) return s + '\r';
+  std::string absolute = csi(to.column, 'G');
+  if (past) return s + absolute;
+  std::string step = to.column > column ? csi(to.column - column, 'C')
+                     : column - to.column <= 3
+                         ? std::string(static_cast<std::size_t>(column - to.column), '\b')
+                         : csi(column - to.column, 'D');
+  return s + (step.size() < absolute.size() ? step : absolute);
+}
+
 void TerminalDisplay::moveTo(Position at) {
   if (terminalCursor_ == at) return;
-  out_ += cup(at);
+  std::string move = cup(at);
+  if (terminalCursor_) {
+    std::optional<std::string> relative = relativeMove(*terminalCursor_, at);
+    if (relative && relative->size() < move.size()) move = *relative;
+  }
+  out_ += move;
   terminalCursor_ = at;
 }
 
 void TerminalDisplay::useAttribute(Attribute attribute) {
   if (terminalAttribute_ == attribute) return;
-  out_ += sgrFor(attribute);
+  out_ += terminalAttribute_ ? sgrChange(*terminalAttribute_, attribute) : sgrFor(attribute);
   terminalAttribute_ = attribute;
+  terminalDefaultColours_ = false;
 }
 
-void TerminalDisplay::emitCursorShape(CursorShape shape) {
-  if (terminalShape_ == shape) return;
-  switch (shape) {
-    case CursorShape::Hidden:
-      out_ += "\x1b[?25l";
-      break;
-    case CursorShape::Underline:
-      out_ += "\x1b[3 q\x1b[?25h";
-      break;
-    case CursorShape::HalfBlock:
-      out_ += "\x1b[1 q\x1b[?25h";
-      break;
-    case CursorShape::Block:
-      out_ += "\x1b[2 q\x1b[?25h";
-      break;
+// Setting the region homes the terminal's cursor.
+void TerminalDisplay::useRegion(Region region) {
+  if (terminalRegion_ == region) return;
+  if (region == Region{1, geometry_.rows}) {
+    out_ += "\x1b[r";
+  } else {
+    out_ += "\x1b[" + std::to_string(region.top) + ";" + std::to_string(region.bottom) + "r";
   }
-  terminalShape_ = shape;
+  terminalRegion_ = region;
+  terminalCursor_ = Position{1, 1};
+}
+
+void TerminalDisplay::showCursor(bool visible) {
+  if (terminalVisible_ == visible) return;
+  out_ += visible ? "\x1b[?25h" : "\x1b[?25l";
+  terminalVisible_ = visible;
+}
+
+// The terminal's cursor as the display's: placed, shaped and shown, or hidden.
+void TerminalDisplay::settleCursor() {
+  if (shapeSet_ && shape_ == CursorShape::Hidden) {
+    showCursor(false);
+    return;
+  }
+  if (placed_ || terminalCursor_) moveTo(cursor_);
+  if (!shapeSet_) return;
+  if (terminalShape_ != shape_) {
+    switch (shape_) {
+      case CursorShape::HalfBlock:
+        out_ += "\x1b[1 q";
+        break;
+      case CursorShape::Block:
+        out_ += "\x1b[2 q";
+        break;
+      default:
+        out_ += "\x1b[3 q";
+        break;
+    }
+    terminalShape_ = shape_;
+  }
+  showCursor(true);
 }
 
 // Pre: the run lies inside the row; the attribute is in use.
 void TerminalDisplay::putGlyphs(int row, int column, BytesView text) {
   moveTo({row, column});
   for (std::size_t i = 0; i < text.size(); ++i) appendUtf8(out_, cp437ToUnicode(byteAt(text, i)));
-  int next = column + static_cast<int>(text.size());
   // After the last column the terminal waits to wrap (or, when wider, stands past
-  // our screen): the next output addresses the cursor afresh.
-  if (next > geometry_.columns) {
-    terminalCursor_.reset();
-  } else {
-    terminalCursor_ = Position{row, next};
-  }
+  // our screen).
+  terminalCursor_ = Position{row, column + static_cast<int>(text.size())};
   maybeSpill();
+}
+
+// Blanks in the colours in use (background-colour erase). Erasing to the end of the
+// line or screen only where that is the end of our screen too.
+void TerminalDisplay::eraseRows(int from, int to, int left, int right) {
+  bool fullWidth = left == 1 && right == geometry_.columns && terminalColumns_ == geometry_.columns;
+  if (fullWidth && from == 1 && to == geometry_.rows) {
+    out_ += "\x1b[2J";  // the cursor stays
+    return;
+  }
+  if (fullWidth && to == geometry_.rows) {
+    moveTo({from, 1});
+    out_ += "\x1b[J";
+    return;
+  }
+  for (int row = from; row <= to; ++row) {
+    moveTo({row, left});
+    // Erase in Line to its end, or Erase Characters: exactly the cells asked for; the
+    // cursor does not move.
+    out_ += right == geometry_.columns && terminalColumns_ == geometry_.columns
+                ? std::string("\x1b[K")
+                : csi(right - left + 1, 'X');
+    maybeSpill();
+  }
 }
 
 void TerminalDisplay::maybeSpill() {
   if (out_.size() < spillSize) return;
+  if (shapeSet_ && shape_ == CursorShape::Hidden) showCursor(false);
   sink_.write(out_);
   out_.clear();
 }
@@ -111,16 +208,17 @@ void TerminalDisplay::setMode(int mode) {
   if ((mode & keepVideoMemory) == 0) {
     fill({1, 1}, {geometry_.rows, geometry_.columns}, ' ', startAttribute);
   }
-  cursor_ = {1, 1};
+  moveCursor({1, 1});
 }
 
 void TerminalDisplay::moveCursor(Position at) {
   cursor_ = clamp(at);
+  placed_ = true;
 }
 
 void TerminalDisplay::setCursorShape(CursorShape shape) {
   shape_ = shape;
-  emitCursorShape(shape);
+  shapeSet_ = true;
 }
 
 void TerminalDisplay::write(Position at, BytesView text, Attribute attribute) {
@@ -130,6 +228,7 @@ void TerminalDisplay::write(Position at, BytesView text, Attribute attribute) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     shadow(at.row, at.column + static_cast<int>(i)) = Cell{byteAt(text, i), attribute};
   }
+  placed_ = true;
   useAttribute(attribute);
   putGlyphs(at.row, at.column, text);
 }
@@ -143,24 +242,19 @@ void TerminalDisplay::fill(Position topLeft, Position bottomRight, std::uint8_t 
       topLeft.column > geometry_.columns) {
     return;
   }
-  int width = to.column - from.column + 1;
-  bool blank = character == ' ' || character == 0x00;
-  Bytes run(blank ? 0 : static_cast<std::size_t>(width), static_cast<char>(character));
-  useAttribute(attribute);
   for (int row = from.row; row <= to.row; ++row) {
     for (int column = from.column; column <= to.column; ++column) {
       shadow(row, column) = Cell{character, attribute};
     }
-    if (blank) {
-      // Erase Characters: blanks in the current colours (background-colour erase),
-      // exactly the cells asked for, and the cursor does not move.
-      moveTo({row, from.column});
-      out_ += "\x1b[" + std::to_string(width) + "X";
-      maybeSpill();
-    } else {
-      putGlyphs(row, from.column, run);
-    }
   }
+  placed_ = true;
+  useAttribute(attribute);
+  if (character == ' ' || character == 0x00) {
+    eraseRows(from.row, to.row, from.column, to.column);
+    return;
+  }
+  Bytes run(static_cast<std::size_t>(to.column - from.column + 1), static_cast<char>(character));
+  for (int row = from.row; row <= to.row; ++row) putGlyphs(row, from.column, run);
 }
 
 void TerminalDisplay::scrollUp(int top, int bottom, Attribute fill) {
@@ -175,19 +269,27 @@ void TerminalDisplay::scrollUp(int top, int bottom, Attribute fill) {
   for (int column = 1; column <= geometry_.columns; ++column)
     shadow(bottom, column) = Cell{' ', fill};
 
+  placed_ = true;
+  // The colours are set first so that a terminal's background-colour erase matches.
   useAttribute(fill);
-  if (top < bottom) {
-    // A line feed at the bottom margin of the region scrolls just the region; the
-    // colours are set first so that a terminal's background-colour erase matches.
-    out_ += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
-    out_ += cup({bottom, 1});
-    out_ += '\n';
-    out_ += "\x1b[r";  // also homes the terminal's cursor
-    terminalCursor_.reset();
+  if (top == bottom) {
+    eraseRows(bottom, bottom, 1, geometry_.columns);
+    return;
+  }
+  // A line feed at the bottom of the scroll region scrolls just the region. The
+  // region stays set for the next scroll; it is reset before a child runs and at the
+  // end (and a fatal signal resets it).
+  useRegion({top, bottom});
+  if (terminalCursor_ && terminalCursor_->row == bottom) {
+    if (terminalCursor_->column > geometry_.columns) {
+      out_ += '\r';
+      terminalCursor_->column = 1;
+    }
   } else {
     moveTo({bottom, 1});
-    out_ += "\x1b[" + std::to_string(geometry_.columns) + "X";
   }
+  out_ += '\n';
+  maybeSpill();
 }
 
 void TerminalDisplay::beep() {
@@ -200,24 +302,46 @@ void TerminalDisplay::flush() {
 }
 
 void TerminalDisplay::flushOutput() {
-  if (shape_ != CursorShape::Hidden) moveTo(cursor_);
+  settleCursor();
   if (out_.empty()) return;
   sink_.write(out_);
   out_.clear();
 }
 
+// Resets a scroll region the display has set, keeping the cursor where it is (saved
+// and restored around the reset, which homes it).
+void TerminalDisplay::resetRegion() {
+  if (!terminalRegion_ || *terminalRegion_ == Region{1, geometry_.rows}) return;
+  if (terminalCursor_) {
+    out_ +=
+        "\x1b"
+        "7\x1b[r\x1b"
+        "8";
+    terminalRegion_ = Region{1, geometry_.rows};
+  } else {
+    useRegion({1, geometry_.rows});
+  }
+}
+
 void TerminalDisplay::handOver() {
-  out_ += "\x1b[0m";
+  resetRegion();
+  if (!terminalDefaultColours_) out_ += "\x1b[0m";
   terminalAttribute_.reset();
+  terminalDefaultColours_ = true;
   shape_ = CursorShape::Underline;
-  emitCursorShape(CursorShape::Underline);
+  shapeSet_ = true;
+  placed_ = true;
   flushOutput();
+  // The child moves the cursor; the display leaves it where the child puts it.
+  terminalCursor_.reset();
+  placed_ = false;
 }
 
 void TerminalDisplay::takeBack(std::optional<Position> reported) {
   terminalAttribute_.reset();
-  terminalShape_.reset();
   terminalCursor_.reset();
+  // Handed over without a region; a child that sets one resets it.
+  terminalRegion_ = Region{1, geometry_.rows};
   if (!reported) return;
   cursor_ = clamp(*reported);
   if (cursor_ == *reported) terminalCursor_ = cursor_;
@@ -225,12 +349,17 @@ void TerminalDisplay::takeBack(std::optional<Position> reported) {
 
 void TerminalDisplay::redraw() {
   out_.clear();
+  // Nothing is known of the terminal any more.
   terminalAttribute_.reset();
   terminalShape_.reset();
-  terminalCursor_.reset();
-  emitCursorShape(CursorShape::Hidden);
+  terminalVisible_.reset();
+  showCursor(false);
   // Default colours for what lies beyond the screen on a wider terminal.
   out_ += "\x1b[r\x1b[0m\x1b[2J";
+  terminalRegion_ = Region{1, geometry_.rows};
+  terminalCursor_ = Position{1, 1};
+  terminalDefaultColours_ = true;
+  placed_ = true;
   for (int row = 1; row <= geometry_.rows; ++row) {
     int column = 1;
     while (column <= geometry_.columns) {
@@ -246,15 +375,17 @@ void TerminalDisplay::redraw() {
       column = end;
     }
   }
-  emitCursorShape(shape_);
+  // The cursor's shape, place and visibility follow at the flush.
 }
 
 void TerminalDisplay::finish() {
-  out_ += "\x1b[0m";
+  resetRegion();
+  if (!terminalDefaultColours_) out_ += "\x1b[0m";
   terminalAttribute_.reset();
-  moveTo(cursor_);
+  if (placed_ || terminalCursor_) moveTo(cursor_);
   out_ += "\x1b[0 q\x1b[?25h";
   terminalShape_.reset();
+  terminalVisible_ = true;
   sink_.write(out_);
   out_.clear();
 }

@@ -28,7 +28,7 @@ std::string hex(unsigned v) {
 }  // namespace
 
 SimDos::SimDos(EventLog& log, SimDisplay& display, SimKeyboard& keyboard)
-    : log_(log), display_(display), keyboard_(keyboard) {}
+    : log_(log), console_(&display), keyboard_(keyboard) {}
 
 std::uint16_t SimDos::exec(const Bytes& program, const Bytes& commandTail) {
   log_.add("dos.exec");
@@ -124,7 +124,7 @@ DeviceInfo SimDos::deviceInfo(int handle) {
 
 std::uint16_t SimDos::directConsoleOutput(std::uint8_t byte) {
   if (!standardOutputRedirected) {
-    teletype(display_, byte);
+    teletype(*console_, byte);
     return 0;
   }
   return writeStandardOutput(BytesView(reinterpret_cast<const char*>(&byte), 1));
@@ -139,7 +139,7 @@ std::optional<std::uint8_t> SimDos::readStandardInput() {
 std::uint16_t SimDos::writeStandardOutput(BytesView bytes) {
   if (standardOutputError != 0) return standardOutputError;
   if (!standardOutputRedirected) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) teletype(display_, byteAt(bytes, i));
+    for (std::size_t i = 0; i < bytes.size(); ++i) teletype(*console_, byteAt(bytes, i));
     return 0;
   }
   standardOutput.append(bytes);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "pc/Display.h"
 #include "pc/Dos.h"
 #include "pc/MemoryArena.h"
 
@@ -40,6 +41,9 @@ struct SimFile {
 class SimDos : public Dos {
  public:
   SimDos(EventLog& log, SimDisplay& display, SimKeyboard& keyboard);
+  // Console output (what DOS writes, children's text included) goes to display from
+  // now on, for tests that put a wrapper around the simulated display.
+  void setConsole(Display& display) { console_ = &display; }
 
   DosVersion version() override { return version_; }
   std::vector<Bytes> environment() override { return environment_; }
@@ -99,7 +103,7 @@ class SimDos : public Dos {
 
  private:
   EventLog& log_;
-  SimDisplay& display_;
+  Display* console_;
   SimKeyboard& keyboard_;
   MemoryArena arena_;
   bool breakChecking_ = false;

@@ -1,77 +1,14 @@
 #include <gtest/gtest.h>
-#include <vterm.h>
 
-#include <memory>
 #include <random>
 #include <string>
 
-#include "pc/host/Cp437.h"
+#include "TerminalEmulator.h"
 #include "pc/host/Sgr.h"
 #include "pc/host/TerminalDisplay.h"
 
 namespace pc::host {
 namespace {
-
-class StringSink : public TerminalSink {
- public:
-  void write(std::string_view bytes) override { written += bytes; }
-  std::string take() { return std::exchange(written, {}); }
-  std::string written;
-};
-
-// A terminal emulator to play the display's output on.
-class Emulator {
- public:
-  Emulator(int rows, int columns) : vt_(vterm_new(rows, columns), vterm_free) {
-    vterm_set_utf8(vt_.get(), 1);
-    screen_ = vterm_obtain_screen(vt_.get());
-    vterm_screen_reset(screen_, 1);
-  }
-  void feed(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
-  VTermScreenCell cell(int row, int column) const {
-    VTermScreenCell c{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
-    return c;
-  }
-  char32_t character(int row, int column) const {
-    char32_t c = cell(row, column).chars[0];
-    return c == 0 ? U' ' : c;
-  }
-  // The foreground as an SGR colour index 0-15, or -1 for the default.
-  int foreground(int row, int column) const {
-    VTermScreenCell c = cell(row, column);
-    return VTERM_COLOR_IS_INDEXED(&c.fg) ? c.fg.indexed.idx : -1;
-  }
-  Position cursor() const {
-    VTermPos p{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_.get()), &p);
-    return {p.row + 1, p.col + 1};
-  }
-
- private:
-  std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
-  VTermScreen* screen_;
-};
-
-int sgrIndex(Attribute a) {
-  int fg = a & 0x0F;
-  return ansiColour(fg) + (fg >= 8 ? 8 : 0);
-}
-
-// Every cell of the display's shadow as the emulator shows it.
-void expectSameScreen(const TerminalDisplay& d, const Emulator& e, const std::string& step) {
-  for (int r = 1; r <= d.rows(); ++r) {
-    for (int c = 1; c <= d.columns(); ++c) {
-      Cell cell = d.cellAt({r, c});
-      char32_t glyph = cell.character == 0 ? U' ' : cp437ToUnicode(cell.character);
-      ASSERT_EQ(e.character(r, c), glyph) << step << " at " << r << "," << c;
-      if (cell.character != ' ' && cell.character != 0) {
-        ASSERT_EQ(e.foreground(r, c), sgrIndex(cell.attribute)) << step << " at " << r << "," << c;
-        ASSERT_EQ(e.cell(r, c).attrs.blink != 0, (cell.attribute & 0x80) != 0) << step;
-      }
-    }
-  }
-}
 
 TEST(Geometry, FromTheTerminalSize) {
   EXPECT_EQ(geometryFor(80, 25), (Geometry{80, 25}));
@@ -132,7 +69,9 @@ TEST(TerminalDisplay, SgrOnlyWhenTheAttributeChanges) {
     return n;
   };
   EXPECT_EQ(count(sgrFor(0x0F)), 1u);
-  EXPECT_EQ(count(sgrFor(0x02)), 1u);
+  // From a colour the display set, only what differs.
+  EXPECT_EQ(count(sgrChange(0x0F, 0x02)), 1u);
+  EXPECT_EQ(count("m"), 2u) << "two SGR sequences in all: " << out;
 }
 
 TEST(TerminalDisplay, ScrollingTheWindowLeavesTheBottomRow) {
@@ -151,6 +90,21 @@ TEST(TerminalDisplay, ScrollingTheWindowLeavesTheBottomRow) {
   EXPECT_EQ(d.cellAt({24, 1}), (Cell{' ', 0x1F}));
   // The new row is blank in the fill's colours; the region is reset afterwards.
   EXPECT_EQ(emu.foreground(24, 1), 15);
+
+  // The region stays set for the next scroll: one line feed.
+  d.write({24, 1}, "next", 0x1F);
+  d.scrollUp(1, 24, 0x1F);
+  d.flushOutput();
+  std::string out = sink.take();
+  EXPECT_EQ(out.find("r"), std::string::npos) << out;
+  emu.feed(out);
+  expectSameScreen(d, emu, "second scroll");
+
+  // A child gets the terminal without the region, the cursor where it was.
+  d.moveCursor({10, 4});
+  d.handOver();
+  emu.feed(sink.take());
+  EXPECT_EQ(emu.cursor(), (Position{10, 4}));
   emu.feed("\x1b[25;1H\n");
   EXPECT_EQ(emu.character(24, 5), U'2') << "the scroll region was left set";
 }
@@ -276,7 +230,7 @@ TEST(TerminalDisplay, NothingBeyondColumn80OfAWiderTerminal) {
   std::string wall;
   for (int r = 1; r <= 25; ++r) wall += "\x1b[" + std::to_string(r) + ";1H" + std::string(100, '#');
   emu.feed(wall);
-  TerminalDisplay d(sink, geometryFor(100, 25));
+  TerminalDisplay d(sink, geometryFor(100, 25), {1, 1}, 100);
   d.fill({1, 1}, {25, 80}, ' ', 0x07);
   d.fill({2, 70}, {3, 80}, 0xB1, 0x02);
   d.write({4, 75}, "0123456789", 0x07);  // clipped at column 80
@@ -347,17 +301,22 @@ TEST(TerminalDisplay, FinishRestoresTheTerminalsOwnCursor) {
 // flush: catches a cursor the display thinks is elsewhere, a lost SGR, a scroll
 // region left set or a wrap it did not expect.
 TEST(TerminalDisplay, EmulatorAgreesWithTheShadowThroughAMixOfOperations) {
-  for (Geometry g : {Geometry{80, 25}, Geometry{40, 25}, Geometry{80, 50}}) {
+  struct Case {
+    Geometry g;
+    int terminalColumns;
+  };
+  for (Case k : {Case{{80, 25}, 80}, Case{{40, 25}, 40}, Case{{80, 50}, 80}, Case{{80, 25}, 100}}) {
+    const Geometry g = k.g;
     StringSink sink;
-    Emulator emu(g.rows, g.columns);
-    TerminalDisplay d(sink, g);
+    Emulator emu(g.rows, k.terminalColumns);
+    TerminalDisplay d(sink, g, {1, 1}, k.terminalColumns);
     std::mt19937 random(1234);
     auto pick = [&](int low, int high) {
       return std::uniform_int_distribution<int>(low, high)(random);
     };
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 1000; ++step) {
       Attribute a = static_cast<Attribute>(pick(0, 255));
-      switch (pick(0, 5)) {
+      switch (pick(0, 6)) {
         case 0:
         case 1: {
           Position at{pick(1, g.rows), pick(1, g.columns)};
@@ -382,6 +341,13 @@ TEST(TerminalDisplay, EmulatorAgreesWithTheShadowThroughAMixOfOperations) {
         case 4:
           d.moveCursor({pick(1, g.rows), pick(1, g.columns)});
           d.setCursorShape(static_cast<CursorShape>(pick(0, 3)));
+          break;
+        case 5:
+          // A child that writes nothing; the terminal reports the cursor, or not.
+          d.handOver();
+          emu.feed(sink.take());
+          ASSERT_EQ(emu.cursor(), d.cursor()) << "step " << step;
+          d.takeBack(pick(0, 3) ? std::optional<Position>(emu.cursor()) : std::nullopt);
           break;
         default:
           d.flushOutput();
