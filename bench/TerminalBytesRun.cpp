@@ -1,0 +1,169 @@
+// Bytes the programs send to the terminal, captured through a pseudo-terminal,
+// against the visible text plus one SGR at each colour change (TerminalBytes.h):
+//   opening screen   the wizard from its start until the directory question waits
+//   adview screen    a file of 30 lines (the screen filled and scrolled) until the prompt
+//   whole backup     the wizard over the demo installation, from start to exit,
+//                    including what the interpreter and the archiver print
+// Prints one line per figure: figure, bytes sent, floor, ratio, goal, holds.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "TerminalBytes.h"
+#include "harness/Paths.h"
+#include "harness/PtySession.h"
+#include "harness/Sandbox.h"
+#include "harness/TerminalKeys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::PtySession;
+using namespace std::chrono_literals;
+
+constexpr double goal = 1.2;
+
+bool dump = false;
+
+void report(const char* figure, const std::string& capture) {
+  if (dump) {
+    std::fprintf(stderr, "== %s\n", figure);
+    for (char c : capture) {
+      auto b = static_cast<unsigned char>(c);
+      if (b == 0x1b)
+        std::fputs("\\e", stderr);
+      else if (b == '\n')
+        std::fputs("\\n\n", stderr);
+      else if (b < 0x20)
+        std::fprintf(stderr, "\\x%02x", b);
+      else
+        std::fputc(c, stderr);
+    }
+    std::fputc('\n', stderr);
+  }
+  bench::ByteCount n = bench::countBytes(capture);
+  std::printf("%s\t%zu\t%zu\t%.2f\t<= %.1f\t%s\n", figure, n.sent, n.floor(), n.ratio(), goal,
+              n.ratio() <= goal ? "yes" : "no");
+}
+
+bool fail(const char* what, const testing::AssertionResult& r) {
+  if (r) return false;
+  std::fprintf(stderr, "%s: %s\n", what, r.message());
+  return true;
+}
+
+e2e::SessionOptions wizardOver(const e2e::Sandbox& box) {
+  std::string bin = fs::path(e2e::binaryPath("command")).parent_path().string();
+  e2e::SessionOptions o;
+  o.argv = {e2e::binaryPath("KVBACK10")};
+  o.workingDirectory = box.path("c");
+  o.environment = {
+      "KVDOS_DRIVES=A=" + box.path("a").string() + ";C=" + box.path("c").string() + ";D=" + bin,
+      "PATH=D:\\", "COMSPEC=D:\\command"};
+  o.unsetEnvironment = {"KVDOS_STATE"};
+  return o;
+}
+
+void demoInstallation(const e2e::Sandbox& box) {
+  box.makeDirectory("a");
+  box.makeDirectory("c");
+  fs::copy(e2e::sourcePath("demo/installation/KV"), box.path("c/KV"), fs::copy_options::recursive);
+  box.write("a/OLD.TXT", "old file on the floppy\r\n");
+}
+
+// Waits until the program has stopped writing for a moment.
+std::string settled(PtySession& s) {
+  std::string before = s.rawOutput();
+  for (;;) {
+    std::this_thread::sleep_for(150ms);
+    std::string now = s.rawOutput();
+    if (now == before) return now;
+    before = now;
+  }
+}
+
+bool openingScreen() {
+  e2e::Sandbox box;
+  demoInstallation(box);
+  PtySession s(wizardOver(box));
+  if (fail("opening screen", s.waitForText(11, "?")) || fail("opening screen", s.waitForRawMode()))
+    return false;
+  report("terminal bytes: opening screen", settled(s));
+  return true;
+}
+
+bool adviewScreen() {
+  e2e::Sandbox box;
+  std::string file;
+  for (int i = 1; i <= 30; ++i) {
+    std::string line = "Line " + std::to_string(i) + ": call the board at 300-2400 baud";
+    line += std::string(static_cast<std::size_t>(i * 7 % 40), '.');
+    file += line + "\r\n";
+  }
+  box.write("BBS_AD.TXT", file);
+  PtySession s({.argv = {e2e::binaryPath("adview")},
+                .unsetEnvironment = {"KVDOS_DRIVES", "KVDOS_STATE"},
+                .workingDirectory = box.root()});
+  if (fail("adview", s.waitForScreenContains("Press [ENTER]", 30s))) return false;
+  report("terminal bytes: adview screen", settled(s));
+  s.send(e2e::key::enter);
+  return s.waitExit(10s) == e2e::ExitStatus::exited(0);
+}
+
+int occurrences(const e2e::Screen& screen, const std::string& text) {
+  int n = 0;
+  auto count = [&](const std::string& row) {
+    for (std::size_t at = row.find(text); at != std::string::npos; at = row.find(text, at + 1)) ++n;
+  };
+  for (const std::string& row : screen.scrollback()) count(row);
+  for (int r = 1; r <= screen.rows(); ++r) count(screen.rowText(r));
+  return n;
+}
+
+testing::AssertionResult waitForCount(PtySession& s, const std::string& text, int n) {
+  return s.waitFor([&](const e2e::Screen& screen) { return occurrences(screen, text) >= n; },
+                   PtySession::kDefaultTimeout, text);
+}
+
+bool wholeBackup() {
+  e2e::Sandbox box;
+  demoInstallation(box);
+  PtySession s(wizardOver(box));
+  if (fail("backup", s.waitForText(11, "?"))) return false;
+  s.send("CD\\KV\r");
+  if (fail("backup", s.waitForText(12, "(A or B)"))) return false;
+  s.send("A\r");
+  if (fail("backup", s.waitForText(13, "[Y/n]"))) return false;
+  s.send("Y\r");
+  for (int disk = 1; disk <= 3; ++disk) {
+    if (fail("backup", waitForCount(s, "Press Y when ready?", disk))) return false;
+    s.send("Y\r");
+    if (fail("backup", waitForCount(s, "(Y/N)", disk))) return false;
+    s.send("Y\r");
+  }
+  if (fail("backup", s.waitForScreenContains("Press SPACEBAR to begin"))) return false;
+  s.send(" ");
+  for (int disk = 1; disk <= 3; ++disk) {
+    if (fail("backup", waitForCount(s, "Press Y when ready.", disk))) return false;
+    s.send("y");
+  }
+  if (s.waitExit(60s) != e2e::ExitStatus::exited(0)) {
+    std::fprintf(stderr, "backup: the wizard did not end with status 0\n");
+    return false;
+  }
+  report("terminal bytes: whole backup", s.rawOutput());
+  return true;
+}
+
+}  // namespace
+
+// --dump also shows each capture on standard error, escape sequences spelled out.
+int main(int argc, char** argv) {
+  dump = argc > 1 && std::string(argv[1]) == "--dump";
+  bool ok = openingScreen();
+  ok = adviewScreen() && ok;
+  ok = wholeBackup() && ok;
+  return ok ? 0 : 1;
+}
