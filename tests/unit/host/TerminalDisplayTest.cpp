@@ -180,7 +180,7 @@ TEST(TerminalDisplay, SetModeKeepingVideoMemoryOnlyHomes) {
   sink.take();
   d.setMode(3 | keepVideoMemory);
   d.flushOutput();
-  EXPECT_EQ(sink.take(), "\x1b[1;1H");  // the visible cursor moves home, nothing is erased
+  EXPECT_EQ(sink.take(), "\x1b[H");  // the visible cursor moves home, nothing is erased
   EXPECT_EQ(d.cursor(), (Position{1, 1}));
   EXPECT_EQ(d.cellAt({4, 4}), (Cell{'k', 0x4E}));
 }
