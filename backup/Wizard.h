@@ -35,6 +35,8 @@ class Wizard {
 
  private:
   pc::Machine& machine_;
+  // Start-up runs here, before the Console takes over the screen; a system too old
+  // ends the program in it.
   StartedConsole started_;
   FatalReport& fatal_;
   Console& console_;
