@@ -179,6 +179,10 @@ std::vector<TerminalInput> TerminalKeyDecoder::feed(BytesView bytes) {
   std::vector<TerminalInput> out;
   std::size_t pos = 0;
   while (pos < partial_.size()) {
+    if (junk_ != Junk::none) {
+      pos += skipJunk(BytesView(partial_).substr(pos));
+      continue;
+    }
     Step step = decodeOne(BytesView(partial_).substr(pos));
     if (step.consumed == 0) break;
     pos += step.consumed;
@@ -188,7 +192,25 @@ std::vector<TerminalInput> TerminalKeyDecoder::feed(BytesView bytes) {
   return out;
 }
 
+std::size_t TerminalKeyDecoder::skipJunk(BytesView bytes) {
+  std::size_t n = 0;
+  for (; n < bytes.size(); ++n) {
+    const std::uint8_t b = byteAt(bytes, n);
+    if (junk_ == Junk::parameters && b >= 0x30 && b <= 0x3F) continue;
+    if (b >= 0x20 && b <= 0x2F && !(junk_ == Junk::parameters && b == '$')) {
+      junk_ = Junk::intermediates;
+      continue;
+    }
+    // The final byte goes with the sequence; any other byte is decoded anew.
+    const bool final = b == '$' || (b >= 0x40 && b <= 0x7E);
+    junk_ = Junk::none;
+    return final ? n + 1 : n;
+  }
+  return n;
+}
+
 std::vector<TerminalInput> TerminalKeyDecoder::flushPending() {
+  junk_ = Junk::none;
   std::vector<TerminalInput> out;
   // ESC ESC with no sequence after it in time: the first is the Esc key.
   while (partial_.size() >= 2 && byteAt(partial_, 0) == esc && byteAt(partial_, 1) == esc) {
@@ -262,8 +284,11 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(BytesView bytes, std::uin
     while (i < bytes.size() && within(i, 0x20, 0x2F)) ++i;
   }
   if (i == bytes.size()) {
-    // No final byte yet; a sequence that long is no key.
-    return {i > longestSequence ? i : 0, std::nullopt};
+    if (i <= longestSequence) return {};  // no final byte yet
+    // A sequence that long is no key: it is dropped up to its final byte, also when
+    // that comes in a later read.
+    junk_ = i > parametersEnd ? Junk::intermediates : Junk::parameters;
+    return {i, std::nullopt};
   }
   std::uint8_t final = byteAt(bytes, i);
   if (final != '$' && !within(i, 0x40, 0x7E)) {

@@ -49,8 +49,14 @@ class TerminalKeyDecoder {
   Step decodeCsi(BytesView bytes, std::uint8_t with = 0);
   Step decodeSs3(BytesView bytes, std::uint8_t with = 0);
   static Step decodeUtf8(BytesView bytes);
+  // Drops what is left of an overlong sequence; the count of bytes it took.
+  std::size_t skipJunk(BytesView bytes);
+
+  // Where an overlong sequence being dropped stands.
+  enum class Junk { none, parameters, intermediates };
 
   Bytes partial_;
+  Junk junk_ = Junk::none;
   bool awaitingReport_ = false;
 };
 

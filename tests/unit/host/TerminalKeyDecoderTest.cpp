@@ -310,6 +310,30 @@ TEST(TerminalKeyDecoder, OverlongSequenceIsDroppedNotBuffered) {
   EXPECT_FALSE(d.pending());
 }
 
+// However its bytes are cut into reads, an overlong sequence is dropped to its final
+// byte, and what follows is decoded as it would be in one read.
+TEST(TerminalKeyDecoder, OverlongSequenceIsDroppedAlikeWhereverItIsCut) {
+  const std::string junk = "\x1b[" + std::string(20, ':') + std::string(30, '=');
+  const struct {
+    std::string tail;
+    std::vector<KeyEvent> keys;
+  } cases[] = {
+      {"~x", keys::text("x")}, {"::$y", keys::text("y")},  {"  !~z", keys::text("z")},
+      {" 1", keys::text("1")}, {"\rq", keys::text("\rq")},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = junk + c.tail;
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+      SCOPED_TRACE(c.tail + " cut at " + std::to_string(cut));
+      TerminalKeyDecoder d;
+      auto got = d.feed(bytes.substr(0, cut));
+      const auto rest = d.feed(bytes.substr(cut));
+      got.insert(got.end(), rest.begin(), rest.end());
+      EXPECT_EQ(got, inputs(c.keys));
+    }
+  }
+}
+
 TEST(TerminalKeyDecoder, CursorReportOnlyWhileAwaited) {
   TerminalKeyDecoder d;
   // Not awaited: ESC [1;2R is Shift-F3.
