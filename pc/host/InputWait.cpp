@@ -18,6 +18,11 @@ bool InputWait::deliver() {
   return pump_.pump() > 0;
 }
 
+bool InputWait::deliverBeforeOutput() {
+  resumeIfContinued();
+  return pump_.pump() > 0;
+}
+
 bool InputWait::until(std::optional<std::chrono::nanoseconds> deadline) {
   resumeIfContinued();
   display_.flushOutput();

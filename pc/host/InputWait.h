@@ -25,6 +25,10 @@ class InputWait {
   // Flushes the display and delivers what has arrived; never sleeps. True when
   // anything was delivered.
   bool deliver();
+  // Delivers what has arrived and leaves the display's output for later: before the
+  // type-ahead is dropped, so that no key typed in answer to that output is among
+  // what is dropped. True when anything was delivered.
+  bool deliverBeforeOutput();
   // Flushes the display, delivers, and only when nothing was delivered sleeps until
   // something arrives or the deadline passes (see InputPump::waitUntil). True when
   // anything was delivered.

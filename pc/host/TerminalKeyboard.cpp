@@ -60,7 +60,8 @@ std::uint16_t TerminalKeyboard::readKey() {
 
 void TerminalKeyboard::flush() {
   lastEmptyPoll_.reset();
-  wait_.deliver();
+  // What is dropped is what came before the output not yet sent appears.
+  wait_.deliverBeforeOutput();
   system_.clear();
 }
 

@@ -30,6 +30,7 @@ class TerminalKeyboard : public Keyboard {
   // can change the answer the loop waits for. So a loop over it wakes only for input.
   bool keyWaiting() override;
   std::uint16_t readKey() override;  // sleeps in poll() until a key word is buffered
+  // Drops the keys typed so far, before output not yet sent reaches the terminal.
   void flush() override;
 
   // The keyboard interrupt: hands the event to the installed handler.

@@ -204,6 +204,20 @@ TEST_F(KeyboardOverPipes, FlushDropsWhatWasTypedAhead) {
   EXPECT_EQ(keyboard_->readKey() & 0xFF, 'd');
 }
 
+TEST_F(KeyboardOverPipes, FlushKeepsAKeyTypedInAnswerToOutputNotYetSent) {
+  // "Hit any key": the type-ahead is dropped, then the prompt appears and is
+  // answered at once.
+  type("early");
+  display_.write({1, 1}, "Hit any key", 0x07);
+  sink_.onWrite = [this] {
+    sink_.onWrite = nullptr;
+    type("k");
+  };
+  keyboard_->flush();
+  SlowTyping rescue(input_[1], {{std::chrono::seconds(10), "z"}});
+  EXPECT_EQ(keyboard_->readKey() & 0xFF, 'k');
+}
+
 TEST_F(KeyboardOverPipes, KeyTypedAsTheFlushedPromptAppearsEndsTheWait) {
   // The sysop answers the moment the prompt is on the screen: the key arrives
   // during the flush that comes before the wait.
@@ -300,6 +314,29 @@ TEST(EscapeDelay, ComesFromEscdelayInMilliseconds) {
     EXPECT_EQ(escapeDelayFrom(c.value, milliseconds(100)), c.delay)
         << (c.value ? c.value : "unset");
   }
+}
+
+TEST_F(KeyboardOverPipes, WhatAChildLeftUnreadIsReadAsTheSysopTypedIt) {
+  struct Case {
+    tcflag_t iflag;
+    std::string bytes;
+    std::vector<std::uint16_t> words;
+  };
+  const std::uint16_t enter = 0x1C0D;
+  const std::uint16_t ctrlJ = 0x240A;
+  for (const Case& c :
+       {Case{ICRNL, "Y\n", {0x1559, enter}},  // the usual settings
+        Case{ICRNL | IGNCR, "Y\n", {0x1559, ctrlJ}}, Case{INLCR, "\r", {ctrlJ}},
+        Case{ICRNL | INLCR, "\r\n", {ctrlJ, enter}}, Case{0, "\n\r", {ctrlJ, enter}}}) {
+    termios settings{};
+    settings.c_iflag = c.iflag;
+    type(c.bytes);
+    pump_->pumpTypedUnder(settings);
+    for (std::uint16_t word : c.words) EXPECT_EQ(keyboard_->readKey(), word) << c.iflag;
+    EXPECT_FALSE(keyboard_->keyWaiting());
+  }
+  type("\n");
+  EXPECT_EQ(keyboard_->readKey(), ctrlJ) << "typed in raw mode, LF is Ctrl-J";
 }
 
 TEST_F(KeyboardOverPipes, TerminalGoneIsReportedNotSpunOn) {
