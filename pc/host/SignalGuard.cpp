@@ -45,10 +45,9 @@ void writeToTerminal(std::string_view bytes) {
   [[maybe_unused]] ssize_t n = write(fatalFd, bytes.data(), bytes.size());
 }
 
-// Async-signal-safe; SIGTTOU is held by the caller's mask, so a program in a
-// background process group is not stopped by it.
+// The sysop's settings and the reset sequence. Async-signal-safe; SIGTTOU is held by
+// the caller's mask, so a program in a background process group is not stopped by it.
 void handBackTerminal() {
-  if (fatalFd < 0 || !rawInForce.load()) return;
   tcsetattr(fatalFd, TCSANOW, &fatalSettings);
   writeToTerminal(terminalResetSequence);
   rawInForce = false;
@@ -71,6 +70,7 @@ extern "C" void onContinue(int) {
 
 extern "C" void onStop(int) {
   int saved = errno;
+  // While a child has the terminal it is the child's: left as it is.
   if (fatalFd >= 0 && rawInForce.load()) {
     handBackTerminal();
     writeToTerminal(stopSequence);
@@ -96,7 +96,7 @@ extern "C" void onStop(int) {
 }
 
 extern "C" void onFatal(int sig) {
-  handBackTerminal();
+  if (fatalFd >= 0) handBackTerminal();
   if (fatalFile[0] != 0) unlink(fatalFile);
   if (fatalDirectory[0] != 0) rmdir(fatalDirectory);
   struct sigaction dfl {};

@@ -45,13 +45,18 @@ testing::AssertionResult waitForCount(PtySession& s, const std::string& text, in
                    PtySession::kDefaultTimeout, text + " x" + std::to_string(n));
 }
 
-void answerQuestionsAndClearTheDisks(PtySession& s) {
+// The directory and drive questions, and clearAnswer to the clear question.
+void answerTheQuestions(PtySession& s, const std::string& clearAnswer) {
   ASSERT_TRUE(s.waitForText(11, "?"));
   s.send("CD\\KV\r");
   ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
   s.send("A\r");
   ASSERT_TRUE(s.waitForText(13, kClearQuestion));
-  s.send("Y\r");
+  s.send(clearAnswer + "\r");
+}
+
+void answerQuestionsAndClearTheDisks(PtySession& s) {
+  ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y"));
   for (int disk = 1; disk <= 3; ++disk) {
     ASSERT_TRUE(waitForCount(s, "Get DISK " + std::to_string(disk) + " Ready", 1));
     ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk));
@@ -161,26 +166,16 @@ TEST(BackupE2E, YAndEnterTypedWhileACommandRunsConfirmTheNextDisk) {
   // An interpreter whose first "C:" (after disk 1 is cleared) waits until the test
   // has typed ahead, then carries the line out as usual.
   const fs::path slow = sandbox.box.makeDirectory("slow");
-  const fs::path wrapper = sandbox.box.write("slow/interp",
-                                             "#!/bin/sh\n"
-                                             "case \"$1\" in\n"
-                                             "*\"/C C:\")\n"
-                                             "  if [ ! -e '" +
-                                                 (slow / "done").string() +
-                                                 "' ]; then\n"
-                                                 "    : > '" +
-                                                 (slow / "started").string() +
-                                                 "'\n"
-                                                 "    while [ ! -e '" +
-                                                 (slow / "go").string() +
-                                                 "' ]; do sleep 0.02; done\n"
-                                                 "    : > '" +
-                                                 (slow / "done").string() +
-                                                 "'\n"
-                                                 "  fi;;\n"
-                                                 "esac\n"
-                                                 "exec '" +
-                                                 ::e2e::binaryPath("command") + "' \"$@\"\n");
+  const fs::path wrapper =
+      sandbox.box.write("slow/interp", "#!/bin/sh\nslow='" + slow.string() + "'\n" + R"(case "$1" in
+*"/C C:")
+  if [ ! -e "$slow/done" ]; then
+    : > "$slow/started"
+    while [ ! -e "$slow/go" ]; do sleep 0.02; done
+    : > "$slow/done"
+  fi;;
+esac
+exec ')" + ::e2e::binaryPath("command") + "' \"$@\"\n");
   fs::permissions(wrapper, fs::perms::owner_all);
   ::e2e::SessionOptions o = sandbox.options();
   for (std::string& e : o.environment) {
@@ -188,12 +183,7 @@ TEST(BackupE2E, YAndEnterTypedWhileACommandRunsConfirmTheNextDisk) {
     if (e.rfind("COMSPEC=", 0) == 0) e = "COMSPEC=E:\\interp";
   }
   PtySession s(o);
-  ASSERT_TRUE(s.waitForText(11, "?"));
-  s.send("CD\\KV\r");
-  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
-  s.send("A\r");
-  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
-  s.send("Y\r");
+  ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y"));
   ASSERT_TRUE(waitForCount(s, "Press Y when ready?", 1));
   s.send("Y\r");
   ASSERT_TRUE(waitForCount(s, kDeleteQuestion, 1));
@@ -226,12 +216,7 @@ TEST(BackupE2E, WaitingForTheSpaceBarSleepsUntilAKeyComes) {
   if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
   BackupSandbox sandbox;
   PtySession s(sandbox.options());
-  ASSERT_TRUE(s.waitForText(11, "?"));
-  s.send("CD\\KV\r");
-  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
-  s.send("A\r");
-  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
-  s.send("N\r");
+  ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "N"));
   ASSERT_TRUE(s.waitForText(23, "Press SPACEBAR to begin"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const long before = voluntarySwitches(s.pid());
