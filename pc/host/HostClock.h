@@ -3,7 +3,6 @@
 // terminal, so keys typed meanwhile are delivered as they arrive.
 
 #include "pc/Clock.h"
-#include "pc/host/InputPump.h"
 #include "pc/host/InputWait.h"
 #include "pc/host/MonotonicClock.h"
 

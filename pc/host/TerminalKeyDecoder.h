@@ -3,7 +3,6 @@
 // terminfo and understands what xterm, tmux and screen, the Linux console and rxvt
 // send. Bytes may arrive split across any number of feeds.
 
-#include <chrono>
 #include <variant>
 #include <vector>
 
