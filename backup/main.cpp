@@ -1,5 +1,9 @@
+#include <cstdio>
+
 #include "backup/Wizard.h"
 #include "cli/InfoOptions.h"
+#include "dosfs/DriveError.h"
+#include "dosfs/Drives.h"
 #include "pc/host/HostMachine.h"
 
 namespace {
@@ -19,5 +23,17 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
   if (const auto status = cli::answerInfoOption(argc, argv, "KVBACK10", kHelp)) return *status;
+  // Without a floppy drive the clearing pass's drive switch would fail and its DEL
+  // would empty the current drive: refuse before the terminal is touched.
+  try {
+    if (!dosfs::Drives::fromEnvironment().has('A')) {
+      std::fputs("KVBACK10: no floppy drive: map A: in KVDOS_DRIVES, e.g. A=/media/floppy\n",
+                 stderr);
+      return 1;
+    }
+  } catch (const dosfs::DriveError& error) {
+    std::fprintf(stderr, "KVBACK10: %s\n", error.what());
+    return 1;
+  }
   return pc::host::runOnHost(backup::run);
 }

@@ -100,7 +100,7 @@ ResolvedPath resolveDosPath(const Drives& drives, const DriveState& state, pc::B
                     : pc::dosError::driveNotReady,
                 hostError);
   }
-  if (!path->absolute) result.names = state.directory(result.drive);
+  if (!path->absolute) result.names = state.directory(drives.physical(result.drive));
   std::string here = drives.hostPath(result.drive, result.names);
   if (!result.names.empty() && !isDirectory(here, hostError)) {
     const auto error = lookupError(hostError);

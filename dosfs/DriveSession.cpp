@@ -128,6 +128,7 @@ void DriveSession::setCurrentDrive(char drive) {
 }
 
 void DriveSession::setDirectory(char drive, std::vector<pc::Bytes> names) {
+  drive = drives_.physical(drive);
   DriveState state = state_;
   if (names.empty()) {
     state.directories.erase(drive);

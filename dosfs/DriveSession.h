@@ -57,12 +57,15 @@ class DriveSession {
     return resolveDosPath(drives_, state_, dosPath);
   }
   // Host path of drive's current directory. Pre: drives().has(drive).
-  std::string hostDirectory(char drive) const {
-    return drives_.hostPath(drive, state_.directory(drive));
-  }
+  std::string hostDirectory(char drive) const { return drives_.hostPath(drive, directory(drive)); }
   std::string currentHostDirectory() const { return hostDirectory(state_.current); }
   // "C:\KV\DATA". Pre: drives().has(drive).
-  pc::Bytes dosDirectory(char drive) const { return dosPathText(drive, state_.directory(drive)); }
+  pc::Bytes dosDirectory(char drive) const { return dosPathText(drive, directory(drive)); }
+  // Names of drive's current directory below its root (shared by the two floppy
+  // letters when only one is mapped). Pre: drives().has(drive).
+  const std::vector<pc::Bytes>& directory(char drive) const {
+    return state_.directory(drives_.physical(drive));
+  }
 
  private:
   void start();

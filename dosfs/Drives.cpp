@@ -42,7 +42,21 @@ bool writableInDos(const std::string& name) {
 
 Drives Drives::fromEnvironment() {
   const char* map = std::getenv("KVDOS_DRIVES");
-  return parse(map != nullptr ? map : "C=/");
+  Drives drives = parse(map != nullptr ? map : "C=/");
+  drives.requireDirectories();
+  return drives;
+}
+
+void Drives::requireDirectories() const {
+  for (const auto& [drive, root] : roots_) {
+    std::error_code error;
+    if (fs::is_directory(root, error)) continue;
+    const std::string why = error && error != std::errc::no_such_file_or_directory
+                                ? " cannot be reached (" + error.message() + ")"
+                            : fs::exists(fs::symlink_status(root, error)) ? " is not a directory"
+                                                                          : " does not exist";
+    throw DriveError("KVDOS_DRIVES: drive " + std::string(1, drive) + ": " + root + why);
+  }
 }
 
 Drives Drives::parse(const std::string& map) {
@@ -72,6 +86,11 @@ Drives Drives::parse(const std::string& map) {
     drives.roots_[drive] = normalRoot(root);
   }
   if (drives.roots_.empty()) throw DriveError("KVDOS_DRIVES: maps no drive");
+  if (drives.has('A') != drives.has('B')) {
+    drives.mappedFloppy_ = drives.has('A') ? 'A' : 'B';
+    drives.sharedFloppy_ = drives.has('A') ? 'B' : 'A';
+    drives.roots_[drives.sharedFloppy_] = drives.roots_[drives.mappedFloppy_];
+  }
   return drives;
 }
 
@@ -94,6 +113,7 @@ std::optional<DriveLocation> Drives::locate(const std::string& hostPath) const {
   std::optional<DriveLocation> best;
   std::size_t bestLength = 0;
   for (const auto& [drive, root] : roots_) {
+    if (drive == sharedFloppy_) continue;  // the mapped letter names the place
     const bool holds =
         root == "/" || hostPath == root ||
         (hostPath.size() > root.size() && hostPath.compare(0, root.size(), root) == 0 &&

@@ -24,12 +24,20 @@ struct DriveLocation {
 class Drives {
  public:
   // From KVDOS_DRIVES ("A=/srv/floppy-a;B=/srv/floppy-b;C=/srv/dos"), or one drive
-  // C: at the host root when it is unset. Throws DriveError on a malformed map.
+  // C: at the host root when it is unset. Throws DriveError on a malformed map and
+  // on a mapped directory that does not exist: a program starts only on drives that
+  // are there.
   static Drives fromEnvironment();
-  // Throws DriveError naming the faulty entry.
+  // Throws DriveError naming the faulty entry. A map with exactly one of A: and B:
+  // has the other as the same drive, as a PC with one floppy drive has.
   static Drives parse(const std::string& map);
 
   bool has(char drive) const { return roots_.count(drive) != 0; }
+  // The drive whose current directory drive shares: the mapped floppy for the other
+  // floppy letter, else drive itself.
+  char physical(char drive) const { return drive == sharedFloppy_ ? mappedFloppy_ : drive; }
+  // Throws DriveError naming the first mapped directory that is not a directory.
+  void requireDirectories() const;
   // Pre: has(drive). An absolute, normalised host path without trailing slash
   // (except "/" itself); symbolic links resolved where the directory exists.
   const std::string& root(char drive) const { return roots_.at(drive); }
@@ -60,6 +68,8 @@ class Drives {
 
  private:
   std::map<char, std::string> roots_;
+  char sharedFloppy_ = 0;  // the floppy letter that is not mapped itself, or 0
+  char mappedFloppy_ = 0;  // the floppy letter it stands for
 };
 
 }  // namespace dosfs

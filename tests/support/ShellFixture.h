@@ -1,6 +1,6 @@
 #pragma once
-// A sandbox of drives for the stand-ins: A: a floppy, B: a floppy with no disk in
-// it, C: the hard disk, D: the directory of the built programs; and a session
+// A sandbox of drives for the stand-ins: A: the one floppy drive (B: is the same
+// drive), C: the hard disk, D: the directory of the built programs; and a session
 // owned by the test, as the wizard would own it, so that state carries over from
 // one program run to the next.
 
@@ -18,8 +18,8 @@ namespace kvtest {
 class ShellFixture : public ::testing::Test {
  protected:
   ShellFixture()
-      : map("KVDOS_DRIVES", "A=" + tree.directory("a") + ";B=" + tree.path("b") +
-                                ";C=" + tree.directory("c") + ";D=" KV_BIN_DIR),
+      : map("KVDOS_DRIVES",
+            "A=" + tree.directory("a") + ";C=" + tree.directory("c") + ";D=" KV_BIN_DIR),
         noState("KVDOS_STATE", std::nullopt),
         here(tree.root()),
         session(std::make_unique<dosfs::DriveSession>()) {}

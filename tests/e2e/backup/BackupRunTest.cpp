@@ -22,29 +22,6 @@ namespace fs = std::filesystem;
 // The interpreter's own question before it deletes every file of a directory.
 const char* kDeleteQuestion = "(Y/N)";
 
-bool programsBuilt() {
-  for (const char* p : {"KVBACK10", "command", "pkzip"}) {
-    if (!fs::exists(::e2e::binaryPath(p))) return false;
-  }
-  return true;
-}
-
-// How often text stands on the screen and in what scrolled off it.
-int occurrences(const ::e2e::Screen& screen, const std::string& text) {
-  int n = 0;
-  auto count = [&](const std::string& row) {
-    for (std::size_t at = row.find(text); at != std::string::npos; at = row.find(text, at + 1)) ++n;
-  };
-  for (const std::string& row : screen.scrollback()) count(row);
-  for (int r = 1; r <= screen.rows(); ++r) count(row(screen, r));
-  return n;
-}
-
-testing::AssertionResult waitForCount(PtySession& s, const std::string& text, int n) {
-  return s.waitFor([&](const ::e2e::Screen& screen) { return occurrences(screen, text) >= n; },
-                   PtySession::kDefaultTimeout, text + " x" + std::to_string(n));
-}
-
 // The directory and drive questions, and clearAnswer to the clear question.
 void answerTheQuestions(PtySession& s, const std::string& clearAnswer) {
   ASSERT_TRUE(s.waitForText(11, "?"));

@@ -17,9 +17,12 @@ using ::e2e::ExitStatus;
 using ::e2e::PtySession;
 namespace key = ::e2e::key;
 
+// No interpreter: the wizard alone, with an empty floppy drive and C: at the root.
 ::e2e::SessionOptions wizardAlone() {
+  static const ::e2e::Sandbox floppy;
   ::e2e::SessionOptions o;
   o.argv = {::e2e::binaryPath("KVBACK10")};
+  o.environment = {"KVDOS_DRIVES=A=" + floppy.root().string() + ";C=/"};
   return o;
 }
 

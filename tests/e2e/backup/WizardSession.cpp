@@ -4,6 +4,30 @@
 
 namespace backup::e2e {
 
+bool programsBuilt() {
+  for (const char* p : {"KVBACK10", "command", "pkzip"}) {
+    if (!std::filesystem::exists(::e2e::binaryPath(p))) return false;
+  }
+  return true;
+}
+
+int occurrences(const ::e2e::Screen& screen, const std::string& text) {
+  int n = 0;
+  auto count = [&](const std::string& line) {
+    for (std::size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1)) {
+      ++n;
+    }
+  };
+  for (const std::string& line : screen.scrollback()) count(line);
+  for (int r = 1; r <= screen.rows(); ++r) count(row(screen, r));
+  return n;
+}
+
+testing::AssertionResult waitForCount(::e2e::PtySession& s, const std::string& text, int n) {
+  return s.waitFor([&](const ::e2e::Screen& screen) { return occurrences(screen, text) >= n; },
+                   ::e2e::PtySession::kDefaultTimeout, text + " x" + std::to_string(n));
+}
+
 BackupSandbox::BackupSandbox() {
   box.write("c/KV/KV.EXE", std::string(3000, 'x') + "main program");
   box.write("c/KV/KV.CFG", "NODE=1\r\nSYSOP=Pat\r\n");

@@ -2,6 +2,8 @@
 // Starting the wizard in a pseudo-terminal, alone or over a sandbox holding a small
 // installation, a floppy drive and the stand-in interpreter and archiver.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +24,13 @@ inline std::string row(const ::e2e::Screen& screen, int r) {
 inline const char* kDirectoryQuestion = "Enter your MAIN Kelvarin directory. (Ex. CD\\KV)";
 inline const char* kDriveQuestion = "Which drive letter is for your 3.25 inch disk drive (A or B)";
 inline const char* kClearQuestion = "Go ahead and delete all those old files in the 3 disks [Y/n]";
+
+// Whether KVBACK10 and the stand-ins are built.
+bool programsBuilt();
+// How often text stands on the screen and in what scrolled off it.
+int occurrences(const ::e2e::Screen& screen, const std::string& text);
+// Waits until text has appeared at least n times.
+testing::AssertionResult waitForCount(::e2e::PtySession& s, const std::string& text, int n);
 
 // A sandbox: C: holds KV with its five subdirectories, A: an old file, D: the
 // programs (the interpreter as COMSPEC, the archiver on PATH).

@@ -43,6 +43,7 @@ TEST_F(CommandTest, DirectoryAndDriveChangesOutliveEachProcess) {
       {"CD A:\\x", 0, ""},
       {"CD", 0, "C:\\\n"},
       {"CD A:", 0, "A:\\X\n"},
+      {"CD B:", 0, "B:\\X\n"},  // the one floppy drive under its other letter
       {"a:", 0, ""},
       {"CD", 0, "A:\\X\n"},
       {"CD \\", 0, ""},
@@ -75,8 +76,6 @@ TEST_F(CommandTest, RefusalsSayWhyAndChangeNothing) {
       {"CD USERS.DAT", "No such directory: USERS.DAT\n"},
       {"Q:", "No drive Q:\n"},
       {"CD Q:\\", "No drive Q:\n"},
-      {"B:", "Drive B: is not ready\n"},
-      {"CD B:", "Drive B: is not ready\n"},
       {"\\BIN\\FROB X", "Not a command or program: \\BIN\\FROB\n"},
       {"DEL", "DEL needs the name of the files to delete\n"},
       {"MOVE MAIN.ZIP", "MOVE needs a source and a target, as in MOVE MAIN.ZIP A:\n"},
@@ -178,7 +177,6 @@ TEST_F(CommandTest, MoveRefusalsLeaveTheSource) {
   } cases[] = {
       {"MOVE NOPE.ZIP A:", "No file matches NOPE.ZIP\n"},
       {"MOVE MAIN.ZIP Q:", "No drive Q:\n"},
-      {"MOVE MAIN.ZIP B:", "Drive B: is not ready\n"},
       {"MOVE MAIN.ZIP A:\\NODIR\\X.ZIP", "No such directory: A:\\NODIR\\X.ZIP\n"},
       {"MOVE *.* A:\\ONE.ZIP", "No such directory: A:\\ONE.ZIP\n"},
       {"MOVE MAIN.ZIP .", "MAIN.ZIP is already C:\\KV\\MAIN.ZIP\n"},
@@ -328,6 +326,22 @@ TEST_F(CommandTest, WithoutALineShowsItsBanner) {
   EXPECT_EQ(wrong.err, "Usage: command /C LINE\n");
   // Words given separately make the same line.
   EXPECT_EQ(kvtest::runProcess(KV_BIN_DIR "/command", {"/c", "CD"}).out, "C:\\\n");
+}
+
+// A program refuses to start on a drive map whose directory is gone, before it
+// touches anything.
+TEST_F(CommandTest, AMappedDirectoryThatIsMissingRefusesEveryStandIn) {
+  ProcessOptions options;
+  options.directory = tree.root();
+  options.environment = {{"KVDOS_DRIVES", "A=" + tree.path("gone") + ";C=" + tree.path("c")}};
+  const std::string problem = "KVDOS_DRIVES: drive A: " + tree.path("gone") + " does not exist\n";
+  const auto interpreter = command("CD\\KV", "", options);
+  EXPECT_EQ(interpreter.status, 1);
+  EXPECT_EQ(interpreter.err, "command: " + problem);
+  const auto archiver = kvtest::runProcess(KV_BIN_DIR "/pkzip", {"MAIN.ZIP"}, options);
+  EXPECT_EQ(archiver.status, 1);
+  EXPECT_EQ(archiver.err, "pkzip: " + problem);
+  EXPECT_TRUE(fs::exists(tree.path("c/KV/MAIN.ZIP")));
 }
 
 }  // namespace

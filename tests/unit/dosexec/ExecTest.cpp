@@ -44,7 +44,7 @@ pc::Bytes tail(const pc::Bytes& text) {
 class ExecTest : public ::testing::Test {
  protected:
   ExecTest()
-      : map("KVDOS_DRIVES", "A=" + tree.path("a") + ";C=" + tree.directory("c")),
+      : map("KVDOS_DRIVES", "A=" + tree.directory("a") + ";C=" + tree.directory("c")),
         noState("KVDOS_STATE", std::nullopt),
         out("KV_TEST_OUT", tree.path("out")),
         here(tree.path("c")) {
@@ -54,6 +54,8 @@ class ExecTest : public ::testing::Test {
               " echo \"pwd=$(pwd)\"; echo \"state=$KVDOS_STATE\"; } > \"$KV_TEST_OUT\"\n",
               executable);
     session = std::make_unique<dosfs::DriveSession>();
+    // The floppy drive's disk is taken out once the session has started.
+    fs::remove(tree.path("a"));
     critical.terminal = &terminal;
   }
 

@@ -32,6 +32,55 @@ TEST(DrivesTest, RejectsMalformedMaps) {
   }
 }
 
+// As on a PC with one floppy drive: the letter that is not mapped is the same drive.
+TEST(DrivesTest, OneMappedFloppyLetterStandsForBoth) {
+  const Drives onlyA = Drives::parse("A=/srv/floppy;C=/srv/dos");
+  EXPECT_EQ(onlyA.letters(), (std::vector<char>{'A', 'B', 'C'}));
+  EXPECT_EQ(onlyA.root('B'), "/srv/floppy");
+  EXPECT_EQ(onlyA.physical('B'), 'A');
+  EXPECT_EQ(onlyA.capacity('B'), floppyCapacity);
+  EXPECT_EQ(onlyA.locate("/srv/floppy/X")->drive, 'A');
+  const Drives onlyB = Drives::parse("B=/srv/floppy;C=/srv/dos");
+  EXPECT_EQ(onlyB.root('A'), "/srv/floppy");
+  EXPECT_EQ(onlyB.physical('A'), 'B');
+  EXPECT_EQ(onlyB.locate("/srv/floppy/X")->drive, 'B');
+  const Drives both = Drives::parse("A=/srv/a;B=/srv/b");
+  EXPECT_EQ(both.physical('B'), 'B');
+  EXPECT_EQ(both.physical('A'), 'A');
+  const Drives none = Drives::parse("C=/srv/dos");
+  EXPECT_FALSE(none.has('A'));
+  EXPECT_FALSE(none.has('B'));
+}
+
+TEST(DrivesTest, AProgramStartsOnlyOnMappedDirectoriesThatExist) {
+  const kvtest::TempTree tree;
+  tree.file("c/FILE", "x");
+  const struct {
+    std::string map;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {"A=" + tree.directory("a") + ";C=" + tree.directory("c"), ""},
+      {"A=" + tree.path("gone") + ";C=" + tree.directory("c"),
+       "KVDOS_DRIVES: drive A: " + tree.path("gone") + " does not exist"},
+      {"C=" + tree.path("c/FILE"),
+       "KVDOS_DRIVES: drive C: " + tree.path("c/FILE") + " is not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    const kvtest::ScopedVariable map("KVDOS_DRIVES", c.map);
+    if (c.error.empty()) {
+      EXPECT_NO_THROW(Drives::fromEnvironment());
+      continue;
+    }
+    try {
+      Drives::fromEnvironment();
+      ADD_FAILURE() << "accepted";
+    } catch (const DriveError& error) {
+      EXPECT_EQ(error.what(), c.error);
+    }
+  }
+}
+
 TEST(DrivesTest, LocatesHostPathsByTheLongestRoot) {
   const Drives drives = Drives::parse("C=/;D=/srv/dos;E=/srv/dos/kv");
   EXPECT_EQ(drives.locate("/srv/dos/kv/DATA")->drive, 'E');

@@ -185,6 +185,20 @@ TEST_F(SessionTest, RefusesStateFilesThatAreNotPlainlyTheUsers) {
   }
 }
 
+TEST_F(SessionTest, TheUnmappedFloppyLetterSharesTheCurrentDirectory) {
+  tree.file("a/X/OLD.ZIP", "old");
+  DriveSession session;
+  session.setDirectory('B', {"X"});
+  EXPECT_EQ(session.dosDirectory('A'), "A:\\X");
+  EXPECT_EQ(session.dosDirectory('B'), "B:\\X");
+  EXPECT_EQ(session.hostDirectory('B'), tree.path("a/X"));
+  const ResolvedPath old = session.resolve("B:OLD.ZIP");
+  ASSERT_TRUE(old.found());
+  EXPECT_EQ(old.hostPath, tree.path("a/X/OLD.ZIP"));
+  session.setCurrentDrive('B');
+  EXPECT_EQ(session.currentHostDirectory(), tree.path("a/X"));
+}
+
 TEST(DriveStateTest, FormatsAndParsesBack) {
   DriveState state;
   state.current = 'A';

@@ -1,0 +1,192 @@
+// What keeps a run from wiping the wrong disk or claiming a backup that did not
+// happen: the abort dialogue inside the clear confirmation, the floppy drive the
+// drive map always has, and the list of failed commands at the end.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "WizardSession.h"
+#include "harness/TerminalKeys.h"
+
+namespace backup::e2e {
+namespace {
+
+using ::e2e::ExitStatus;
+using ::e2e::PtySession;
+namespace fs = std::filesystem;
+
+const char* kAbortQuestion = "Are you sure you want to ABORT [Y/n]?";
+const char* kNotBackedUp = "Kelvarin is NOT fully backed up. These commands failed:";
+
+// The sandbox's options with KVDOS_DRIVES replaced by map.
+::e2e::SessionOptions withDrives(const BackupSandbox& sandbox, const std::string& map) {
+  ::e2e::SessionOptions o = sandbox.options();
+  for (std::string& e : o.environment) {
+    if (e.rfind("KVDOS_DRIVES=", 0) == 0) e = "KVDOS_DRIVES=" + map;
+  }
+  return o;
+}
+
+std::string programs() {
+  return fs::path(::e2e::binaryPath("command")).parent_path().string();
+}
+
+// Answers the questions without clearing and confirms the three disks; returns once
+// the run has written its last text.
+void backUpWithoutClearing(PtySession& s, const std::string& directoryCommand) {
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send(directoryCommand + "\r");
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+  s.send("A\r");
+  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
+  s.send("N\r");
+  ASSERT_TRUE(s.waitForText(23, "Press SPACEBAR to begin"));
+  s.send(" ");
+  for (int disk = 1; disk <= 3; ++disk) {
+    ASSERT_TRUE(waitForCount(s, "Place an EMPTY 1.44MB disk.  Press Y when ready.", disk));
+    s.send("y");
+  }
+}
+
+// The row holding the failure list's heading, or 0.
+int headingRow(const ::e2e::Screen& screen) {
+  for (int r = 1; r <= screen.rows(); ++r) {
+    if (row(screen, r) == kNotBackedUp) return r;
+  }
+  return 0;
+}
+
+TEST(DataSafetyE2E, NInTheAbortDialogueDuringTheClearConfirmationAsksAgain) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  BackupSandbox sandbox;
+  PtySession s(sandbox.options());
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD\\KV\r");
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+  s.send("A\r");
+  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
+  s.send("Y\r");
+  ASSERT_TRUE(waitForCount(s, "Press Y when ready?", 1));
+  s.send("Y");
+  s.send(::e2e::key::f1);
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText(1, kAbortQuestion));
+  s.send("N\r");
+  // Asked again below the dialogue, without the disk label.
+  ASSERT_TRUE(s.waitForText(2, "Press Y when ready?"));
+  EXPECT_EQ(row(s.screen(), 3), "");
+  // Had the disk been cleared, the interpreter's own question would take these keys.
+  s.send(::e2e::key::f1);
+  s.send("\r");
+  ASSERT_TRUE(s.waitFor(
+      [](const ::e2e::Screen& screen) {
+        return row(screen, 1) == kAbortQuestion && row(screen, 2).empty();
+      },
+      PtySession::kDefaultTimeout, "the dialogue again"));
+  s.send("Y\r");
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_EQ(sandbox.box.read("a/OLD.TXT"), "old floppy file");
+}
+
+TEST(DataSafetyE2E, WithOnlyBMappedTheAnswerAClearsB) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  BackupSandbox sandbox;
+  PtySession s(withDrives(sandbox, "B=" + sandbox.floppy().string() + ";C=" +
+                                       sandbox.box.path("c").string() + ";D=" + programs()));
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD\\KV\r");
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+  s.send("A\r");
+  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
+  s.send("Y\r");
+  for (int disk = 1; disk <= 3; ++disk) {
+    ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk));
+    s.send("Y\r");
+    ASSERT_TRUE(waitForCount(s, "Delete every file in A:\\ (Y/N)?", disk));
+    s.send("Y\r");
+  }
+  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
+  EXPECT_TRUE(fs::is_empty(sandbox.floppy()));
+  EXPECT_TRUE(fs::exists(sandbox.installation() / "KV.CFG"));
+  s.signal(SIGTERM);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::killedBy(SIGTERM)));
+}
+
+TEST(DataSafetyE2E, RefusesToStartWithoutAFloppyOrOnAMissingDirectory) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  BackupSandbox sandbox;
+  const std::string rest = ";C=" + sandbox.box.path("c").string() + ";D=" + programs();
+  const std::string gone = sandbox.box.path("gone").string();
+  const struct {
+    std::string map;
+    std::string line;
+  } cases[] = {
+      {rest.substr(1), "KVBACK10: no floppy drive: map A: in KVDOS_DRIVES, e.g. A=/media/floppy"},
+      {"A=" + gone + rest, "KVBACK10: KVDOS_DRIVES: drive A: " + gone + " does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    PtySession s(withDrives(sandbox, c.map));
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
+    EXPECT_TRUE(s.terminalRestored());
+    const ::e2e::Screen screen = s.screen();
+    EXPECT_EQ(row(screen, 1), c.line) << screen.dump();
+    for (int r = 2; r <= screen.rows(); ++r) EXPECT_EQ(row(screen, r), "") << r;
+  }
+  EXPECT_EQ(sandbox.box.read("a/OLD.TXT"), "old floppy file");
+}
+
+TEST(DataSafetyE2E, AMistypedDirectoryCommandEndsWithTheFailedCommands) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  BackupSandbox sandbox;
+  PtySession s(sandbox.options());
+  backUpWithoutClearing(s, "CD\\NOKV");
+  ASSERT_TRUE(s.waitForScreenContains(kNotBackedUp, std::chrono::seconds(60)));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
+  EXPECT_TRUE(s.terminalRestored());
+  const ::e2e::Screen screen = s.screen();
+  const int heading = headingRow(screen);
+  ASSERT_GT(heading, 0) << screen.dump();
+  EXPECT_EQ(screen.foregroundMap(heading).substr(0, 3), "CCC");
+  EXPECT_EQ(row(screen, heading + 1), "  CD\\NOKV (exit status 1)");
+  // Nothing to pack where the failed directory command left the run.
+  EXPECT_EQ(row(screen, heading + 2), "  PKZIP MAIN.ZIP (exit status 1)");
+  EXPECT_EQ(occurrences(screen, "Kelvarin is now backed up"), 0);
+  EXPECT_EQ(occurrences(screen, "  CD\\NOKV (exit status 1)"), 1);  // once, though it ran 10 times
+}
+
+TEST(DataSafetyE2E, AnArchiveTooBigForTheDiskStaysAndIsListed) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  BackupSandbox sandbox;
+  std::mt19937 random(11);
+  std::string noise(1600 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  sandbox.box.write("c/KV/MSGS/NOISE.BIN", noise);
+  PtySession s(sandbox.options());
+  backUpWithoutClearing(s, "CD\\KV");
+  ASSERT_TRUE(s.waitForScreenContains(kNotBackedUp, std::chrono::seconds(60)));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
+  EXPECT_TRUE(s.terminalRestored());
+  const ::e2e::Screen screen = s.screen();
+  const int heading = headingRow(screen);
+  ASSERT_GT(heading, 0) << screen.dump();
+  EXPECT_EQ(row(screen, heading + 1), "  MOVE MSGS.ZIP A: (exit status 1)");
+  EXPECT_EQ(row(screen, heading + 2), "");
+  const fs::path archive = sandbox.installation() / "MSGS" / "MSGS.ZIP";
+  ASSERT_TRUE(fs::exists(archive));
+  EXPECT_GT(fs::file_size(archive), noise.size());
+  const std::string test = "unzip -tq '" + archive.string() + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(test.c_str()), 0);
+  EXPECT_FALSE(fs::exists(sandbox.floppy() / "MSGS.ZIP"));
+  EXPECT_TRUE(fs::exists(sandbox.floppy() / "MISC.ZIP"));
+}
+
+}  // namespace
+}  // namespace backup::e2e
