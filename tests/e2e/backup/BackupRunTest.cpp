@@ -22,16 +22,6 @@ namespace fs = std::filesystem;
 // The interpreter's own question before it deletes every file of a directory.
 const char* kDeleteQuestion = "(Y/N)";
 
-// The directory and drive questions, and clearAnswer to the clear question.
-void answerTheQuestions(PtySession& s, const std::string& clearAnswer) {
-  ASSERT_TRUE(s.waitForText(11, "?"));
-  s.send("CD\\KV\r");
-  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
-  s.send("A\r");
-  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
-  s.send(clearAnswer + "\r");
-}
-
 void answerQuestionsAndClearTheDisks(PtySession& s) {
   ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y"));
   for (int disk = 1; disk <= 3; ++disk) {

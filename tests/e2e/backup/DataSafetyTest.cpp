@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "WizardSession.h"
 #include "harness/TerminalKeys.h"
@@ -40,12 +41,7 @@ std::string programs() {
 // Answers the questions without clearing and confirms the three disks; returns once
 // the run has written its last text.
 void backUpWithoutClearing(PtySession& s, const std::string& directoryCommand) {
-  ASSERT_TRUE(s.waitForText(11, "?"));
-  s.send(directoryCommand + "\r");
-  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
-  s.send("A\r");
-  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
-  s.send("N\r");
+  ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "N", directoryCommand));
   ASSERT_TRUE(s.waitForText(23, "Press SPACEBAR to begin"));
   s.send(" ");
   for (int disk = 1; disk <= 3; ++disk) {
@@ -54,24 +50,23 @@ void backUpWithoutClearing(PtySession& s, const std::string& directoryCommand) {
   }
 }
 
-// The row holding the failure list's heading, or 0.
-int headingRow(const ::e2e::Screen& screen) {
-  for (int r = 1; r <= screen.rows(); ++r) {
-    if (row(screen, r) == kNotBackedUp) return r;
-  }
-  return 0;
+// Waits for the failure list and the end with status 1; the final screen and the
+// row of the list's heading (0 when it is not on the screen).
+std::pair<::e2e::Screen, int> failureListAtTheEnd(PtySession& s) {
+  EXPECT_TRUE(s.waitForScreenContains(kNotBackedUp, std::chrono::seconds(60)));
+  EXPECT_TRUE(s.exitsWith(ExitStatus::exited(1)));
+  EXPECT_TRUE(s.terminalRestored());
+  ::e2e::Screen screen = s.screen();
+  int heading = screen.rows();
+  while (heading > 0 && row(screen, heading) != kNotBackedUp) --heading;
+  return {screen, heading};
 }
 
 TEST(DataSafetyE2E, NInTheAbortDialogueDuringTheClearConfirmationAsksAgain) {
   if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
   BackupSandbox sandbox;
   PtySession s(sandbox.options());
-  ASSERT_TRUE(s.waitForText(11, "?"));
-  s.send("CD\\KV\r");
-  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
-  s.send("A\r");
-  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
-  s.send("Y\r");
+  ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y"));
   ASSERT_TRUE(waitForCount(s, "Press Y when ready?", 1));
   s.send("Y");
   s.send(::e2e::key::f1);
@@ -100,12 +95,7 @@ TEST(DataSafetyE2E, WithOnlyBMappedTheAnswerAClearsB) {
   BackupSandbox sandbox;
   PtySession s(withDrives(sandbox, "B=" + sandbox.floppy().string() + ";C=" +
                                        sandbox.box.path("c").string() + ";D=" + programs()));
-  ASSERT_TRUE(s.waitForText(11, "?"));
-  s.send("CD\\KV\r");
-  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
-  s.send("A\r");
-  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
-  s.send("Y\r");
+  ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y"));
   for (int disk = 1; disk <= 3; ++disk) {
     ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk));
     s.send("Y\r");
@@ -147,12 +137,8 @@ TEST(DataSafetyE2E, AMistypedDirectoryCommandEndsWithTheFailedCommands) {
   if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
   BackupSandbox sandbox;
   PtySession s(sandbox.options());
-  backUpWithoutClearing(s, "CD\\NOKV");
-  ASSERT_TRUE(s.waitForScreenContains(kNotBackedUp, std::chrono::seconds(60)));
-  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
-  EXPECT_TRUE(s.terminalRestored());
-  const ::e2e::Screen screen = s.screen();
-  const int heading = headingRow(screen);
+  ASSERT_NO_FATAL_FAILURE(backUpWithoutClearing(s, "CD\\NOKV"));
+  const auto [screen, heading] = failureListAtTheEnd(s);
   ASSERT_GT(heading, 0) << screen.dump();
   EXPECT_EQ(screen.foregroundMap(heading).substr(0, 3), "CCC");
   EXPECT_EQ(row(screen, heading + 1), "  CD\\NOKV (exit status 1)");
@@ -170,12 +156,8 @@ TEST(DataSafetyE2E, AnArchiveTooBigForTheDiskStaysAndIsListed) {
   for (char& c : noise) c = static_cast<char>(random());
   sandbox.box.write("c/KV/MSGS/NOISE.BIN", noise);
   PtySession s(sandbox.options());
-  backUpWithoutClearing(s, "CD\\KV");
-  ASSERT_TRUE(s.waitForScreenContains(kNotBackedUp, std::chrono::seconds(60)));
-  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
-  EXPECT_TRUE(s.terminalRestored());
-  const ::e2e::Screen screen = s.screen();
-  const int heading = headingRow(screen);
+  ASSERT_NO_FATAL_FAILURE(backUpWithoutClearing(s, "CD\\KV"));
+  const auto [screen, heading] = failureListAtTheEnd(s);
   ASSERT_GT(heading, 0) << screen.dump();
   EXPECT_EQ(row(screen, heading + 1), "  MOVE MSGS.ZIP A: (exit status 1)");
   EXPECT_EQ(row(screen, heading + 2), "");

@@ -28,6 +28,16 @@ testing::AssertionResult waitForCount(::e2e::PtySession& s, const std::string& t
                    ::e2e::PtySession::kDefaultTimeout, text + " x" + std::to_string(n));
 }
 
+void answerTheQuestions(::e2e::PtySession& s, const std::string& clearAnswer,
+                        const std::string& directoryCommand) {
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send(directoryCommand + "\r");
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+  s.send("A\r");
+  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
+  s.send(clearAnswer + "\r");
+}
+
 BackupSandbox::BackupSandbox() {
   box.write("c/KV/KV.EXE", std::string(3000, 'x') + "main program");
   box.write("c/KV/KV.CFG", "NODE=1\r\nSYSOP=Pat\r\n");

@@ -32,6 +32,11 @@ int occurrences(const ::e2e::Screen& screen, const std::string& text);
 // Waits until text has appeared at least n times.
 testing::AssertionResult waitForCount(::e2e::PtySession& s, const std::string& text, int n);
 
+// Answers the directory question with directoryCommand, the drive question with A
+// and the clear question with clearAnswer.
+void answerTheQuestions(::e2e::PtySession& s, const std::string& clearAnswer,
+                        const std::string& directoryCommand = "CD\\KV");
+
 // A sandbox: C: holds KV with its five subdirectories, A: an old file, D: the
 // programs (the interpreter as COMSPEC, the archiver on PATH).
 class BackupSandbox {
