@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "kvdos/LaunchError.h"
+#include "pc/host/TerminalDisplay.h"
 
 namespace kvdos {
 
@@ -22,9 +23,10 @@ void checkTerminal(const std::string& program) {
   winsize size{};
   const bool known = ::ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0;
   ::close(tty);
-  if (known && (size.ws_col < minimumColumns || size.ws_row < minimumRows)) {
-    throw LaunchError(program + " needs a terminal of at least " + std::to_string(minimumColumns) +
-                      "x" + std::to_string(minimumRows) + "; this one is " +
+  const pc::host::Geometry least = pc::host::smallestTerminal;
+  if (known && (size.ws_col < least.columns || size.ws_row < least.rows)) {
+    throw LaunchError(program + " needs a terminal of at least " + std::to_string(least.columns) +
+                      "x" + std::to_string(least.rows) + "; this one is " +
                       std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row));
   }
 }

@@ -6,11 +6,9 @@
 
 namespace kvdos {
 
-constexpr int minimumColumns = 80;
-constexpr int minimumRows = 24;
-
 // Throws LaunchError when there is no controlling terminal or it is smaller than
-// minimumColumns x minimumRows. A terminal that reports no size passes.
+// the programs' host accepts (pc::host::smallestTerminal). A terminal that reports
+// no size passes, as it does there.
 void checkTerminal(const std::string& program);
 
 // The warning to give when the locale's character set is not UTF-8 (the programs
