@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -91,11 +90,7 @@ TEST_F(LauncherE2E, RunsAWholeBackupOntoTheFloppyFolder) {
   EXPECT_TRUE(s.terminalRestored());
   EXPECT_EQ(s.rawOutput().find("Not a command or program"), std::string::npos);
 
-  std::vector<std::string> onFloppy;
-  for (const auto& entry : fs::directory_iterator(sandbox.floppy())) {
-    onFloppy.push_back(entry.path().filename().string());
-  }
-  std::sort(onFloppy.begin(), onFloppy.end());
+  const std::vector<std::string> onFloppy = sandbox.box.list("a");
   EXPECT_EQ(onFloppy, (std::vector<std::string>{"DATA.ZIP", "LOGS.ZIP", "MAIN.ZIP", "MENU.ZIP",
                                                 "MISC.ZIP", "MSGS.ZIP"}));
   for (const std::string& archive : onFloppy) {
