@@ -229,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
              "\xc3\xa9\xa9" + std::string("r"),
              {keys::character(0x82), keys::character('r')}},
         Case{"overlong leads", "\xc0\xc1" + std::string("s"), {keys::character('s')}},
+        // Overlong forms of characters that have a glyph (é, ░) are dropped, not decoded.
+        Case{"overlong", "\xe0\x83\xa9" + std::string("v"), {keys::character('v')}},
+        Case{"overlong", "\xf0\x82\x96\x91" + std::string("w"), {keys::character('w')}},
         Case{"invalid leads",
              "\xf5"
              "a\xf6"
