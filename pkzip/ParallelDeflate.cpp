@@ -1,15 +1,100 @@
 #include "pkzip/ParallelDeflate.h"
 
 #include <sched.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <new>
-#include <numeric>
+#include <optional>
 #include <system_error>
 #include <thread>
 
+#include "pkzip/PieceDeflater.h"
+
 namespace pkzip {
+
+namespace {
+
+// A large file that would keep one core busy well after the others have done the
+// rest is deflated in pieces of pieceSize on many cores at once: by zlib, a little
+// slower a byte than libdeflate, but then one big file no longer decides how long
+// the whole takes.
+constexpr std::uint64_t pieceSize = 256 * 1024;
+constexpr std::uint64_t pieceMinimum = 2 * 1024 * 1024;
+constexpr int pieceLevel = 6;
+
+// Whether deflating a file of size whole would take more than twice as long as the
+// other files (others bytes) spread over the other threads.
+bool inPieces(std::uint64_t size, std::uint64_t others, std::uint64_t threads) {
+  return size >= pieceMinimum && threads > 1 && size * (threads - 1) > 2 * others;
+}
+
+// One thing for a thread to do: a whole file, or one piece of a large one.
+struct Unit {
+  std::size_t job;
+  std::optional<std::size_t> piece;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;  // for ordering: the largest first
+  bool last = false;
+};
+
+std::vector<Unit> unitsOf(const std::vector<FileJob>& jobs, unsigned threads,
+                          std::vector<std::vector<PackedPiece>>& pieces) {
+  std::uint64_t total = 0;
+  for (const FileJob& job : jobs) total += job.sizeHint;
+  std::vector<Unit> units;
+  for (std::size_t job = 0; job < jobs.size(); ++job) {
+    const std::uint64_t size = jobs[job].sizeHint;
+    if (!inPieces(size, total - size, threads)) {
+      units.push_back({job, std::nullopt, 0, size, true});
+      continue;
+    }
+    const std::uint64_t count = (size + pieceSize - 1) / pieceSize;
+    pieces[job].resize(count);
+    for (std::uint64_t k = 0; k < count; ++k) {
+      units.push_back(
+          {job, k, k * pieceSize, std::min(pieceSize, size - k * pieceSize), k + 1 == count});
+    }
+  }
+  std::stable_sort(units.begin(), units.end(),
+                   [](const Unit& a, const Unit& b) { return a.length > b.length; });
+  return units;
+}
+
+// The file's data from its pieces: their streams in order, or the bytes stored
+// when that is not smaller.
+PackedData joined(std::vector<PackedPiece>& pieces) {
+  PackedData data;
+  for (const PackedPiece& piece : pieces) {
+    if (!piece.readable) {
+      data.problem = piece.problem.empty() ? "not enough memory" : piece.problem;
+      return data;
+    }
+  }
+  data.readable = true;
+  data.mode = pieces.front().mode;
+  data.modified = pieces.front().modified;
+  std::uint64_t deflated = 0;
+  for (const PackedPiece& piece : pieces) {
+    data.crc = piece.raw.empty()
+                   ? data.crc
+                   : static_cast<std::uint32_t>(crc32_combine(
+                         data.crc, piece.crc, static_cast<z_off_t>(piece.raw.size())));
+    data.size += piece.raw.size();
+    deflated += piece.deflated.size();
+  }
+  data.stored = deflated >= data.size;
+  data.bytes.reserve(data.stored ? data.size : deflated);
+  for (PackedPiece& piece : pieces) {
+    const auto& part = data.stored ? piece.raw : piece.deflated;
+    data.bytes.insert(data.bytes.end(), part.begin(), part.end());
+    piece = PackedPiece{};  // its memory back as soon as it is copied
+  }
+  return data;
+}
+
+}  // namespace
 
 unsigned usableCores() {
   cpu_set_t set;
@@ -19,30 +104,33 @@ unsigned usableCores() {
 }
 
 std::vector<PackedData> deflateAll(const std::vector<FileJob>& jobs, int level) {
-  std::vector<std::size_t> order(jobs.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return jobs[a].sizeHint > jobs[b].sizeHint;
-  });
   std::vector<PackedData> results(jobs.size());
+  std::vector<std::vector<PackedPiece>> pieces(jobs.size());
+  const unsigned cores = usableCores();
+  const std::vector<Unit> units = unitsOf(jobs, cores, pieces);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     try {
-      FileDeflater deflater(level);
-      for (std::size_t claimed = next++; claimed < order.size(); claimed = next++) {
-        const std::size_t i = order[claimed];
+      FileDeflater whole(level);
+      PieceDeflater parts(pieceLevel);
+      for (std::size_t claimed = next++; claimed < units.size(); claimed = next++) {
+        const Unit& unit = units[claimed];
         try {
-          results[i] = deflater.pack(jobs[i].path);
+          if (unit.piece) {
+            pieces[unit.job][*unit.piece] =
+                parts.pack(jobs[unit.job].path, unit.offset, unit.length, unit.last);
+          } else {
+            results[unit.job] = whole.pack(jobs[unit.job].path);
+          }
         } catch (const std::bad_alloc&) {
-          results[i] = PackedData{};  // named below
+          // Left unreadable: named below.
         }
       }
     } catch (const std::bad_alloc&) {
-      // No compressor for this thread: the others take its files.
+      // No compressor for this thread: the others take its work.
     }
   };
-  const auto threads =
-      static_cast<std::size_t>(std::min<std::uint64_t>(usableCores(), jobs.size()));
+  const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(cores, units.size()));
   std::vector<std::jthread> helpers;
   try {
     for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
@@ -51,8 +139,11 @@ std::vector<PackedData> deflateAll(const std::vector<FileJob>& jobs, int level) 
   }
   work();           // this thread is one of the workers
   helpers.clear();  // joins them
-  for (PackedData& data : results) {
-    if (!data.readable && data.problem.empty()) data.problem = "not enough memory";
+  for (std::size_t job = 0; job < jobs.size(); ++job) {
+    if (!pieces[job].empty()) results[job] = joined(pieces[job]);
+    if (!results[job].readable && results[job].problem.empty()) {
+      results[job].problem = "not enough memory";
+    }
   }
   return results;
 }

@@ -14,8 +14,9 @@ struct FileJob {
   std::uint64_t sizeHint = 0;  // the size when listed, to start the largest first
 };
 
-// The files' data in the order of jobs. The largest files are started first, so
-// that one big file does not finish alone at the end.
+// The files' data in the order of jobs: small files deflated whole (libdeflate),
+// large ones in pieces. The largest work is started first, so that no big piece
+// finishes alone at the end.
 std::vector<PackedData> deflateAll(const std::vector<FileJob>& jobs, int level);
 
 // The cores this process may run on.

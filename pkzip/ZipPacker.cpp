@@ -95,16 +95,17 @@ using MemoryArchive = std::unique_ptr<zip_source_t, SourceFreer>;
 // Writes the archive held in memory to fd; 0, or the error number.
 int copyOut(zip_source_t* memory, int fd) {
   if (zip_source_open(memory) != 0) return ENOMEM;
-  std::vector<char> chunk(1 << 20);
+  constexpr std::size_t chunkSize = 256 * 1024;
+  const std::unique_ptr<char[]> chunk(new char[chunkSize]);  // not cleared: only read into
   int error = 0;
   for (;;) {
-    const zip_int64_t got = zip_source_read(memory, chunk.data(), chunk.size());
+    const zip_int64_t got = zip_source_read(memory, chunk.get(), chunkSize);
     if (got <= 0) {
       error = got < 0 ? EIO : 0;
       break;
     }
     for (zip_int64_t done = 0; done < got && error == 0;) {
-      const ssize_t n = ::write(fd, chunk.data() + done, static_cast<std::size_t>(got - done));
+      const ssize_t n = ::write(fd, chunk.get() + done, static_cast<std::size_t>(got - done));
       if (n < 0 && errno != EINTR) error = errno;
       if (n > 0) done += n;
     }

@@ -272,6 +272,27 @@ TEST_F(ZipTest, NoOutputLineIsLongerThan79Columns) {
   EXPECT_EQ(entries.count(std::string(150, 'L') + ".TXT"), 1u);
 }
 
+// A large file beside little else is deflated in pieces on several cores: they
+// must make one stream with the file's CRC, or be stored when that is not smaller.
+TEST_F(ZipTest, PacksLargeFilesDeflatedInPieces) {
+  tree.directory("c/BIG");
+  tree.file("c/BIG/RECORDS.DAT", text("record with some words in it number ", 90000));  // 3.8 MB
+  tree.file("c/BIG/RANDOM.BIN", noise(2500000));
+  session->setDirectory('C', {"BIG"});
+  const auto run = pkzip("BIG.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  packing  RANDOM.BIN: 2500000 -> 2500000 bytes (0% saved)\n"),
+            std::string::npos)
+      << run.out;
+  expectUnzipTestPasses(tree.path("c/BIG/BIG.ZIP"));
+  const auto entries = entriesOf(tree.path("c/BIG/BIG.ZIP"));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries.at("RECORDS.DAT").first, ZIP_CM_DEFLATE);
+  EXPECT_EQ(entries.at("RECORDS.DAT").second, readFile(tree.path("c/BIG/RECORDS.DAT")));
+  EXPECT_EQ(entries.at("RANDOM.BIN").first, ZIP_CM_STORE);
+  EXPECT_EQ(entries.at("RANDOM.BIN").second, noise(2500000));
+}
+
 // A file too big to be read whole is streamed by libzip instead, in little memory.
 TEST_F(ZipTest, PacksAFileTooBigToHoldInMemory) {
   {

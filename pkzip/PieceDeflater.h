@@ -1,0 +1,47 @@
+#pragma once
+// Deflates a large file in pieces on many cores at once, as one deflate stream:
+// each piece but the last ends on a byte boundary with an empty stored block (a
+// sync flush) and no final block, so the pieces in order are the file's stream; a
+// piece after the first starts from the 32 KiB before it as its dictionary, so
+// matches across the cut are not lost. libdeflate has neither, so this is zlib.
+
+#include <sys/types.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace pkzip {
+
+struct PackedPiece {
+  bool readable = false;
+  std::string problem;  // why it could not be read, when not readable
+  std::uint32_t crc = 0;
+  mode_t mode = 0;
+  std::time_t modified = 0;
+  std::vector<unsigned char> raw;       // the piece's bytes, in case the file is stored
+  std::vector<unsigned char> deflated;  // its part of the deflate stream
+};
+
+class PieceDeflater {
+ public:
+  // level: zlib's 1 to 9.
+  explicit PieceDeflater(int level);
+  ~PieceDeflater();
+  PieceDeflater(const PieceDeflater&) = delete;
+  PieceDeflater& operator=(const PieceDeflater&) = delete;
+
+  // The bytes of the file at path from offset: length of them, or to the end of the
+  // file for the last piece (which also ends the stream).
+  PackedPiece pack(const std::string& path, std::uint64_t offset, std::uint64_t length, bool last);
+
+ private:
+  int level_;
+  bool ready_ = false;
+  z_stream stream_{};
+  std::vector<unsigned char> dictionary_;
+};
+
+}  // namespace pkzip
