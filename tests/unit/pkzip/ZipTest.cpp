@@ -139,6 +139,30 @@ TEST_F(ZipTest, ADirectoryWithoutFilesGivesNoArchive) {
   EXPECT_EQ(listing("c/KV/EMPTY"), std::vector<std::string>{"DEEPER"});
 }
 
+// Entries of an archive made elsewhere (extra fields, a data descriptor after the
+// data of one made from a pipe) are copied as they are.
+TEST_F(ZipTest, KeepsTheEntriesOfAnArchiveMadeByAnotherArchiver) {
+  tree.file("c/KV/OLD.TXT", text("old line ", 300));
+  kvtest::ProcessOptions options;
+  options.directory = tree.path("c/KV");
+  // Written to a pipe: zip cannot go back, so a data descriptor follows the data.
+  ASSERT_EQ(
+      kvtest::runProcess("/bin/sh", {"-c", "/usr/bin/zip -q - OLD.TXT | cat > MAIN.ZIP"}, options)
+          .status,
+      0);
+  options.input = text("piped line ", 300);
+  ASSERT_EQ(kvtest::runProcess("/usr/bin/zip", {"-q", "MAIN.ZIP", "-"}, options).status, 0);
+  fs::remove(tree.path("c/KV/OLD.TXT"));
+  const auto run = pkzip("MAIN.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectUnzipTestPasses(tree.path("c/KV/MAIN.ZIP"));
+  const auto entries = entriesOf(tree.path("c/KV/MAIN.ZIP"));
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries.at("OLD.TXT").second, text("old line ", 300));
+  EXPECT_EQ(entries.at("-").second, text("piped line ", 300));
+  EXPECT_EQ(entries.at("USERS.DAT").second, text("user record ", 500));
+}
+
 TEST_F(ZipTest, LeavesAFileThatIsNoArchiveAlone) {
   tree.file("c/KV/MAIN.ZIP", "not a zip");
   const auto run = pkzip("MAIN.ZIP");
@@ -293,7 +317,7 @@ TEST_F(ZipTest, PacksLargeFilesDeflatedInPieces) {
   EXPECT_EQ(entries.at("RANDOM.BIN").second, noise(2500000));
 }
 
-// A file too big to be read whole is streamed by libzip instead, in little memory.
+// A file too big to be read whole is streamed through zlib instead, in little memory.
 TEST_F(ZipTest, PacksAFileTooBigToHoldInMemory) {
   {
     std::ofstream big(tree.path("c/KV/HUGE.DAT"), std::ios::binary);
