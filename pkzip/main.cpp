@@ -93,9 +93,11 @@ int main(int argc, char** argv) {
   if (const auto status = cli::answerInfoOption(
           argc, argv, "pkzip",
           "Usage: pkzip NAME.ZIP\n"
-          "The archiver stand-in: packs every regular file of the current directory\n"
-          "(not its subdirectories, not the archive itself) into NAME.ZIP, adding to\n"
-          "the archive when it exists.\n")) {
+          "The archiver stand-in: packs every file of the current directory (a link\n"
+          "to a file with that file's data; not its subdirectories, not the archive\n"
+          "itself) into NAME.ZIP, adding to the archive when it exists. Exit status 1\n"
+          "when a file could not be read (the rest is packed), nothing was packed, or\n"
+          "the archive could not be written.\n")) {
     return *status;
   }
   pc::Bytes tail = dosexec::joinArguments(argc, argv);
