@@ -22,8 +22,8 @@ class FatalReport : public pc::CriticalErrorHandler {
 
   // Whether the ending may prompt: only when both standard handles are the console.
   void noteConsoleStatus(const ConsoleStatus& status) { status_ = status; }
-  // The report starts at the Console's printing position. Pre: console outlives
-  // this object.
+  // The report starts at the Console's printing position. Pre: console lives as
+  // long as an end may still run.
   void attach(Console& console) { console_ = &console; }
 
   [[noreturn]] void raiseFailure(FailureCode code, Site site = Site::current());
