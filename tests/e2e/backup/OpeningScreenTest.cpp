@@ -273,5 +273,28 @@ TEST(WizardE2E, StopHandsTheTerminalBackAndContinueRedrawsTheScreen) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
+TEST(WizardE2E, StopTheSystemDropsTakesTheTerminalBackAtOnce) {
+  if (!programBuilt()) GTEST_SKIP() << "KVBACK10 is not built";
+  // Started as a session of its own, the wizard is an orphaned process group: the
+  // system drops the stop, so no SIGCONT ever comes.
+  ::e2e::PtySession s(wizardAlone());
+  ASSERT_TRUE(s.waitForText(11, "?"));
+  s.send("CD");
+  ASSERT_TRUE(s.waitForCursor(11, 5));
+  const std::string before = s.screen().text();
+  s.signal(SIGTSTP);
+  ASSERT_TRUE(s.waitFor(
+      [&](const ::e2e::Screen&) { return s.rawOutput().find("\x1b[999;1H") != std::string::npos; },
+      ::e2e::PtySession::kDefaultTimeout, "the terminal handed back"));
+  ASSERT_TRUE(s.waitForRawMode());
+  ASSERT_TRUE(s.waitFor(
+      [&](const ::e2e::Screen& now) {
+        return now.text() == before && now.cursor().row == 11 && now.cursor().col == 5;
+      },
+      ::e2e::PtySession::kDefaultTimeout, "the screen redrawn"));
+  s.send("\\KV\r");
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+}
+
 }  // namespace
 }  // namespace backup::e2e
