@@ -65,6 +65,21 @@ TEST_F(AdviewE2E, MissingFileReportsOnTheFirstRowOfTheClearedScreen) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
+TEST_F(AdviewE2E, AMappedFolderThatIsMissingIsRefusedBeforeTheTerminalIsTouched) {
+  e2e::Sandbox box;
+  box.write("BBS_AD.TXT", "ad\r\n");
+  e2e::SessionOptions o = viewerIn(box);
+  const std::string gone = box.path("gone").string();
+  o.unsetEnvironment = {"KVDOS_STATE"};
+  o.environment = {"KVDOS_DRIVES=A=" + gone + ";C=/"};
+  PtySession s(o);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
+  EXPECT_TRUE(s.terminalRestored());
+  EXPECT_TRUE(
+      onlyOnTheFirstRow(s.screen(), "adview: KVDOS_DRIVES: drive A: " + gone + " does not exist"))
+      << s.screen().text();
+}
+
 TEST_F(AdviewE2E, ShowsTheFileLineByLineAndEndsWithEnter) {
   e2e::Sandbox box;
   box.write("BBS_AD.TXT", numberedLines(8));
