@@ -1,5 +1,6 @@
 // What reading a copy back from the floppy costs a MOVE: moving a set of files from
-// drive C: to floppy A: with and without the read-back and compare. The set is the
+// one drive to another with and without the read-back and compare (the target has
+// no capacity limit, so that a set larger than one floppy moves in one go). The set is the
 // six archives the wizard makes of the demo installation (packed here with the
 // built archiver), or every file of the directory KV_BENCH_MOVE_FILES names.
 
@@ -42,7 +43,7 @@ void packDemoSet() {
 
 void moveSet(benchmark::State& state, command::ReadBack readBack) {
   const dosfs::Drives drives =
-      dosfs::Drives::parse("A=" + tree->path("a") + ";C=" + tree->path("c"));
+      dosfs::Drives::parse("E=" + tree->path("a") + ";C=" + tree->path("c"));
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -55,7 +56,7 @@ void moveSet(benchmark::State& state, command::ReadBack readBack) {
     state.ResumeTiming();
     for (const fs::path& file : files) {
       const std::string name = file.filename().string();
-      const auto result = command::moveFile(drives, 'C', tree->path("c/") + name, 'A',
+      const auto result = command::moveFile(drives, 'C', tree->path("c/") + name, 'E',
                                             tree->path("a/") + name, readBack);
       if (result.outcome != command::MoveOutcome::moved) {
         state.SkipWithError(("MOVE " + name + " failed").c_str());
@@ -80,7 +81,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.iterations > 0) means[r.benchmark_name()] = r.real_accumulated_time / r.iterations;
+      if (r.iterations > 0) means[r.run_name.function_name] = r.real_accumulated_time / r.iterations;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
     files.push_back(entry.path());
     total += entry.file_size();
   }
-  std::cout << "Moving " << files.size() << " files, " << total << " bytes, C: to A:\n";
+  std::cout << "Moving " << files.size() << " files, " << total << " bytes, C: to E:\n";
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto plain = reporter.means.find("withoutReadBack");

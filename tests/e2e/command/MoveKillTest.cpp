@@ -31,8 +31,9 @@ bool temporaryIn(const std::string& directory) {
   return false;
 }
 
-// Waits until a move temporary appears in the watched directory (or 10 s pass).
-bool awaitTemporary(int watch) {
+// Waits until a move temporary in the watched directory holds at least bytes (or
+// 10 s pass without a change there).
+bool awaitTemporaryOf(int watch, const std::string& directory, std::uintmax_t bytes) {
   alignas(inotify_event) char buffer[4096];
   for (;;) {
     pollfd ready{watch, POLLIN, 0};
@@ -40,8 +41,10 @@ bool awaitTemporary(int watch) {
     const ssize_t got = ::read(watch, buffer, sizeof buffer);
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && std::string(event->name).starts_with(".kvmove-")) return true;
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->len == 0 || !std::string(event->name).starts_with(".kvmove-")) continue;
+      std::error_code gone;
+      if (fs::file_size(directory + "/" + event->name, gone) >= bytes && !gone) return true;
     }
   }
 }
@@ -61,16 +64,17 @@ TEST_F(MoveKillTest, KilledMidCopyLosesNothingAndTheNextMoveFits) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     const int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, tree.path("a").c_str(), IN_CREATE), 0);
+    ASSERT_GE(::inotify_add_watch(watch, tree.path("a").c_str(), IN_MODIFY), 0);
     const pid_t child = ::fork();
     if (child == 0) {
       ::execl(KV_BIN_DIR "/command", "command", "/C MOVE BIG.ZIP A:", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ASSERT_GT(child, 0);
-    const bool started = awaitTemporary(watch);
+    // Stopped once half the copy is written and while its temporary is still there:
+    // what it leaves would crowd the floppy out if it were counted.
+    const bool started = awaitTemporaryOf(watch, tree.path("a"), data.size() / 2);
     ::kill(child, SIGSTOP);
-    // Stopped while its temporary is there: the copy was under way.
     caughtMidCopy = started && temporaryIn(tree.path("a"));
     ::kill(child, SIGKILL);
     int status = 0;
