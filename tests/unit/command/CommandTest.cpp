@@ -23,14 +23,26 @@ class CommandTest : public kvtest::ShellFixture {
   bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
   }
-};
 
-TEST_F(CommandTest, DirectoryAndDriveChangesOutliveEachProcess) {
-  const struct {
+  struct Step {
     const char* line;
     int status;
     const char* out;
-  } steps[] = {
+  };
+  // Runs each line in turn: its status and output as given, a message only on failure.
+  void runSteps(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.line);
+      const auto run = command(step.line);
+      EXPECT_EQ(run.status, step.status) << run.err;
+      EXPECT_EQ(run.out, step.out);
+      EXPECT_EQ(run.err.empty(), step.status == 0) << run.err;
+    }
+  }
+};
+
+TEST_F(CommandTest, DirectoryAndDriveChangesOutliveEachProcess) {
+  runSteps({
       {"CD", 0, "C:\\\n"},
       {"CD\\KV", 0, ""},
       {"CD", 0, "C:\\KV\n"},
@@ -51,14 +63,7 @@ TEST_F(CommandTest, DirectoryAndDriveChangesOutliveEachProcess) {
       {"C:", 0, ""},
       {"CD /kv/DATA", 0, ""},
       {"CD", 0, "C:\\KV\\DATA\n"},
-  };
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.line);
-    const auto run = command(step.line);
-    EXPECT_EQ(run.status, step.status);
-    EXPECT_EQ(run.out, step.out);
-    EXPECT_EQ(run.err, "");
-  }
+  });
   session->reload();
   EXPECT_EQ(session->state().current, 'C');
   EXPECT_EQ(session->dosDirectory('C'), "C:\\KV\\DATA");
@@ -264,11 +269,7 @@ TEST_F(CommandTest, LinksAreFollowedAndDotDotStaysInTheDrive) {
   fs::create_symlink("../../outside/FILE.DAT", tree.path("c/KV/LINK.DAT"));
   fs::create_symlink("MAIN.ZIP", tree.path("c/KV/SAME.ZIP"));
   session->setDirectory('C', {"KV"});
-  const struct {
-    const char* line;
-    int status;
-    const char* out;
-  } steps[] = {
+  runSteps({
       {"CD LINKDIR", 0, ""},
       {"CD", 0, "C:\\KV\\LINKDIR\n"},
       {"CD ..\\..", 0, ""},
@@ -277,13 +278,7 @@ TEST_F(CommandTest, LinksAreFollowedAndDotDotStaysInTheDrive) {
       {"CD", 0, "C:\\\n"},
       {"MOVE KV\\LINK.DAT A:", 0, "Moved C:\\KV\\LINK.DAT to A:\\LINK.DAT\n"},
       {"MOVE KV\\SAME.ZIP KV\\DATA", 0, "Moved C:\\KV\\SAME.ZIP to C:\\KV\\DATA\\SAME.ZIP\n"},
-  };
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.line);
-    const auto run = command(step.line);
-    EXPECT_EQ(run.status, step.status) << run.err;
-    EXPECT_EQ(run.out, step.out);
-  }
+  });
   // The links went; their data was copied, and what they named stays.
   EXPECT_EQ(readFile(tree.path("a/LINK.DAT")), "outside data");
   EXPECT_FALSE(fs::is_symlink(tree.path("a/LINK.DAT")));

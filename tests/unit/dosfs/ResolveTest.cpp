@@ -21,19 +21,30 @@ class ResolveTest : public ::testing::Test {
     state.directories['C'] = {"KV"};
   }
 
+  struct Case {
+    const char* path;
+    std::uint16_t error;
+    const char* host;  // below the tree, when the host path is known
+  };
+  template <std::size_t N>
+  void expectResolutions(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path);
+      const ResolvedPath resolved = resolveDosPath(drives, state, c.path);
+      EXPECT_EQ(resolved.error, c.error);
+      if (c.host != nullptr) {
+        EXPECT_EQ(resolved.hostPath, tree.path(c.host));
+      }
+    }
+  }
+
   kvtest::TempTree tree;
   Drives drives;
   DriveState state;
 };
 
-struct ResolveCase {
-  const char* path;
-  std::uint16_t error;
-  const char* host;  // below the tree, when the host path is known
-};
-
 TEST_F(ResolveTest, FindsNamesFromTheCurrentDirectory) {
-  const ResolveCase cases[] = {
+  const Case cases[] = {
       {"", 0, "c/KV"},
       {".", 0, "c/KV"},
       {"DATA", 0, "c/KV/DATA"},
@@ -58,14 +69,7 @@ TEST_F(ResolveTest, FindsNamesFromTheCurrentDirectory) {
       {"Q:\\", pc::dosError::invalidDrive, nullptr},
       {"A:\\X", pc::dosError::driveNotReady, nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    const ResolvedPath resolved = resolveDosPath(drives, state, c.path);
-    EXPECT_EQ(resolved.error, c.error);
-    if (c.host != nullptr) {
-      EXPECT_EQ(resolved.hostPath, tree.path(c.host));
-    }
-  }
+  expectResolutions(cases);
 }
 
 // Links in a drive are followed wherever they lead, but ".." always undoes the last
@@ -74,7 +78,7 @@ TEST_F(ResolveTest, FollowsLinksAndClimbsByNames) {
   tree.file("outside/deep/SECRET", "s");
   std::filesystem::create_directory_symlink(tree.path("outside/deep"), tree.path("c/KV/OUT"));
   std::filesystem::create_symlink("Main.cfg", tree.path("c/KV/ALIAS.CFG"));
-  const ResolveCase cases[] = {
+  const Case cases[] = {
       {"OUT\\secret", 0, "c/KV/OUT/SECRET"},
       {"alias.cfg", 0, "c/KV/ALIAS.CFG"},
       {"OUT\\..", 0, "c/KV"},
@@ -82,14 +86,7 @@ TEST_F(ResolveTest, FollowsLinksAndClimbsByNames) {
       {"OUT\\..\\..\\..", pc::dosError::pathNotFound, nullptr},
       {"\\KV\\OUT\\..\\..\\..\\outside", pc::dosError::pathNotFound, nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    const ResolvedPath resolved = resolveDosPath(drives, state, c.path);
-    EXPECT_EQ(resolved.error, c.error);
-    if (c.host != nullptr) {
-      EXPECT_EQ(resolved.hostPath, tree.path(c.host));
-    }
-  }
+  expectResolutions(cases);
 }
 
 TEST_F(ResolveTest, KeepsEachDrivesOwnDirectory) {
