@@ -7,6 +7,7 @@
 #include "command/FileTransfer.h"
 #include "dosfs/DosPath.h"
 #include "dosfs/FileSpec.h"
+#include "dosfs/MoveTemporary.h"
 
 namespace command {
 
@@ -92,6 +93,12 @@ int moveFiles(CommandContext& context, pc::BytesView arguments) {
         resolved.placeable() && source.names.size() == 1 && !resolved.names.empty();
     if (!nameable) {
       complain(context, "No such directory: " + targetSpec);
+      return 1;
+    }
+    // Such a name is taken for the debris of a move that died and swept away.
+    if (dosfs::isMoveTemporary(resolved.names.back())) {
+      complain(context, "Cannot name a file " + resolved.names.back() +
+                            ": such names are kept for moves under way");
       return 1;
     }
     target.name = resolved.names.back();

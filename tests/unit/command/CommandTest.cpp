@@ -185,6 +185,8 @@ TEST_F(CommandTest, MoveRefusalsLeaveTheSource) {
       {"MOVE MAIN.ZIP A:\\NODIR\\X.ZIP", "No such directory: A:\\NODIR\\X.ZIP\n"},
       {"MOVE *.* A:\\ONE.ZIP", "No such directory: A:\\ONE.ZIP\n"},
       {"MOVE MAIN.ZIP .", "MAIN.ZIP is already C:\\KV\\MAIN.ZIP\n"},
+      {"MOVE MAIN.ZIP A:.kvmove-mine",
+       "Cannot name a file .kvmove-mine: such names are kept for moves under way\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
