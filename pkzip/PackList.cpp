@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dosfs/DosPath.h"
+#include "dosfs/MoveTemporary.h"
 #include "dosfs/RegularFiles.h"
 
 namespace pkzip {
@@ -30,7 +31,8 @@ PackList packList(const std::string& directory, const std::string& archivePath,
   if (dir == nullptr) return list;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    // A move's temporary is no file of the directory (it may be a dead move's debris).
+    if (name == "." || name == ".." || dosfs::isMoveTemporary(name)) continue;
     const std::string path = dosfs::pathIn(directory, name);
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) continue;  // gone since it was listed

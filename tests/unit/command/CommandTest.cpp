@@ -246,6 +246,14 @@ TEST_F(CommandTest, TemporariesOfMovesThatDiedAreSweptAndNeverSeen) {
   const int lock = ::open(alive.c_str(), O_RDONLY);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   EXPECT_EQ(command("MOVE A:*.* C:").err, "No file matches A:*.*\n");
+  session->setCurrentDrive('A');
+  tree.file("a/OLD.DAT", "old");
+  const auto packed = pkzip("OLD.ZIP");
+  EXPECT_EQ(packed.status, 0) << packed.err;
+  EXPECT_FALSE(contains(packed.out, ".kvmove-")) << packed.out;
+  session->setCurrentDrive('C');
+  fs::remove(tree.path("a/OLD.DAT"));
+  fs::remove(tree.path("a/OLD.ZIP"));
   EXPECT_EQ(command("MOVE A:.kvmove-dead01 C:").err, "No file matches A:.kvmove-dead01\n");
   EXPECT_TRUE(fs::exists(dead));
 
