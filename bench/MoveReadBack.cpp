@@ -81,7 +81,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.iterations > 0) means[r.run_name.function_name] = r.real_accumulated_time / r.iterations;
+      if (r.iterations > 0)
+        means[r.run_name.function_name] = r.real_accumulated_time / r.iterations;
     }
     ConsoleReporter::ReportRuns(runs);
   }
