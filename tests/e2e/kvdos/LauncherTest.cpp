@@ -72,12 +72,8 @@ TEST_F(LauncherE2E, RunsAWholeBackupOntoTheFloppyFolder) {
   backup::e2e::BackupSandbox sandbox;
   fs::remove(sandbox.floppy() / "OLD.TXT");
   PtySession s(launch({"--floppy", sandbox.floppy().string(), "kvback10"}, sandbox.box.path("c")));
-  ASSERT_TRUE(s.waitForText(11, "?"));
-  s.send("CD\\KV\r");
-  ASSERT_TRUE(s.waitForText(12, backup::e2e::kDriveQuestion));
-  s.send("A\r");
-  ASSERT_TRUE(s.waitForText(13, backup::e2e::kClearQuestion));
-  s.send("N\r");
+  backup::e2e::answerTheQuestions(s, "N");
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
   s.send(" ");
   for (const char* disk : {"1", "2", "3"}) {
