@@ -170,23 +170,46 @@ struct ProgramLookup {
   int hostError = 0;
   char drive = 0;
   std::string hostPath;
+  dosfs::FileIdentity identity;
 };
 
 ProgramLookup findProgram(const dosfs::DriveSession& session, const pc::Bytes& program) {
-  if (program.empty()) return {pc::dosError::fileNotFound, 0, 0, {}};
+  if (program.empty()) return {pc::dosError::fileNotFound, 0, 0, {}, {}};
   const dosfs::ResolvedPath path = session.resolve(program);
-  if (diskFault(path.error)) return {path.error, path.hostError, path.drive, {}};
+  if (diskFault(path.error)) return {path.error, path.hostError, path.drive, {}, {}};
   switch (path.error) {
     case 0:
       break;
     case pc::dosError::fileNotFound:
     case pc::dosError::accessDenied:
-      return {path.error, 0, path.drive, {}};
+      return {path.error, 0, path.drive, {}, {}};
     default:
-      return {pc::dosError::pathNotFound, 0, path.drive, {}};
+      return {pc::dosError::pathNotFound, 0, path.drive, {}, {}};
   }
   const LoadCheck check = checkLoadable(path.hostPath);
-  return {check.error, check.hostError, path.drive, path.hostPath};
+  return {check.error, check.hostError, path.drive, path.hostPath, check.identity};
+}
+
+// The last program found, with what it was found from.
+struct FoundProgram {
+  pc::Bytes program;
+  dosfs::DriveState state;
+  ProgramLookup found;
+};
+
+ProgramLookup findProgramRemembered(const dosfs::DriveSession& session, const pc::Bytes& program) {
+  static std::optional<FoundProgram> last;
+  if (last && last->program == program && last->state == session.state()) {
+    struct stat info {};
+    if (::stat(last->found.hostPath.c_str(), &info) == 0 &&
+        dosfs::identityOf(info) == last->found.identity) {
+      return last->found;
+    }
+  }
+  last.reset();
+  ProgramLookup found = findProgram(session, program);
+  if (found.error == 0) last = FoundProgram{program, session.state(), found};
+  return found;
 }
 
 }  // namespace
@@ -198,31 +221,32 @@ LoadCheck checkLoadable(const std::string& hostPath) {
       case ENOENT:
       case ENAMETOOLONG:
       case ELOOP:
-        return {pc::dosError::fileNotFound, 0};
+        return {pc::dosError::fileNotFound, 0, {}};
       case ENOTDIR:
-        return {pc::dosError::pathNotFound, 0};
+        return {pc::dosError::pathNotFound, 0, {}};
       case EACCES:
-        return {pc::dosError::accessDenied, 0};
+        return {pc::dosError::accessDenied, 0, {}};
       default:
-        return {pc::dosError::readFault, errno};
+        return {pc::dosError::readFault, errno, {}};
     }
   }
+  const dosfs::FileIdentity identity = dosfs::identityOf(info);
   if (!S_ISREG(info.st_mode) || ::access(hostPath.c_str(), X_OK) != 0) {
-    return {pc::dosError::accessDenied, 0};
+    return {pc::dosError::accessDenied, 0, identity};
   }
   const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // An execute-only program cannot be read, yet runs.
-    if (errno == EACCES) return {};
-    return {pc::dosError::readFault, errno};
+    if (errno == EACCES) return {0, 0, identity};
+    return {pc::dosError::readFault, errno, identity};
   }
   std::array<unsigned char, 256> header{};
   int error = 0;
   const std::size_t got = readPrefix(fd, header.data(), header.size(), error);
   ::close(fd);
-  if (error != 0) return {pc::dosError::readFault, error};
-  if (!loadableHeader(header.data(), got)) return {pc::dosError::badFormat, 0};
-  return {};
+  if (error != 0) return {pc::dosError::readFault, error, identity};
+  if (!loadableHeader(header.data(), got)) return {pc::dosError::badFormat, 0, identity};
+  return {0, 0, identity};
 }
 
 ChildRun spawnChild(const std::string& hostPath, const std::vector<std::string>& arguments,
@@ -283,7 +307,7 @@ std::uint16_t execChild(const pc::Bytes& program, const pc::Bytes& commandTail,
                         ChildTerminal& terminal, pc::CriticalErrorHandler* critical,
                         pc::ChildReturn* returned) {
   dosfs::DriveSession& session = dosfs::DriveSession::active();
-  ProgramLookup found = findProgram(session, program);
+  ProgramLookup found = findProgramRemembered(session, program);
   while (diskFault(found.error)) {
     if (critical == nullptr) return pc::dosError::failedOnCritical;
     const pc::CriticalError fault{criticalCode(found.hostError, found.error), true, 0,

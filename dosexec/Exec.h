@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dosexec/ChildTerminal.h"
+#include "dosfs/FileIdentity.h"
 #include "pc/Dos.h"
 
 namespace dosexec {
@@ -14,7 +15,10 @@ namespace dosexec {
 // lends the terminal to it, runs it in the host directory of the DOS current
 // directory with the command tail's text as its one argument and a copy of the
 // environment, waits for it and takes the terminal back; then reads back the drive
-// session state the child may have changed.
+// session state the child may have changed. The last program found is remembered
+// with the drive state it was found in and its file's identity: the same DOS path
+// in the same state names the same file as long as that file is unchanged, so then
+// it is neither resolved nor read again.
 // Result: 0 once the child has run, or the DOS error that kept it from starting
 // (8 when the system lacks the memory, otherwise 2, 3, 5 or 11). An I/O error while
 // loading goes to critical (when not null) as a disk error, before the terminal is
@@ -34,6 +38,7 @@ struct LoadCheck {
   // when reading it failed.
   std::uint16_t error = 0;
   int hostError = 0;
+  dosfs::FileIdentity identity;  // of the file checked, when it exists
 };
 // Whether hostPath names a program the system can start.
 LoadCheck checkLoadable(const std::string& hostPath);

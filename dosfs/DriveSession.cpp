@@ -57,8 +57,7 @@ DriveSession::DriveSession() : drives_(Drives::fromEnvironment()) {
   if (named != nullptr) previousVariable_ = named;
   if (named != nullptr && named[0] != '\0' && fileExists(named)) {
     stateFile_ = named;
-    state_ = readDriveStateFile(stateFile_);
-    check(state_);
+    readState();
   } else {
     start();
   }
@@ -92,6 +91,7 @@ void DriveSession::start() {
 
 DriveSession::~DriveSession() {
   activeSession = previousActive_;
+  if (held_.fd >= 0) ::close(held_.fd);
   if (!owner_) return;
   // The directory is private to this session: whatever a writer left in it (a
   // temporary from an interrupted write) goes with it.
@@ -116,8 +116,25 @@ DriveSession& DriveSession::active() {
 }
 
 void DriveSession::reload() {
-  DriveState state = readDriveStateFile(stateFile_);
-  check(state);
+  struct stat info {};
+  if (held_.fd >= 0 && ::stat(stateFile_.c_str(), &info) == 0 &&
+      identityOf(info) == held_.identity) {
+    return;
+  }
+  readState();
+}
+
+void DriveSession::readState() {
+  KeptFile kept;
+  DriveState state = readDriveStateFile(stateFile_, &kept);
+  try {
+    check(state);
+  } catch (...) {
+    ::close(kept.fd);
+    throw;
+  }
+  if (held_.fd >= 0) ::close(held_.fd);
+  held_ = kept;
   state_ = std::move(state);
 }
 

@@ -46,7 +46,9 @@ class DriveSession {
   const std::string& stateFile() const { return stateFile_; }
   bool startedHere() const { return owner_; }
 
-  // Throws DriveError as the constructor does.
+  // Throws DriveError as the constructor does. Reads the file only when it is no
+  // longer the one read last (another inode, size or time; the one read last is
+  // held open, so that its inode cannot be reused by a newer state).
   void reload();
   // Pre: drives().has(drive). Throws DriveError when the file cannot be written.
   void setCurrentDrive(char drive);
@@ -71,6 +73,7 @@ class DriveSession {
   void start();
   void check(const DriveState& state) const;
   void write(const DriveState& state);
+  void readState();
 
   Drives drives_;
   DriveState state_;
@@ -79,6 +82,7 @@ class DriveSession {
   bool owner_ = false;
   std::optional<std::string> previousVariable_;  // KVDOS_STATE before start()
   DriveSession* previousActive_ = nullptr;
+  KeptFile held_;  // the state file as read last
 };
 
 // The state a fresh session starts with: the drive whose root holds hostDirectory

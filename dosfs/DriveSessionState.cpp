@@ -104,7 +104,7 @@ DriveState parseDriveState(pc::BytesView text) {
   return state;
 }
 
-DriveState readDriveStateFile(const std::string& path) {
+DriveState readDriveStateFile(const std::string& path, KeptFile* kept) {
   auto refuse = [&path](const std::string& why) -> DriveError {
     return DriveError("drive session state " + path + ": " + why);
   };
@@ -140,14 +140,18 @@ DriveState readDriveStateFile(const std::string& path) {
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(fd);
+  if (kept == nullptr) ::close(fd);
   if (text.size() > maxDriveStateBytes) {
+    if (kept != nullptr) ::close(fd);
     throw refuse("is longer than " + std::to_string(maxDriveStateBytes / 1024) +
                  " KiB, so it is no drive session state");
   }
   try {
-    return parseDriveState(text);
+    DriveState state = parseDriveState(text);
+    if (kept != nullptr) *kept = KeptFile{fd, identityOf(info)};
+    return state;
   } catch (const DriveError& error) {
+    if (kept != nullptr) ::close(fd);
     throw refuse(error.what());
   }
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dosfs/FileIdentity.h"
 #include "pc/Types.h"
 
 namespace dosfs {
@@ -40,7 +41,13 @@ constexpr std::size_t maxDriveStateBytes = 64 * 1024;
 // Throws DriveError naming path when it cannot be read or parsed, or when it is not
 // a regular file of the user, writable by nobody else, of at most maxDriveStateBytes
 // (it decides where commands such as DEL *.* run).
-DriveState readDriveStateFile(const std::string& path);
+// With kept, the file stays open: kept receives its descriptor (close-on-exec, the
+// caller's to close) and its identity, and nothing when reading throws.
+struct KeptFile {
+  int fd = -1;
+  FileIdentity identity;
+};
+DriveState readDriveStateFile(const std::string& path, KeptFile* kept = nullptr);
 // Replaces path atomically: a temporary file beside it (mode 0600), then a rename.
 // Throws DriveError when it cannot be written; path is then unchanged.
 void writeDriveStateFile(const std::string& path, const DriveState& state);

@@ -115,6 +115,36 @@ TEST_F(ExecTest, RefusesWhatCannotBeLoadedWithoutLendingTheTerminal) {
   EXPECT_TRUE(critical.errors.empty());
 }
 
+// The program found last is remembered; a change of its file, or of the directory
+// a relative name is found from, is noticed.
+TEST_F(ExecTest, RunsWhatThePathNamesNowAfterTheFileOrDirectoryChanged) {
+  auto script = [](const std::string& word) {
+    return "#!/bin/sh\necho " + word + " > \"$KV_TEST_OUT\"\n";
+  };
+  tree.file("c/KV/TOOL", script("first"), executable);
+  tree.file("c/KV/DATA/TOOL", script("data"), executable);
+  session->setDirectory('C', {"KV"});
+  ASSERT_EQ(execChild("TOOL", tail("/C X"), terminal, &critical), 0);
+  EXPECT_EQ(output(), "first\n");
+  ASSERT_EQ(execChild("TOOL", tail("/C X"), terminal, &critical), 0);
+  EXPECT_EQ(output(), "first\n");
+
+  // Replaced by another program, then by a file that is none.
+  fs::remove(tree.path("c/KV/TOOL"));
+  tree.file("c/KV/TOOL", script("second"), executable);
+  ASSERT_EQ(execChild("TOOL", tail("/C X"), terminal, &critical), 0);
+  EXPECT_EQ(output(), "second\n");
+  tree.file("c/KV/TOOL", "not a program, a bit longer\n", executable);
+  EXPECT_EQ(execChild("TOOL", tail("/C X"), terminal, &critical), pc::dosError::badFormat);
+
+  // The same name from another current directory.
+  session->setDirectory('C', {"KV", "DATA"});
+  ASSERT_EQ(execChild("TOOL", tail("/C X"), terminal, &critical), 0);
+  EXPECT_EQ(output(), "data\n");
+  fs::remove(tree.path("c/KV/DATA/TOOL"));
+  EXPECT_EQ(execChild("TOOL", tail("/C X"), terminal, &critical), pc::dosError::fileNotFound);
+}
+
 TEST_F(ExecTest, MissingDiskGoesToTheCriticalHandlerBeforeTheTerminalIsLent) {
   EXPECT_EQ(execChild("A:\\COMMAND.COM", tail("/C X"), terminal, &critical),
             pc::dosError::failedOnCritical);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,37 @@ TEST_F(SessionTest, JoinedSessionsShareOneStateFile) {
   EXPECT_EQ(parent.state().current, 'A');
   EXPECT_EQ(parent.dosDirectory('C'), "C:\\KV");
   EXPECT_EQ(parent.resolve("C:DATA").hostPath, tree.path("c/KV/DATA"));
+}
+
+// A child's state of the same size written right after the last one, over and over,
+// so that times and inode numbers of consecutive states can coincide: every one is
+// read back all the same.
+TEST_F(SessionTest, ReloadSeesEveryChangeOfTheFile) {
+  const kvtest::ScopedDirectory here(tree.root());
+  tree.directory("c/KV/LOGS");
+  DriveSession parent;
+  for (int i = 0; i < 200; ++i) {
+    const std::vector<pc::Bytes> dir = {"KV", i % 2 ? "LOGS" : "DATA"};
+    {
+      DriveSession child;
+      child.setDirectory('C', dir);
+    }
+    parent.reload();
+    ASSERT_EQ(parent.state().directory('C'), dir) << "after change " << i;
+    parent.reload();  // unchanged
+    ASSERT_EQ(parent.state().directory('C'), dir);
+  }
+  // Rewritten in place, the way no session writes it.
+  writeDriveStateFile(parent.stateFile(), DriveState{'A', {}});
+  {
+    const int fd = ::open(parent.stateFile().c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    const pc::Bytes text = formatDriveState(DriveState{'C', {{'C', {"KV"}}}});
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+  }
+  parent.reload();
+  EXPECT_EQ(parent.dosDirectory('C'), "C:\\KV");
 }
 
 TEST_F(SessionTest, StaleVariableStartsAFreshSession) {
