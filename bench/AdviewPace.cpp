@@ -4,12 +4,20 @@
 //   wall/floor       start until the process has ended (Enter sent at the prompt)
 //   cpu/wall         user + system time of the process over its wall time; the
 //                    pauses wait on the clock, so this stays far below 1
+// and, after the Google Benchmark output, one tab-separated line a figure (figure,
+// ours, peer, ratio, goal, holds) with the median of the runs: the pacing against the
+// floor, the CPU share, and the peak resident set (VmHWM) at the prompt against
+// 4 MiB.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "harness/Paths.h"
 #include "harness/PtySession.h"
@@ -30,6 +38,25 @@ std::string adFile() {
     file += "Line " + std::to_string(i) + " of the advertisement, written at its own pace.\r\n";
   }
   return file;
+}
+
+// Every run's figures, for the medians printed at the end.
+std::vector<double> promptRatios, cpuShares, peakKiB;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The process's peak resident set so far, in KiB (0 when it cannot be read).
+double peakResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
+  }
+  return 0;
 }
 
 double childCpuSeconds() {
@@ -56,6 +83,7 @@ void AdviewHundredAndOneLines(benchmark::State& state) {
       break;
     }
     const Clock::time_point prompted = Clock::now();
+    const double peak = peakResidentKiB(s.pid());
     s.send(e2e::key::enter);
     if (s.waitExit(std::chrono::seconds(10)) != e2e::ExitStatus::exited(0)) {
       state.SkipWithError("adview did not end with exit code 0");
@@ -66,7 +94,11 @@ void AdviewHundredAndOneLines(benchmark::State& state) {
     state.SetIterationTime(thisWall);
     toPrompt += Seconds(prompted - start).count();
     wall += thisWall;
-    cpu += childCpuSeconds() - cpuBefore;
+    const double thisCpu = childCpuSeconds() - cpuBefore;
+    cpu += thisCpu;
+    promptRatios.push_back(Seconds(prompted - start).count() / floorSeconds);
+    cpuShares.push_back(thisCpu / thisWall);
+    peakKiB.push_back(peak);
   }
   const double runs = static_cast<double>(state.iterations());
   if (runs == 0 || wall == 0) return;
@@ -79,4 +111,23 @@ BENCHMARK(AdviewHundredAndOneLines)->UseManualTime()->Unit(benchmark::kSecond)->
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  if (promptRatios.empty()) return 1;
+  const auto runs = static_cast<int>(promptRatios.size());
+  const double pace = median(promptRatios);
+  const double share = median(cpuShares);
+  const double peak = median(peakKiB);
+  std::printf(
+      "adview start to prompt, 101 lines, against 101 x 200 ms (median of %d)\t%.3f s\t%.3f "
+      "s\t%.4f\t<= 1.01\t%s\n",
+      runs, pace * floorSeconds, floorSeconds, pace, pace <= 1.01 ? "yes" : "no");
+  std::printf("adview CPU time over wall time (median of %d)\t%.3f %%\t100 %%\t%.5f\t< 0.01\t%s\n",
+              runs, share * 100, share, share < 0.01 ? "yes" : "no");
+  std::printf(
+      "adview peak resident set at the prompt (median of %d)\t%.0f KiB\t4096 KiB\t%.2f\t< "
+      "1.00\t%s\n",
+      runs, peak, peak / 4096, peak > 0 && peak < 4096 ? "yes" : "no");
+  return 0;
+}

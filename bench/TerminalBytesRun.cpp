@@ -4,7 +4,8 @@
 //   adview screen    a file of 30 lines (the screen filled and scrolled) until the prompt
 //   whole backup     the wizard over the demo installation, from start to exit,
 //                    including what the interpreter and the archiver print
-// Prints one line per figure: figure, bytes sent, floor, ratio, goal, holds.
+// Prints one tab-separated line a figure: figure, bytes sent, floor, ratio, goal,
+// holds. The captures are deterministic, so one of each is enough.
 
 #include <chrono>
 #include <cstdio>
@@ -44,8 +45,10 @@ void report(const char* figure, const std::string& capture) {
     std::fputc('\n', stderr);
   }
   bench::ByteCount n = bench::countBytes(capture);
-  std::printf("%s\t%zu\t%zu\t%.2f\t<= %.1f\t%s\n", figure, n.sent, n.floor(), n.ratio(), goal,
-              n.ratio() <= goal ? "yes" : "no");
+  std::printf(
+      "%s, against its glyphs plus one SGR a colour change (one capture)\t%zu B\t%zu B\t%.2f\t<= "
+      "%.1f\t%s\n",
+      figure, n.sent, n.floor(), n.ratio(), goal, n.ratio() <= goal ? "yes" : "no");
 }
 
 bool fail(const char* what, const testing::AssertionResult& r) {

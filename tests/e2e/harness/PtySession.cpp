@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -176,6 +177,21 @@ testing::AssertionResult PtySession::waitFor(const std::function<bool(const Scre
     if (Clock::now() >= deadline)
       return failure(what, "timed out after " + std::to_string(timeout.count()) + " ms", snapshot);
     lock.lock();
+    changed_.wait_until(lock, deadline, [&] { return generation_ != seen || closed_; });
+  }
+}
+
+std::optional<std::size_t> PtySession::waitForOutput(std::string_view text, std::size_t from,
+                                                     Duration timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::unique_lock lock(mutex_);
+  while (true) {
+    const std::size_t at = raw_.find(text, from);
+    if (at != std::string::npos) return at + text.size();
+    if (closed_ || Clock::now() >= deadline) return std::nullopt;
+    // Text may straddle the bytes seen so far and the next chunk.
+    from = raw_.size() >= text.size() ? std::max(from, raw_.size() - text.size() + 1) : from;
+    const std::uint64_t seen = generation_;
     changed_.wait_until(lock, deadline, [&] { return generation_ != seen || closed_; });
   }
 }

@@ -68,6 +68,11 @@ class PtySession {
   testing::AssertionResult waitForScreenContains(std::string_view text,
                                                  Duration timeout = kDefaultTimeout);
   testing::AssertionResult waitForCursor(int row, int col, Duration timeout = kDefaultTimeout);
+  // Waits until the bytes the program wrote from offset from on hold text; returns
+  // the offset just past it, or nothing when the timeout passes or the terminal is
+  // closed first. Cheaper than a screen wait (no snapshot a chunk), for timing.
+  std::optional<std::size_t> waitForOutput(std::string_view text, std::size_t from = 0,
+                                           Duration timeout = kDefaultTimeout);
   // Polls the pty's current settings.
   testing::AssertionResult waitForSettings(
       const std::function<bool(const TerminalSettings&)>& predicate,
