@@ -15,10 +15,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "harness/Paths.h"
 #include "harness/PtySession.h"
 #include "harness/Sandbox.h"
@@ -43,22 +43,6 @@ std::string adFile() {
 // Every run's figures, for the medians printed at the end.
 std::vector<double> promptRatios, cpuShares, peakKiB;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The process's peak resident set so far, in KiB (0 when it cannot be read).
-double peakResidentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
-  }
-  return 0;
-}
-
 double childCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
@@ -75,7 +59,7 @@ void AdviewHundredAndOneLines(benchmark::State& state) {
   for (auto _ : state) {
     const double cpuBefore = childCpuSeconds();
     const Clock::time_point start = Clock::now();
-    e2e::PtySession s({.argv = {e2e::binaryPath("adview")},
+    e2e::PtySession s({.argv = {bench::program("adview")},
                        .unsetEnvironment = {"KVDOS_DRIVES", "KVDOS_STATE"},
                        .workingDirectory = box.root()});
     if (!s.waitForScreenContains("Press [ENTER]", std::chrono::seconds(60))) {
@@ -83,7 +67,7 @@ void AdviewHundredAndOneLines(benchmark::State& state) {
       break;
     }
     const Clock::time_point prompted = Clock::now();
-    const double peak = peakResidentKiB(s.pid());
+    const double peak = bench::peakResidentKiB(s.pid());
     s.send(e2e::key::enter);
     if (s.waitExit(std::chrono::seconds(10)) != e2e::ExitStatus::exited(0)) {
       state.SkipWithError("adview did not end with exit code 0");
@@ -116,9 +100,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   if (promptRatios.empty()) return 1;
   const auto runs = static_cast<int>(promptRatios.size());
-  const double pace = median(promptRatios);
-  const double share = median(cpuShares);
-  const double peak = median(peakKiB);
+  const double pace = bench::median(promptRatios);
+  const double share = bench::median(cpuShares);
+  const double peak = bench::median(peakKiB);
   std::printf(
       "adview start to prompt, 101 lines, against 101 x 200 ms (median of %d)\t%.3f s\t%.3f "
       "s\t%.4f\t<= 1.01\t%s\n",

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "backup/CommandRunner.h"
 #include "backup/StartedConsole.h"
 #include "harness/PtySession.h"
@@ -55,12 +56,6 @@ void bareSpawn(benchmark::State& state) {
 
 backup::CommandRunner* runner = nullptr;
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Seconds for one batch of count calls of work.
 template <typename Work>
 double batch(int count, Work work) {
@@ -80,11 +75,11 @@ void alternatingRounds() {
     full.push_back(batch(perBatch, [] { runner->runCommand("CD"); }) / perBatch);
     ratios.push_back(full.back() / bare.back());
   }
-  double ratio = median(ratios);
+  double ratio = bench::median(ratios);
   std::printf(
       "runCommand against a bare spawn and wait (median of %d rounds of %d)\t%.3f ms\t%.3f "
       "ms\t%.2f\t<= 1.10\t%s\n",
-      rounds, perBatch, median(full) * 1e3, median(bare) * 1e3, ratio,
+      rounds, perBatch, bench::median(full) * 1e3, bench::median(bare) * 1e3, ratio,
       ratio <= 1.10 ? "yes" : "no");
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchSupport.h"
 #include "TerminalBytes.h"
 #include "harness/Paths.h"
 #include "harness/PtySession.h"
@@ -57,18 +58,6 @@ bool fail(const char* what, const testing::AssertionResult& r) {
   return true;
 }
 
-e2e::SessionOptions wizardOver(const e2e::Sandbox& box) {
-  std::string bin = fs::path(e2e::binaryPath("command")).parent_path().string();
-  e2e::SessionOptions o;
-  o.argv = {e2e::binaryPath("KVBACK10")};
-  o.workingDirectory = box.path("c");
-  o.environment = {
-      "KVDOS_DRIVES=A=" + box.path("a").string() + ";C=" + box.path("c").string() + ";D=" + bin,
-      "PATH=D:\\", "COMSPEC=D:\\command"};
-  o.unsetEnvironment = {"KVDOS_STATE"};
-  return o;
-}
-
 void demoInstallation(const e2e::Sandbox& box) {
   box.makeDirectory("a");
   box.makeDirectory("c");
@@ -90,7 +79,7 @@ std::string settled(PtySession& s) {
 bool openingScreen() {
   e2e::Sandbox box;
   demoInstallation(box);
-  PtySession s(wizardOver(box));
+  PtySession s(bench::wizardOver(box));
   if (fail("opening screen", s.waitForText(11, "?")) || fail("opening screen", s.waitForRawMode()))
     return false;
   report("terminal bytes: opening screen", settled(s));
@@ -106,7 +95,7 @@ bool adviewScreen() {
     file += line + "\r\n";
   }
   box.write("BBS_AD.TXT", file);
-  PtySession s({.argv = {e2e::binaryPath("adview")},
+  PtySession s({.argv = {bench::program("adview")},
                 .unsetEnvironment = {"KVDOS_DRIVES", "KVDOS_STATE"},
                 .workingDirectory = box.root()});
   if (fail("adview", s.waitForScreenContains("Press [ENTER]", 30s))) return false;
@@ -133,7 +122,7 @@ testing::AssertionResult waitForCount(PtySession& s, const std::string& text, in
 bool wholeBackup() {
   e2e::Sandbox box;
   demoInstallation(box);
-  PtySession s(wizardOver(box));
+  PtySession s(bench::wizardOver(box));
   if (fail("backup", s.waitForText(11, "?"))) return false;
   s.send("CD\\KV\r");
   if (fail("backup", s.waitForText(12, "(A or B)"))) return false;

@@ -22,11 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "harness/Paths.h"
 #include "harness/PtySession.h"
 #include "harness/Sandbox.h"
@@ -57,22 +57,6 @@ pack MSGS MSGS.ZIP
 mv "$box/c/KV/MSGS/MSGS.ZIP" "$box/disks/3/"
 )";
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The process's peak resident set so far, in KiB (0 when it is gone).
-double peakResidentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
-  }
-  return 0;
-}
-
 std::vector<double> wizardPeakKiB;
 
 void emptyDisks(const e2e::Sandbox& box) {
@@ -102,15 +86,7 @@ bool check(const char* what, const testing::AssertionResult& r) {
 // Seconds from the space bar to the completion text, or a negative number.
 double ours(const e2e::Sandbox& box) {
   emptyDisks(box);
-  std::string bin = fs::path(e2e::binaryPath("command")).parent_path().string();
-  e2e::SessionOptions o;
-  o.argv = {e2e::binaryPath("KVBACK10")};
-  o.workingDirectory = box.path("c");
-  o.environment = {
-      "KVDOS_DRIVES=A=" + box.path("a").string() + ";C=" + box.path("c").string() + ";D=" + bin,
-      "PATH=D:\\", "COMSPEC=D:\\command"};
-  o.unsetEnvironment = {"KVDOS_STATE"};
-  PtySession s(o);
+  PtySession s(bench::wizardOver(box));
   if (!check("directory question", s.waitForText(11, "?"))) return -1;
   s.send("CD\\KV\r");
   if (!check("drive question", s.waitForText(12, "(A or B)"))) return -1;
@@ -133,7 +109,7 @@ double ours(const e2e::Sandbox& box) {
     seen = *at;
     std::fprintf(stderr, "  disk %d prompt at %.3f s\n", disk,
                  std::chrono::duration<double>(Clock::now() - start).count());
-    double peak = peakResidentKiB(s.pid());
+    double peak = bench::peakResidentKiB(s.pid());
     // Disk d goes in: the one before it, with what was moved onto it, comes out.
     if (disk > 1) {
       fs::remove(box.path("disks/" + std::to_string(disk - 1)));
@@ -148,7 +124,7 @@ double ours(const e2e::Sandbox& box) {
     return -1;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  wizardPeakKiB.back() = std::max(wizardPeakKiB.back(), peakResidentKiB(s.pid()));
+  wizardPeakKiB.back() = std::max(wizardPeakKiB.back(), bench::peakResidentKiB(s.pid()));
   fs::remove(box.path("disks/3"));
   fs::rename(box.path("a"), box.path("disks/3"));
   if (s.waitExit(10s) != e2e::ExitStatus::exited(0) || !disksFilled(box)) return -1;
@@ -192,12 +168,12 @@ int main(int argc, char** argv) {
     ratios.push_back(a / b);
     std::fprintf(stderr, "run %d: wizard %.3f s, shell script %.3f s\n", r + 1, a, b);
   }
-  double ratio = median(ratios);
+  double ratio = bench::median(ratios);
   std::printf(
       "whole backup onto three floppies, space bar to completion text, against a shell "
       "script (median of %d)\t%.3f s\t%.3f s\t%.2f\t<= 1.00\t%s\n",
-      runs, median(our), median(their), ratio, ratio <= 1.0 ? "yes" : "no");
-  const double peak = median(wizardPeakKiB);
+      runs, bench::median(our), bench::median(their), ratio, ratio <= 1.0 ? "yes" : "no");
+  const double peak = bench::median(wizardPeakKiB);
   std::printf(
       "KVBACK10 peak resident set in the whole backup (median of %zu)\t%.0f KiB\t4096 "
       "KiB\t%.2f\t< 1.00\t%s\n",
