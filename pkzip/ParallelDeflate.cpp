@@ -23,6 +23,7 @@ namespace {
 constexpr std::uint64_t pieceSize = 256 * 1024;
 constexpr std::uint64_t pieceMinimum = 2 * 1024 * 1024;
 constexpr int pieceLevel = 6;
+constexpr std::uint64_t bytesPerThread = 256 * 1024;
 
 // Whether deflating a file of size whole would take more than twice as long as the
 // other files (others bytes) spread over the other threads.
@@ -130,7 +131,12 @@ std::vector<PackedData> deflateAll(const std::vector<FileJob>& jobs, int level) 
       // No compressor for this thread: the others take its work.
     }
   };
-  const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(cores, units.size()));
+  // A thread costs its start and its compressor's tables (most of a megabyte to
+  // clear): one for each bytesPerThread of work at most.
+  std::uint64_t total = 0;
+  for (const FileJob& job : jobs) total += job.sizeHint;
+  const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(
+      {cores, units.size(), std::max<std::uint64_t>(1, total / bytesPerThread)}));
   std::vector<std::jthread> helpers;
   try {
     for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
