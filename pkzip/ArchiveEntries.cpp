@@ -10,6 +10,8 @@
 #include <ctime>
 #include <memory>
 
+#include "pkzip/ReadOnlyFile.h"
+
 namespace pkzip {
 
 namespace {
@@ -93,13 +95,6 @@ std::vector<char> withoutZip64(std::vector<char> extra) {
   return extra;
 }
 
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 bool readEntries(unzFile archive, std::vector<OldEntry>& entries) {
@@ -168,7 +163,7 @@ bool copyEntry(unzFile from, const OldEntry& entry, zipFile archive) {
 
 bool writeStreamed(zipFile archive, const std::string& name, const std::string& hostPath,
                    int level) {
-  const Descriptor file{::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+  const ReadOnlyFile file(hostPath);
   struct stat info {};
   if (file.fd < 0 || ::fstat(file.fd, &info) != 0) return false;
   // ZIP64 headers only where the size needs them (a file that grows past 4 GiB

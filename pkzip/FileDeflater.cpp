@@ -9,18 +9,13 @@
 #include <cstring>
 #include <new>
 
+#include "pkzip/ReadOnlyFile.h"
+
 namespace pkzip {
 
 namespace {
 
 // Closes the descriptor at the end of the scope.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 PackedData unreadable(int error) {
   PackedData data;
   data.problem = std::strerror(error);
@@ -65,7 +60,7 @@ bool FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
 }
 
 PackedData FileDeflater::pack(const std::string& path) {
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+  const ReadOnlyFile file(path);
   if (file.fd < 0) return unreadable(errno);
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return unreadable(errno);

@@ -9,18 +9,13 @@
 #include <cstring>
 #include <new>
 
+#include "pkzip/ReadOnlyFile.h"
+
 namespace pkzip {
 
 namespace {
 
 constexpr std::uint64_t window = 32 * 1024;
-
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 PackedPiece unreadable(const std::string& problem) {
   PackedPiece piece;
@@ -61,7 +56,7 @@ PieceDeflater::~PieceDeflater() {
 
 PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, std::uint64_t length,
                                 bool last) {
-  const Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+  const ReadOnlyFile file(path);
   if (file.fd < 0) return unreadable(std::strerror(errno));
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return unreadable(std::strerror(errno));

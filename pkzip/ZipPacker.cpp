@@ -17,6 +17,7 @@
 #include "pkzip/ArchiveEntries.h"
 #include "pkzip/MemoryFile.h"
 #include "pkzip/ParallelDeflate.h"
+#include "pkzip/ReadOnlyFile.h"
 
 namespace pkzip {
 
@@ -124,9 +125,8 @@ Plan plan(const std::vector<FileToPack>& files) {
 }
 
 std::optional<std::string> openProblemOf(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::string(std::strerror(errno));
-  ::close(fd);
+  const ReadOnlyFile file(path);
+  if (file.fd < 0) return std::string(std::strerror(errno));
   return std::nullopt;
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// A file opened for reading (a link is followed), closed at the end of its scope.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace pkzip {
+
+struct ReadOnlyFile {
+  explicit ReadOnlyFile(const std::string& path)
+      : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
+  ~ReadOnlyFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  const int fd;  // -1 with errno set when it could not be opened
+};
+
+}  // namespace pkzip
