@@ -4,8 +4,9 @@
 // it: one archive in each of its six directories, a run's time being their sum.
 // Every archive made is checked with `unzip -t`.
 //
-//   bench_archiver [--runs N] [--work DIR] [--keep]
+//   bench_archiver [--runs N] [--work DIR] [--keep] [--pkzip PATH]
 //
+// --pkzip times another build of the archiver (an older one, say) in its place.
 // Prints one line a figure, fields separated by tabs:
 //   figure  ours  peer  ratio  goal  holds
 // and the details of each run on standard error.
@@ -36,6 +37,7 @@ struct Options {
   int runs = 7;
   fs::path work;
   bool keep = false;
+  std::string pkzip;
 };
 
 fs::path binDirectory() {
@@ -107,9 +109,9 @@ struct Sample {
   bool ok = true;
 };
 
-Sample pack(const std::vector<Job>& jobs, bool ours, const fs::path& root) {
+Sample pack(const std::vector<Job>& jobs, bool ours, const fs::path& root,
+            const std::string& pkzip) {
   Sample sample;
-  const std::string pkzip = (binDirectory() / "pkzip").string();
   for (const Job& job : jobs) {
     fs::remove(job.directory / job.archive);
     const auto start = Clock::now();
@@ -168,17 +170,18 @@ void measure(const DataSet& data, const Options& options) {
     std::exit(1);
   }
   const std::vector<Job> jobs = jobsFor(root, data.installation);
-  pack(jobs, true, root);  // warm-up: the files in the page cache, the programs loaded
-  pack(jobs, false, root);
+  pack(jobs, true, root,
+       options.pkzip);  // warm-up: the files in the page cache, the programs loaded
+  pack(jobs, false, root, options.pkzip);
   std::vector<double> ours;
   std::vector<double> peer;
   Sample lastOurs;
   Sample lastPeer;
   bool clean = true;
   for (int i = 0; i < options.runs; ++i) {
-    lastOurs = pack(jobs, true, root);
+    lastOurs = pack(jobs, true, root, options.pkzip);
     clean = clean && lastOurs.ok && unzipClean(jobs);
-    lastPeer = pack(jobs, false, root);
+    lastPeer = pack(jobs, false, root, options.pkzip);
     clean = clean && lastPeer.ok;
     ours.push_back(lastOurs.seconds);
     peer.push_back(lastPeer.seconds);
@@ -203,7 +206,7 @@ void measure(const DataSet& data, const Options& options) {
 }
 
 int usage() {
-  std::fputs("Usage: bench_archiver [--runs N] [--work DIR] [--keep]\n", stderr);
+  std::fputs("Usage: bench_archiver [--runs N] [--work DIR] [--keep] [--pkzip PATH]\n", stderr);
   return 2;
 }
 
@@ -219,12 +222,15 @@ int main(int argc, char** argv) {
       if (options.runs < 1) return usage();
     } else if (arg == "--work" && i + 1 < argc) {
       work = fs::absolute(argv[++i]);
+    } else if (arg == "--pkzip" && i + 1 < argc) {
+      options.pkzip = fs::absolute(argv[++i]).string();
     } else if (arg == "--keep") {
       options.keep = true;
     } else {
       return usage();
     }
   }
+  if (options.pkzip.empty()) options.pkzip = (binDirectory() / "pkzip").string();
   if (work) {
     fs::create_directories(*work);
     options.work = *work;
