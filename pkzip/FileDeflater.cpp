@@ -40,7 +40,8 @@ FileDeflater::~FileDeflater() {
 }
 
 // Reads until the end of the file, growing the buffer past the expected size when
-// the file has grown since it was listed.
+// the file has grown since it was listed. A regular file reads short only at its
+// end, which saves asking again for the end of every small file.
 bool FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
   input_.reserve(expected + 1);
   got = 0;
@@ -51,11 +52,12 @@ bool FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
       std::memcpy(larger.data.get(), input_.data.get(), got);
       input_ = std::move(larger);
     }
-    const ssize_t n = ::read(fd, input_.data.get() + got, input_.capacity - got);
+    const std::size_t wanted = input_.capacity - got;
+    const ssize_t n = ::read(fd, input_.data.get() + got, wanted);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) return true;
     got += static_cast<std::size_t>(n);
+    if (static_cast<std::size_t>(n) < wanted) return true;
   }
 }
 
