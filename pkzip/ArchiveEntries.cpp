@@ -165,7 +165,7 @@ bool writeStreamed(zipFile archive, const std::string& name, const std::string& 
                    int level) {
   const ReadOnlyFile file(hostPath);
   struct stat info {};
-  if (file.fd < 0 || ::fstat(file.fd, &info) != 0) return false;
+  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
   // ZIP64 headers only where the size needs them (a file that grows past 4 GiB
   // while it is read fails to pack).
   const bool zip64 = static_cast<std::uint64_t>(info.st_size) >= zip64Limit;

@@ -1,5 +1,7 @@
 #pragma once
 // A file opened for reading (a link is followed), closed at the end of its scope.
+// Opened without waiting, so that a pipe put in a file's place since it was listed
+// cannot hang the archiver (the readers refuse what is not a regular file).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +12,7 @@ namespace pkzip {
 
 struct ReadOnlyFile {
   explicit ReadOnlyFile(const std::string& path)
-      : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {}
+      : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {}
   ~ReadOnlyFile() {
     if (fd >= 0) ::close(fd);
   }

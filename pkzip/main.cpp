@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/InfoOptions.h"
@@ -67,6 +68,8 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
     return 1;
   }
   result.unread.insert(result.unread.end(), list.unread.begin(), list.unread.end());
+  std::sort(result.unread.begin(), result.unread.end(),
+            [](const pkzip::UnreadFile& a, const pkzip::UnreadFile& b) { return a.name < b.name; });
   for (const pkzip::PackedFile& file : result.files) {
     pkzip::writeLines(stdout, pkzip::fileLine(file.replaced ? "updating" : "packing ", file.name,
                                               file.size, file.packedSize));
