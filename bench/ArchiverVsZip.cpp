@@ -6,7 +6,8 @@
 //
 //   bench_archiver [--runs N] [--work DIR] [--keep] [--pkzip PATH]
 //
-// --pkzip times another build of the archiver (an older one, say) in its place.
+// --pkzip times another build of the archiver (an older one, say) in its place, as
+// does KV_BENCH_PROGRAMS naming the folder of one.
 // Prints one line a figure, fields separated by tabs:
 //   figure  ours  peer  ratio  goal  holds
 // and the details of each run on standard error.
@@ -25,6 +26,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "BenchSupport.h"
 
 extern char** environ;
 
@@ -142,12 +145,6 @@ bool unzipClean(const std::vector<Job>& jobs) {
   return clean;
 }
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void figure(const std::string& name, const std::string& ours, const std::string& peer, double ratio,
             double goal) {
   std::printf("%s\t%s\t%s\t%.3f\t<= %.2f\t%s\n", name.c_str(), ours.c_str(), peer.c_str(), ratio,
@@ -188,8 +185,8 @@ void measure(const DataSet& data, const Options& options) {
     std::fprintf(stderr, "%s run %d: ours %.4f s %ju B, zip %.4f s %ju B\n", data.set, i + 1,
                  lastOurs.seconds, lastOurs.bytes, lastPeer.seconds, lastPeer.bytes);
   }
-  const double oursTime = median(ours);
-  const double peerTime = median(peer);
+  const double oursTime = bench::median(ours);
+  const double peerTime = bench::median(peer);
   char oursText[32];
   char peerText[32];
   std::snprintf(oursText, sizeof oursText, "%.4f s", oursTime);
@@ -230,7 +227,7 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (options.pkzip.empty()) options.pkzip = (binDirectory() / "pkzip").string();
+  if (options.pkzip.empty()) options.pkzip = bench::program("pkzip");
   if (work) {
     fs::create_directories(*work);
     options.work = *work;
