@@ -25,5 +25,26 @@ TEST(Sgr, BlinkAndBackgroundBits) {
   EXPECT_EQ(sgrFor(makeAttribute(7, 4, false)), "\x1b[0;37;40m");
 }
 
+TEST(Sgr, ChangeSendsOnlyWhatDiffers) {
+  const struct {
+    Attribute from;
+    Attribute to;
+    const char* expected;
+  } cases[] = {
+      {makeAttribute(7, 0, false), makeAttribute(7, 0, false), ""},
+      {makeAttribute(7, 0, false), makeAttribute(15, 0, false), "\x1b[97m"},
+      {makeAttribute(15, 0, false), makeAttribute(1, 0, false), "\x1b[34m"},
+      {makeAttribute(1, 0, false), makeAttribute(1, 0, true), "\x1b[5m"},
+      {makeAttribute(1, 0, true), makeAttribute(1, 0, false), "\x1b[25m"},
+      {makeAttribute(4, 0, false), makeAttribute(14, 0, true), "\x1b[93;5m"},
+      {makeAttribute(14, 0, true), makeAttribute(2, 0, false), "\x1b[32;25m"},
+      // The background bits are never sent: it stays black.
+      {makeAttribute(7, 0, false), makeAttribute(7, 4, false), ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sgrChange(c.from, c.to), c.expected) << int{c.from} << " to " << int{c.to};
+  }
+}
+
 }  // namespace
 }  // namespace pc::host
