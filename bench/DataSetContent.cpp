@@ -50,20 +50,27 @@ std::string_view pick(Random& random, const std::array<std::string_view, N>& lis
   return list[random.skewed(N)];
 }
 
-std::string date(Random& random) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u-%02u-%02u", static_cast<unsigned>(random.between(1, 12)),
-                static_cast<unsigned>(random.between(1, 28)),
-                static_cast<unsigned>(random.between(88, 95)));
+// Three two-digit fields joined by separator, drawn in order (never inside one
+// expression: the order in which a call's arguments are worked out is the
+// compiler's, and the bytes must not depend on it).
+std::string threeFields(Random& random, char separator, const std::uint64_t (&ranges)[3][2]) {
+  std::string text;
+  for (int i = 0; i < 3; ++i) {
+    char field[24];
+    std::snprintf(field, sizeof field, "%02u",
+                  static_cast<unsigned>(random.between(ranges[i][0], ranges[i][1])));
+    if (i > 0) text += separator;
+    text += field;
+  }
   return text;
 }
 
+std::string date(Random& random) {
+  return threeFields(random, '-', {{1, 12}, {1, 28}, {88, 95}});
+}
+
 std::string clock(Random& random) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(random.between(0, 23)),
-                static_cast<unsigned>(random.between(0, 59)),
-                static_cast<unsigned>(random.between(0, 59)));
-  return text;
+  return threeFields(random, ':', {{0, 23}, {0, 59}, {0, 59}});
 }
 
 std::string sentence(Random& random) {
@@ -105,7 +112,9 @@ void messageText(Random& random, std::string& out) {
   out += "From: " + std::string(pick(random, names)) + "\r\n";
   out += "To:   " + std::string(random.between(0, 3) == 0 ? "ALL" : pick(random, names)) + "\r\n";
   out += "Subj: " + sentence(random) + "\r\n";
-  out += "Date: " + date(random) + " " + clock(random) + "\r\n\r\n";
+  const std::string day = date(random);
+  const std::string time = clock(random);
+  out += "Date: " + day + " " + time + "\r\n\r\n";
   const auto count = random.between(1, 4);
   for (std::uint64_t i = 0; i < count; ++i) paragraph(random, out);
   out += "--- Kelvarin BBS\r\n\r\n";
@@ -117,12 +126,15 @@ void logLines(Random& random, std::string& out) {
       "downloaded file",        "uploaded file",           "entered door",
       "paged the sysop",        "logged off normally",
   };
+  const std::string day = date(random);
+  const std::string time = clock(random);
+  const auto node = static_cast<unsigned>(random.between(1, 4));
+  const std::string caller(pick(random, names));
+  const std::string action(actions[random.next() % actions.size()]);
+  const auto count = static_cast<unsigned>(random.between(1, 400));
   char text[160];
-  std::snprintf(text, sizeof text, "%s %s Node %u %-16s %s %u\r\n", date(random).c_str(),
-                clock(random).c_str(), static_cast<unsigned>(random.between(1, 4)),
-                std::string(pick(random, names)).c_str(),
-                std::string(actions[random.next() % actions.size()]).c_str(),
-                static_cast<unsigned>(random.between(1, 400)));
+  std::snprintf(text, sizeof text, "%s %s Node %u %-16s %s %u\r\n", day.c_str(), time.c_str(), node,
+                caller.c_str(), action.c_str(), count);
   out += text;
 }
 
@@ -144,10 +156,11 @@ void menuScreen(Random& random, std::string& out) {
 }
 
 void configLines(Random& random, std::string& out) {
+  const std::string group(pick(random, words));
+  const std::string key(pick(random, words));
+  const auto value = static_cast<unsigned>(random.between(0, 65535));
   char text[120];
-  std::snprintf(text, sizeof text, "%s_%s=%u\r\n", std::string(pick(random, words)).c_str(),
-                std::string(pick(random, words)).c_str(),
-                static_cast<unsigned>(random.between(0, 65535)));
+  std::snprintf(text, sizeof text, "%s_%s=%u\r\n", group.c_str(), key.c_str(), value);
   for (char* c = text; *c != '='; ++c) {
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 32);
   }
