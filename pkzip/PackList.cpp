@@ -32,7 +32,10 @@ PackList packList(const std::string& directory, const std::string& archivePath,
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     // A move's temporary is no file of the directory (it may be a dead move's debris).
-    if (name == "." || name == ".." || dosfs::isMoveTemporary(name)) continue;
+    if (name == "." || name == ".." || dosfs::isMoveTemporary(name) ||
+        name.starts_with(temporaryPrefix)) {
+      continue;  // nor is an archive's temporary
+    }
     const std::string path = dosfs::pathIn(directory, name);
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) continue;  // gone since it was listed

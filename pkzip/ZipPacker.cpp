@@ -177,7 +177,7 @@ PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::
   }
   const bool inMemory = !streamed && held <= memoryBudget;
 
-  std::string temporaryName = join(parentOf(archivePath), ".kvzip-XXXXXX");
+  std::string temporaryName = join(parentOf(archivePath), std::string(temporaryPrefix) + "XXXXXX");
   const int fd = ::mkostemp(temporaryName.data(), O_CLOEXEC);
   if (fd < 0) return writeFailure("cannot write there", errno);
   ::close(fd);

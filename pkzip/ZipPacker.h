@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dosfs/Drives.h"
@@ -35,6 +36,10 @@ struct PackResult {
   std::vector<UnreadFile> unread;  // left out: they could not be read
   std::uint64_t entries = 0;       // entries of the archive in all
 };
+
+// The temporary file an archive is written to before it takes its place is named
+// with this prefix; one left by a run that died is no file to pack.
+inline constexpr std::string_view temporaryPrefix = ".kvzip-";
 
 // Packs files into the archive at archivePath: each deflated (libdeflate, many at
 // once) or stored when deflating does not make it smaller. Entries of an existing

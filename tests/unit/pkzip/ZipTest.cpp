@@ -71,6 +71,7 @@ class ZipTest : public kvtest::ShellFixture {
 
 TEST_F(ZipTest, PacksTheFilesOfTheCurrentDirectoryAndTheFilesItsLinksName) {
   fs::create_directory_symlink(tree.path("c/KV/SUB"), tree.path("c/KV/SUBLINK"));
+  tree.file("c/KV/.kvzip-Ab12Cd", "left by an archiver run that died");
   tree.file("c/KV/NOISE.BIN", noise(3000));
   tree.file("c/KV/EMPTY.TXT", "");
   const auto run = pkzip("MAIN.ZIP");
@@ -103,9 +104,9 @@ TEST_F(ZipTest, PacksTheFilesOfTheCurrentDirectoryAndTheFilesItsLinksName) {
   EXPECT_NE(run.out.find("C:\\KV\\MAIN.ZIP: 6 files packed from C:\\KV, 6 entries in all\n"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(listing("c/KV"),
-            (std::vector<std::string>{"CONFIG.SYS", "EMPTY.TXT", "LINK.DAT", "LOG.TXT", "MAIN.ZIP",
-                                      "NOISE.BIN", "SUB", "SUBLINK", "USERS.DAT"}));
+  EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{
+                                 ".kvzip-Ab12Cd", "CONFIG.SYS", "EMPTY.TXT", "LINK.DAT", "LOG.TXT",
+                                 "MAIN.ZIP", "NOISE.BIN", "SUB", "SUBLINK", "USERS.DAT"}));
 }
 
 TEST_F(ZipTest, AddsToTheArchiveThatIsThereReplacingSameNamedEntries) {
