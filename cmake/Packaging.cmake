@@ -5,6 +5,8 @@ install(TARGETS kvdos KVBACK10 adview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR
 install(TARGETS command pkzip RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kvdos)
 install(FILES man/kvdos.1 man/KVBACK10.1 man/adview.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README shows the opening screen from docs/; the link stays valid beside it.
+install(FILES docs/opening-screen.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(CPACK_PACKAGE_NAME kvdos)
 set(CPACK_PACKAGE_VENDOR "the kvdos authors")
