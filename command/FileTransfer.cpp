@@ -128,8 +128,8 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
   if (in.get() < 0) return {MoveOutcome::readFailed, errno};
   const std::string directory = parentOf(target);
   std::string temporary;
-  // The temporary stays locked until it has its final name, so that no other move's
-  // sweep takes it for debris.
+  // The temporary stays locked until it is complete and closed, so that no other
+  // move's sweep takes it for debris while it is written.
   Descriptor out(dosfs::createMoveTemporary(directory, temporary));
   if (out.get() < 0) return {writeOutcome(errno), errno};
   MoveResult result = copyInto(in.get(), out.get(), info);
@@ -137,17 +137,21 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
     if (copyTamper != nullptr) copyTamper(out.get());
     result = compareWithSource(in.get(), out.get());
   }
+  // The copy is closed before it takes the target's name: a close that reports a
+  // failed write must not have replaced a file already there. Without its lock the
+  // temporary could be swept by a concurrent move in the moment before the rename;
+  // the rename then fails and the source stays.
+  if (result.outcome == MoveOutcome::moved) {
+    if (const int error = out.close(copyClose != nullptr ? copyClose : ::close); error != 0) {
+      result = {writeOutcome(error), error};
+    }
+  }
   if (result.outcome == MoveOutcome::moved && ::rename(temporary.c_str(), target.c_str()) != 0) {
     result = {writeOutcome(errno), errno};
   }
   if (result.outcome != MoveOutcome::moved) {
     ::unlink(temporary.c_str());
     return result;
-  }
-  if (const int error = out.close(copyClose != nullptr ? copyClose : ::close); error != 0) {
-    // The copy cannot be trusted; the source is still whole.
-    ::unlink(target.c_str());
-    return {writeOutcome(error), error};
   }
   // The copy is in place; without a flushed directory the source must stay.
   if (!syncDirectory(directory)) return {MoveOutcome::sourceKept, errno};

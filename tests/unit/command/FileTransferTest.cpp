@@ -108,5 +108,21 @@ TEST_F(FailingCloseTest, CopyAcrossDrivesWhoseCloseFailsIsAFailedMoveThatKeepsTh
   EXPECT_TRUE(listing("a").empty());  // neither the copy nor its temporary
 }
 
+TEST_F(FailingCloseTest, CopyWhoseCloseFailsLeavesTheFileItWouldHaveReplaced) {
+  tree.file("c/KV/MAIN.ZIP", std::string(70000, 'm'));
+  tree.file("a/MAIN.ZIP", "the backup of last week");
+  session->setDirectory('C', {"KV"});
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ASSERT_TRUE(out != nullptr && err != nullptr);
+  CommandContext context{*session, out, err, stdin};
+  EXPECT_EQ(moveFiles(context, "MAIN.ZIP A:"), 1);
+  std::fclose(out);
+  std::fclose(err);
+  EXPECT_EQ(kvtest::readFile(tree.path("c/KV/MAIN.ZIP")), std::string(70000, 'm'));
+  EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), "the backup of last week");
+  EXPECT_EQ(listing("a"), std::vector<std::string>{"MAIN.ZIP"});
+}
+
 }  // namespace
 }  // namespace command
