@@ -93,6 +93,11 @@ void InputPump::lostInput() {
 std::size_t InputPump::pump() {
   std::size_t delivered = 0;
   if (!readInput(delivered)) lostInput();
+  return delivered + pumpPendingAndSignals(true);
+}
+
+std::size_t InputPump::pumpPendingAndSignals(bool readSignalPipe) {
+  std::size_t delivered = 0;
   if (decoder_.pending()) {
     nanoseconds now = monotonicNow();
     if (!lastByteAt_) lastByteAt_ = now;
@@ -101,12 +106,16 @@ std::size_t InputPump::pump() {
       delivered += deliver(decoder_.flushPending());
     }
   }
-  delivered += readSignals(true);
+  if (readSignalPipe) delivered += readSignals(true);
   return delivered;
 }
 
 bool InputPump::waitUntil(std::optional<nanoseconds> deadline) {
   if (pump() > 0) return true;
+  return sleepThenPump(deadline);
+}
+
+bool InputPump::sleepThenPump(std::optional<nanoseconds> deadline) {
   std::optional<nanoseconds> until = deadline;
   if (lastByteAt_) {
     nanoseconds escDeadline = *lastByteAt_ + escapeDelay_;
@@ -125,20 +134,28 @@ bool InputPump::waitUntil(std::optional<nanoseconds> deadline) {
   if (input_ < 0 && signalFd_ < 0 && !timeoutPointer) return false;  // nothing could wake us
   std::size_t delivered = 0;
   int ready = ::ppoll(fds, 2, timeoutPointer, nullptr);
+  bool drained = false;
   if (ready > 0 && input_ >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
       !(fds[0].revents & POLLIN)) {
     lostInput();
   } else if (ready > 0 && input_ >= 0 && (fds[0].revents & POLLIN)) {
-    // Readable with nothing to read is the end of the input.
-    char probe;
-    ssize_t n = ::read(input_, &probe, 1);
-    if (n == 1) {
-      delivered += feed(&probe, 1, nullptr);
+    // Readable with nothing to read is the end of the input. A read that does not
+    // fill the buffer took all there was, so the pump below need not read again.
+    char buffer[512];
+    ssize_t n = ::read(input_, buffer, sizeof buffer);
+    if (n > 0) {
+      delivered += feed(buffer, static_cast<std::size_t>(n), nullptr);
+      drained = static_cast<std::size_t>(n) < sizeof buffer;
     } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
       lostInput();
     }
   }
-  delivered += pump();
+  if (!drained) {
+    delivered += pump();
+  } else {
+    // A signal byte after the poll waits for the next pump, as one after a read does.
+    delivered += pumpPendingAndSignals((fds[1].revents & POLLIN) != 0);
+  }
   return delivered > 0;
 }
 
@@ -147,7 +164,9 @@ std::optional<Position> InputPump::queryCursor(TerminalSink& sink, nanoseconds t
   decoder_.awaitCursorReport(true);
   sink.write("\x1b[6n");
   nanoseconds deadline = monotonicNow() + timeout;
-  while (!report_ && monotonicNow() < deadline) waitUntil(deadline);
+  // Straight to sleep: the answer cannot be there before the terminal has read the
+  // query, and whatever else has arrived wakes the sleep at once.
+  while (!report_ && monotonicNow() < deadline) sleepThenPump(deadline);
   decoder_.awaitCursorReport(false);
   std::optional<Position> r = report_;
   report_.reset();

@@ -66,6 +66,12 @@ class InputPump {
   bool readInput(std::size_t& delivered, const termios* typedUnder = nullptr);
   std::size_t feed(char* bytes, std::size_t n, const termios* typedUnder);
   std::size_t readSignals(bool deliverBreaks);
+  // pump() without reading the input: an incomplete sequence whose time has run out,
+  // and the signal pipe when readSignalPipe.
+  std::size_t pumpPendingAndSignals(bool readSignalPipe);
+  // The sleeping half of waitUntil: sleeps until input, a signal byte, the escape
+  // delay of an incomplete sequence or the deadline, then delivers what arrived.
+  bool sleepThenPump(std::optional<std::chrono::nanoseconds> deadline);
   void lostInput();
 
   int input_;

@@ -2,10 +2,12 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+#include <optional>
 
 namespace pc::host {
 namespace {
@@ -43,11 +45,17 @@ class SigpipeHeld {
 
 }  // namespace
 
-int writeAll(int fd, const void* data, std::size_t size) {
+bool mayRaiseSigpipe(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+int writeAll(int fd, const void* data, std::size_t size, bool holdSigpipe) {
   int savedErrno = errno;
   int result = 0;
   {
-    SigpipeHeld held;
+    std::optional<SigpipeHeld> held;
+    if (holdSigpipe) held.emplace();
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
       ssize_t n = ::write(fd, p, size);
@@ -63,7 +71,7 @@ int writeAll(int fd, const void* data, std::size_t size) {
         continue;
       }
       result = n < 0 ? errno : EIO;
-      if (result == EPIPE) held.noteRaised();
+      if (result == EPIPE && held) held->noteRaised();
       break;
     }
   }
