@@ -15,8 +15,10 @@
 #include "dosfs/DosPathResolve.h"
 #include "dosfs/Drives.h"
 #include "pc/Machine.h"
+#include "pc/host/FdSink.h"
 #include "pc/host/HostDos.h"
 #include "pc/host/HostPrinter.h"
+#include "pc/host/SafeWrite.h"
 #include "pc/sim/EventLog.h"
 #include "pc/sim/SimClock.h"
 #include "pc/sim/SimDisplay.h"
@@ -334,3 +336,28 @@ TEST_F(HostDosFiles, PrinterNamedByTheEnvironment) {
 
 }  // namespace
 }  // namespace pc::host
+
+TEST(SafeWrite, OnlyPipesAndSocketsAreTakenToRaiseSigpipe) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int file = ::open("/dev/null", O_WRONLY);
+  EXPECT_TRUE(pc::host::mayRaiseSigpipe(pipeFds[1]));
+  EXPECT_TRUE(pc::host::mayRaiseSigpipe(sockets[0]));
+  EXPECT_FALSE(pc::host::mayRaiseSigpipe(slave));
+  EXPECT_FALSE(pc::host::mayRaiseSigpipe(file));
+  EXPECT_TRUE(pc::host::mayRaiseSigpipe(-1)) << "unknown: held off to be safe";
+
+  // A sink over a pipe whose reader has gone loses the bytes, and the process lives on.
+  ::close(pipeFds[0]);
+  pc::host::FdSink sink(pipeFds[1]);
+  sink.write("lost");
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+  for (int fd : {pipeFds[1], sockets[0], sockets[1], master, slave, file}) ::close(fd);
+}

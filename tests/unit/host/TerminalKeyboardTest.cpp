@@ -369,6 +369,30 @@ TEST_F(KeyboardOverPipes, CursorQueryReadsTheReportAndKeepsTheKeys) {
   EXPECT_EQ(keyboard_->readKey() & 0xFF, 'm');
 }
 
+TEST_F(KeyboardOverPipes, CursorQueryAnsweredLateAndInPiecesKeepsWhatCameBetween) {
+  // The terminal answers only after the query was sent, in two reads, with a key
+  // typed before the answer and a Ctrl-Break in between: all of it arrives.
+  CountsBreaks handler;
+  keyboard_->exchangeBreakHandler(&handler);
+  StringSink sink;
+  std::thread terminal([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    type("k\x1b[12");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sigint();
+    type(";34R");
+  });
+  auto at = pump_->queryCursor(sink, std::chrono::seconds(5));
+  terminal.join();
+  ASSERT_TRUE(at);
+  EXPECT_EQ(*at, (Position{12, 34}));
+  EXPECT_EQ(handler.breaks, 1);
+  EXPECT_EQ(keyboard_->readKey(), breakWord) << "the break came after the k";
+  type("m");
+  EXPECT_EQ(keyboard_->readKey() & 0xFF, 'm');
+  keyboard_->exchangeBreakHandler(nullptr);
+}
+
 TEST_F(KeyboardOverPipes, CursorQueryWithoutAnswerGivesUp) {
   StringSink sink;
   EXPECT_EQ(pump_->queryCursor(sink, std::chrono::milliseconds(20)), std::nullopt);
