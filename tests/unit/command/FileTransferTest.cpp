@@ -76,12 +76,6 @@ int closeFailing(int copy) {
   return -1;
 }
 
-class FailingCloseTest : public kvtest::ShellFixture {
- protected:
-  FailingCloseTest() { setCopyCloseForTesting(&closeFailing); }
-  ~FailingCloseTest() override { setCopyCloseForTesting(nullptr); }
-};
-
 // Everything a stream received, from its start.
 std::string contents(std::FILE* stream) {
   std::rewind(stream);
@@ -91,34 +85,45 @@ std::string contents(std::FILE* stream) {
   return all;
 }
 
+struct CommandRun {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+class FailingCloseTest : public kvtest::ShellFixture {
+ protected:
+  FailingCloseTest() { setCopyCloseForTesting(&closeFailing); }
+  ~FailingCloseTest() override { setCopyCloseForTesting(nullptr); }
+
+  // MOVE arguments run in C:\KV, which holds a 70,000-byte MAIN.ZIP.
+  CommandRun moveFromKv(pc::BytesView arguments) {
+    tree.file("c/KV/MAIN.ZIP", std::string(70000, 'm'));
+    session->setDirectory('C', {"KV"});
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    EXPECT_TRUE(out != nullptr && err != nullptr);
+    CommandContext context{*session, out, err, stdin};
+    CommandRun run{moveFiles(context, arguments), contents(out), contents(err)};
+    std::fclose(out);
+    std::fclose(err);
+    return run;
+  }
+};
+
 TEST_F(FailingCloseTest, CopyAcrossDrivesWhoseCloseFailsIsAFailedMoveThatKeepsTheSource) {
-  tree.file("c/KV/MAIN.ZIP", std::string(70000, 'm'));
-  session->setDirectory('C', {"KV"});
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  ASSERT_TRUE(out != nullptr && err != nullptr);
-  CommandContext context{*session, out, err, stdin};
-  EXPECT_EQ(moveFiles(context, "MAIN.ZIP A:"), 1);
-  EXPECT_EQ(contents(out), "");
-  EXPECT_EQ(contents(err), "Cannot write A:\\MAIN.ZIP (" + std::string(std::strerror(EIO)) +
-                               ") - MAIN.ZIP stays in C:\\KV\n");
-  std::fclose(out);
-  std::fclose(err);
+  const CommandRun run = moveFromKv("MAIN.ZIP A:");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Cannot write A:\\MAIN.ZIP (" + std::string(std::strerror(EIO)) +
+                         ") - MAIN.ZIP stays in C:\\KV\n");
   EXPECT_EQ(kvtest::readFile(tree.path("c/KV/MAIN.ZIP")), std::string(70000, 'm'));
   EXPECT_TRUE(listing("a").empty());  // neither the copy nor its temporary
 }
 
 TEST_F(FailingCloseTest, CopyWhoseCloseFailsLeavesTheFileItWouldHaveReplaced) {
-  tree.file("c/KV/MAIN.ZIP", std::string(70000, 'm'));
   tree.file("a/MAIN.ZIP", "the backup of last week");
-  session->setDirectory('C', {"KV"});
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  ASSERT_TRUE(out != nullptr && err != nullptr);
-  CommandContext context{*session, out, err, stdin};
-  EXPECT_EQ(moveFiles(context, "MAIN.ZIP A:"), 1);
-  std::fclose(out);
-  std::fclose(err);
+  EXPECT_EQ(moveFromKv("MAIN.ZIP A:").status, 1);
   EXPECT_EQ(kvtest::readFile(tree.path("c/KV/MAIN.ZIP")), std::string(70000, 'm'));
   EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), "the backup of last week");
   EXPECT_EQ(listing("a"), std::vector<std::string>{"MAIN.ZIP"});
