@@ -136,7 +136,7 @@ std::optional<DriveLocation> Drives::locate(const std::string& hostPath) const {
 }
 
 std::optional<std::uint64_t> Drives::capacity(char drive) const {
-  if (drive == 'A' || drive == 'B') return floppyCapacity;
+  if (removable(drive)) return floppyCapacity;
   return std::nullopt;
 }
 

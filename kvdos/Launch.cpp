@@ -20,7 +20,8 @@ std::string currentDirectory() {
 
 void checkDrives(const std::string& program, const DriveMap& map,
                  const std::string& currentDirectory) {
-  if (program == "KVBACK10" && !map.drives.has('A') && !map.drives.has('B')) {
+  // The drive map gives a lone floppy drive both letters, so A: is there with any.
+  if (program == "KVBACK10" && !map.drives.has('A')) {
     throw LaunchError("KVBACK10 needs a floppy drive: give --floppy DIR (or --drive B=DIR)");
   }
   if (!map.drives.locate(currentDirectory)) {
