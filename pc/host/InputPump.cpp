@@ -48,20 +48,23 @@ std::size_t InputPump::feed(char* bytes, std::size_t n, const termios* typedUnde
   return delivered;
 }
 
-bool InputPump::readInput(std::size_t& delivered, const termios* typedUnder) {
+bool InputPump::readInput(std::size_t& delivered, const termios* typedUnder, bool readable) {
   if (input_ < 0) return true;
   char buffer[512];
   for (;;) {
     ssize_t n = ::read(input_, buffer, sizeof buffer);
     if (n > 0) {
       delivered += feed(buffer, static_cast<std::size_t>(n), typedUnder);
+      // A read that does not fill the buffer took all there was.
       if (static_cast<std::size_t>(n) < sizeof buffer) return true;
+      readable = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    // 0 is "nothing yet" on a raw-mode terminal; poll() tells end of file apart.
-    return n == 0;
+    // 0 is "nothing yet" on a raw-mode terminal, unless poll() has just called it
+    // readable: readable with nothing to read is the end of the input.
+    return n == 0 && !readable;
   }
 }
 
@@ -132,31 +135,18 @@ bool InputPump::sleepThenPump(std::optional<nanoseconds> deadline) {
     timeoutPointer = &timeout;
   }
   if (input_ < 0 && signalFd_ < 0 && !timeoutPointer) return false;  // nothing could wake us
-  std::size_t delivered = 0;
   int ready = ::ppoll(fds, 2, timeoutPointer, nullptr);
-  bool drained = false;
-  if (ready > 0 && input_ >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) &&
-      !(fds[0].revents & POLLIN)) {
+  if (ready > 0 && input_ >= 0 && (fds[0].revents & POLLIN)) {
+    // The read took all there was, so only the rest of a pump follows. A signal byte
+    // after the poll waits for the next pump, as one after a read does.
+    std::size_t delivered = 0;
+    if (!readInput(delivered, nullptr, true)) lostInput();
+    return delivered + pumpPendingAndSignals((fds[1].revents & POLLIN) != 0) > 0;
+  }
+  if (ready > 0 && input_ >= 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     lostInput();
-  } else if (ready > 0 && input_ >= 0 && (fds[0].revents & POLLIN)) {
-    // Readable with nothing to read is the end of the input. A read that does not
-    // fill the buffer took all there was, so the pump below need not read again.
-    char buffer[512];
-    ssize_t n = ::read(input_, buffer, sizeof buffer);
-    if (n > 0) {
-      delivered += feed(buffer, static_cast<std::size_t>(n), nullptr);
-      drained = static_cast<std::size_t>(n) < sizeof buffer;
-    } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-      lostInput();
-    }
   }
-  if (!drained) {
-    delivered += pump();
-  } else {
-    // A signal byte after the poll waits for the next pump, as one after a read does.
-    delivered += pumpPendingAndSignals((fds[1].revents & POLLIN) != 0);
-  }
-  return delivered > 0;
+  return pump() > 0;
 }
 
 std::optional<Position> InputPump::queryCursor(TerminalSink& sink, nanoseconds timeout) {

@@ -62,8 +62,10 @@ class InputPump {
 
  private:
   std::size_t deliver(std::vector<TerminalInput> inputs);
-  // Reads everything the terminal holds; false when it has gone away.
-  bool readInput(std::size_t& delivered, const termios* typedUnder = nullptr);
+  // Reads everything the terminal holds; false when it has gone away. readable: poll()
+  // has just reported the input readable.
+  bool readInput(std::size_t& delivered, const termios* typedUnder = nullptr,
+                 bool readable = false);
   std::size_t feed(char* bytes, std::size_t n, const termios* typedUnder);
   std::size_t readSignals(bool deliverBreaks);
   // pump() without reading the input: an incomplete sequence whose time has run out,
