@@ -323,11 +323,15 @@ void TerminalDisplay::resetRegion() {
   }
 }
 
-void TerminalDisplay::handOver() {
-  resetRegion();
+void TerminalDisplay::useDefaultColours() {
   if (!terminalDefaultColours_) out_ += "\x1b[0m";
   terminalAttribute_.reset();
   terminalDefaultColours_ = true;
+}
+
+void TerminalDisplay::handOver() {
+  resetRegion();
+  useDefaultColours();
   shape_ = CursorShape::Underline;
   shapeSet_ = true;
   placed_ = true;
@@ -380,8 +384,7 @@ void TerminalDisplay::redraw() {
 
 void TerminalDisplay::finish() {
   resetRegion();
-  if (!terminalDefaultColours_) out_ += "\x1b[0m";
-  terminalAttribute_.reset();
+  useDefaultColours();
   if (placed_ || terminalCursor_) moveTo(cursor_);
   out_ += "\x1b[0 q\x1b[?25h";
   terminalShape_.reset();

@@ -106,6 +106,8 @@ class TerminalDisplay : public Display {
   void useAttribute(Attribute attribute);
   void useRegion(Region region);
   void resetRegion();
+  // The terminal's default colours, sent unless it has them already.
+  void useDefaultColours();
   void settleCursor();
   void showCursor(bool visible);
   void putGlyphs(int row, int column, BytesView text);
