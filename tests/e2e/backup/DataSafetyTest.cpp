@@ -22,7 +22,6 @@ using ::e2e::ExitStatus;
 using ::e2e::PtySession;
 namespace fs = std::filesystem;
 
-const char* kAbortQuestion = "Are you sure you want to ABORT [Y/n]?";
 const char* kNotBackedUp = "Kelvarin is NOT fully backed up. These commands failed:";
 
 // The sandbox's options with KVDOS_DRIVES replaced by map.

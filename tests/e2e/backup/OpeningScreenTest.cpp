@@ -158,7 +158,7 @@ TEST(WizardE2E, F1OpensTheAbortDialogue) {
   ASSERT_TRUE(s.waitForText(11, "? CD\\KV"));
   EXPECT_EQ(s.screen().bells, 0);
   s.send(::e2e::key::enter);
-  const std::string question = "Are you sure you want to ABORT [Y/n]?";
+  const std::string question = kAbortQuestion;
   ASSERT_TRUE(s.waitForText(1, question));
   EXPECT_EQ(row(s.screen(), 2), "");
   s.send("n\r");
@@ -195,7 +195,7 @@ TEST(WizardE2E, F1SplitAcrossReadsIsOneKey) {
   ASSERT_TRUE(s.waitForText(11, "? abcd"));
   EXPECT_EQ(row(s.screen(), 11), "? abcd") << "no Esc wiped the answer, no O or P typed";
   s.send(::e2e::key::enter);
-  ASSERT_TRUE(s.waitForText(1, "Are you sure you want to ABORT [Y/n]?"));
+  ASSERT_TRUE(s.waitForText(1, kAbortQuestion));
   s.send("Y\r");
   ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0)));
 }

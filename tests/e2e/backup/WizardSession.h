@@ -24,6 +24,7 @@ inline std::string row(const ::e2e::Screen& screen, int r) {
 inline const char* kDirectoryQuestion = "Enter your MAIN Kelvarin directory. (Ex. CD\\KV)";
 inline const char* kDriveQuestion = "Which drive letter is for your 3.25 inch disk drive (A or B)";
 inline const char* kClearQuestion = "Go ahead and delete all those old files in the 3 disks [Y/n]";
+inline const char* kAbortQuestion = "Are you sure you want to ABORT [Y/n]?";
 
 // Whether KVBACK10 and the stand-ins are built.
 bool programsBuilt();
