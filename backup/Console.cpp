@@ -126,7 +126,7 @@ void Console::writeText(pc::BytesView s, const Site& site) {
   bool plain = status_.outputIsConsole;
   for (std::size_t i = 0; plain && i < s.size(); ++i) plain = !isControl(pc::byteAt(s, i));
   if (!plain) {
-    for (std::size_t i = 0; i < s.size(); ++i) writeTextChar(pc::byteAt(s, i), site);
+    writeChars(s, site);
     return;
   }
   // Each row's share of the text goes to the screen in one operation.

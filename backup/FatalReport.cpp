@@ -64,8 +64,7 @@ void FatalReport::raiseFailure(FailureCode code, Site site) {
   std::snprintf(address, sizeof address, "%04X:%04X", at.segment, at.offset);
   lineEnd();
   write(failureText(code));
-  write(" in ");
-  write("module ");
+  write(" in module ");
   write(moduleName);
   write(" at address ");
   write(address);
@@ -83,10 +82,14 @@ void FatalReport::endProgram(std::uint8_t exitCode) {
   finish(Ending::Normal, exitCode);
 }
 
-void FatalReport::write(std::string_view text) {
+void FatalReport::beginEnding() {
   // The report starts where the wizard's output stands.
   if (console_ != nullptr && !ending_) console_->placeCursorAtPosition();
   ending_ = true;
+}
+
+void FatalReport::write(std::string_view text) {
+  beginEnding();
   // A report that cannot be written does not keep the program from ending.
   for (char c : text) machine_.dos.directConsoleOutput(static_cast<std::uint8_t>(c));
 }
@@ -105,8 +108,7 @@ void FatalReport::promptForKey() {
 }
 
 void FatalReport::finish(Ending ending, std::uint8_t exitCode) {
-  if (console_ != nullptr && !ending_) console_->placeCursorAtPosition();
-  ending_ = true;
+  beginEnding();
   bool prompt = ending == Ending::Failure || ending == Ending::Break;
   if (prompt && status_.inputIsConsole && status_.outputIsConsole) promptForKey();
   takeover_.handBack();

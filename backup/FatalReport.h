@@ -39,6 +39,9 @@ class FatalReport : public pc::CriticalErrorHandler {
  private:
   enum class Ending { Normal, Failure, SystemFailure, Break };
   [[noreturn]] void finish(Ending ending, std::uint8_t exitCode = 0);
+  // Once per run: the cursor goes where the wizard's output stands, and a further
+  // critical error no longer nests a report.
+  void beginEnding();
   void write(std::string_view text);
   void lineEnd() { write("\r\n"); }
   void promptForKey();

@@ -10,8 +10,7 @@ void SystemTakeover::takeCriticalHandling(pc::CriticalErrorHandler& handler) {
 }
 
 void SystemTakeover::takeBreakChecking() {
-  sysopBreakChecking_ = machine_.dos.breakChecking();
-  machine_.dos.setBreakChecking(false);
+  retakeBreakChecking();
   breakTaken_ = true;
 }
 

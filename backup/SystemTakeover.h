@@ -24,7 +24,6 @@ class SystemTakeover {
   // command may have changed it) and turned off again.
   void lendBreakChecking();
   void retakeBreakChecking();
-  bool sysopBreakChecking() const { return sysopBreakChecking_; }
 
   // The Console's screen and key hook, handed back first. Pre: console outlives
   // this object, or handBack() has run first.
