@@ -2,15 +2,9 @@
 
 #include "adview/AdScreen.h"
 #include "adview/PollingPoint.h"
+#include "pc/Keys.h"
 
 namespace adview {
-namespace {
-
-constexpr std::uint8_t backspace = 0x08;
-constexpr std::uint8_t enter = 0x0D;
-constexpr std::uint8_t esc = 0x1B;
-
-}  // namespace
 
 void LineInput::read() {
   length_ = 0;
@@ -18,7 +12,7 @@ void LineInput::read() {
   while (!done) {
     screen_.flush();
     const std::uint16_t word = keyboard_.readKey();
-    done = take(static_cast<std::uint8_t>(word & 0xFF));
+    done = take(pc::characterOf(word));
     poll_.reached();
   }
 }
@@ -30,13 +24,13 @@ void LineInput::takeBack() {
 
 bool LineInput::take(std::uint8_t character) {
   switch (character) {
-    case enter:
+    case pc::charcode::enter:
       screen_.lineEnd();
       return true;
-    case backspace:
+    case pc::charcode::backspace:
       if (length_ > 0) takeBack();
       return false;
-    case esc:
+    case pc::charcode::esc:
       while (length_ > 0) takeBack();
       return false;
     default:
