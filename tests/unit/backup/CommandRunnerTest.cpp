@@ -177,14 +177,11 @@ TEST_F(CommandRunnerTest, MemoryTakenBackAsFarAsTheSystemCanGiveIt) {
   refusedShell.also = [&](const std::string&) { refused.dos.allocate(0x200); };
   refused.dos.resizeFaults = {0, 0, 0, pc::dosError::notEnoughMemory};
   refused.keyboard.type("k");
-  code = refused.run([&](pc::Machine& machine) {
-    StartedConsole s(machine);
-    s.console.installKeyHook();
-    CommandRunner r(machine, s.console, s.fatal, s.takeover);
+  code = runStarted(refused, [&](StartedConsole& s) {
+    CommandRunner r(refused.machine, s.console, s.fatal, s.takeover);
     r.takeReserve();
     r.runCommand("RESIDENT");
     ADD_FAILURE() << "runCommand returned";
-    return returned;
   });
   EXPECT_EQ(code, 0);
   EXPECT_NE(refused.display.screenText().find("Out of memory in module KVBACK10"),
@@ -233,15 +230,12 @@ TEST(CommandRunnerFailures, EachRow) {
     pc::sim::SimMachine m;
     SimInterpreter shell(m);
     m.keyboard.type("k");
-    int code = m.run([&](pc::Machine& machine) {
-      StartedConsole s(machine);
-      s.console.installKeyHook();
-      CommandRunner r(machine, s.console, s.fatal, s.takeover);
+    int code = runStarted(m, [&](StartedConsole& s) {
+      CommandRunner r(m.machine, s.console, s.fatal, s.takeover);
       r.takeReserve();
       fc.setUp(m);
       r.runCommand("DEL *.*");
       ADD_FAILURE() << fc.name << ": runCommand returned";
-      return returned;
     });
     EXPECT_EQ(code, 0) << fc.name;
     std::string all = m.display.screenText();

@@ -18,14 +18,17 @@ constexpr int returned = -1;  // the piece ran to its end without ending the pro
 
 // Runs body on m with the failure report started and a Console over it, its key hook
 // installed; the exit code, or `returned`.
-inline int runWithConsole(pc::sim::SimMachine& m,
-                          const std::function<void(FatalReport&, Console&)>& body) {
+inline int runStarted(pc::sim::SimMachine& m, const std::function<void(StartedConsole&)>& body) {
   return m.run([&](pc::Machine& machine) {
     StartedConsole started(machine);
     started.console.installKeyHook();
-    body(started.fatal, started.console);
+    body(started);
     return returned;
   });
+}
+inline int runWithConsole(pc::sim::SimMachine& m,
+                          const std::function<void(FatalReport&, Console&)>& body) {
+  return runStarted(m, [&](StartedConsole& s) { body(s.fatal, s.console); });
 }
 
 class ConsoleTest : public ::testing::Test {
