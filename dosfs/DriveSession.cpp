@@ -39,8 +39,9 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
-}  // namespace
-
+// The state a fresh session starts with: the drive whose root holds hostDirectory
+// (the longest match) is current, with the rest of the path as its directory;
+// outside every drive, C: (or the first drive when there is no C:) at its root.
 DriveState initialDriveState(const Drives& drives, const std::string& hostDirectory) {
   DriveState state;
   if (const auto location = drives.locate(hostDirectory)) {
@@ -51,6 +52,8 @@ DriveState initialDriveState(const Drives& drives, const std::string& hostDirect
   state.current = drives.has('C') ? 'C' : drives.letters().front();
   return state;
 }
+
+}  // namespace
 
 DriveSession::DriveSession() : drives_(Drives::fromEnvironment()) {
   const char* named = std::getenv(stateVariable);

@@ -85,9 +85,4 @@ class DriveSession {
   KeptFile held_;  // the state file as read last
 };
 
-// The state a fresh session starts with: the drive whose root holds hostDirectory
-// (the longest match) is current, with the rest of the path as its directory;
-// outside every drive, C: (or the first drive when there is no C:) at its root.
-DriveState initialDriveState(const Drives& drives, const std::string& hostDirectory);
-
 }  // namespace dosfs

@@ -26,7 +26,6 @@ class Input {
       : bytes_(reinterpret_cast<const char*>(data), size) {}
 
   bool empty() const { return bytes_.empty(); }
-  std::size_t size() const { return bytes_.size(); }
   // The next byte, or 0 once the input is used up.
   std::uint8_t byte() {
     if (bytes_.empty()) return 0;
