@@ -15,7 +15,6 @@ namespace pkzip {
 
 namespace {
 
-// Closes the descriptor at the end of the scope.
 PackedData unreadable(const char* problem) {
   PackedData data;
   data.problem = problem;
@@ -63,10 +62,8 @@ bool FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
 
 PackedData FileDeflater::pack(const std::string& path) {
   const ReadOnlyFile file(path);
-  if (file.fd < 0) return unreadable(std::strerror(errno));
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return unreadable(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return unreadable("it is no longer a file");
+  if (const char* problem = file.problem(info)) return unreadable(problem);
   std::size_t size = 0;
   if (!readAll(file.fd, static_cast<std::size_t>(info.st_size), size))
     return unreadable(std::strerror(errno));

@@ -40,10 +40,9 @@ struct Unit {
   bool last = false;
 };
 
-std::vector<Unit> unitsOf(const std::vector<FileJob>& jobs, unsigned threads,
+// total: the jobs' sizes added up.
+std::vector<Unit> unitsOf(const std::vector<FileJob>& jobs, std::uint64_t total, unsigned threads,
                           std::vector<std::vector<PackedPiece>>& pieces) {
-  std::uint64_t total = 0;
-  for (const FileJob& job : jobs) total += job.sizeHint;
   std::vector<Unit> units;
   for (std::size_t job = 0; job < jobs.size(); ++job) {
     const std::uint64_t size = jobs[job].sizeHint;
@@ -69,7 +68,7 @@ PackedData joined(std::vector<PackedPiece>& pieces) {
   PackedData data;
   for (const PackedPiece& piece : pieces) {
     if (!piece.readable) {
-      data.problem = piece.problem.empty() ? "not enough memory" : piece.problem;
+      data.problem = piece.problem;  // when empty, named as lack of memory by the caller
       return data;
     }
   }
@@ -107,8 +106,10 @@ unsigned usableCores() {
 std::vector<PackedData> deflateAll(const std::vector<FileJob>& jobs, int level) {
   std::vector<PackedData> results(jobs.size());
   std::vector<std::vector<PackedPiece>> pieces(jobs.size());
+  std::uint64_t total = 0;
+  for (const FileJob& job : jobs) total += job.sizeHint;
   const unsigned cores = usableCores();
-  const std::vector<Unit> units = unitsOf(jobs, cores, pieces);
+  const std::vector<Unit> units = unitsOf(jobs, total, cores, pieces);
   std::atomic<std::size_t> next{0};
   auto work = [&] {
     try {
@@ -133,8 +134,6 @@ std::vector<PackedData> deflateAll(const std::vector<FileJob>& jobs, int level) 
   };
   // A thread costs its start and its compressor's tables (most of a megabyte to
   // clear): one for each bytesPerThread of work at most.
-  std::uint64_t total = 0;
-  for (const FileJob& job : jobs) total += job.sizeHint;
   const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(
       {cores, units.size(), std::max<std::uint64_t>(1, total / bytesPerThread)}));
   std::vector<std::jthread> helpers;

@@ -57,10 +57,8 @@ PieceDeflater::~PieceDeflater() {
 PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, std::uint64_t length,
                                 bool last) {
   const ReadOnlyFile file(path);
-  if (file.fd < 0) return unreadable(std::strerror(errno));
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return unreadable(std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return unreadable("it is no longer a file");
+  if (const char* problem = file.problem(info)) return unreadable(problem);
   PackedPiece piece;
   const std::uint64_t before = std::min(offset, window);
   if ((before > 0 && !readAt(file.fd, offset - before, before, false, dictionary_)) ||

@@ -4,8 +4,11 @@
 // cannot hang the archiver (the readers refuse what is not a regular file).
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace pkzip {
@@ -18,6 +21,13 @@ struct ReadOnlyFile {
   }
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  // Why it cannot be read as a regular file, or nullptr with info its status. Asked
+  // right after opening, while errno still tells why an open failed.
+  const char* problem(struct stat& info) const {
+    if (fd < 0 || ::fstat(fd, &info) != 0) return std::strerror(errno);
+    return S_ISREG(info.st_mode) ? nullptr : "it is no longer a file";
+  }
 
   const int fd;  // -1 with errno set when it could not be opened
 };
