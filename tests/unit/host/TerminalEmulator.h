@@ -7,22 +7,13 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
-#include <utility>
 
+#include "StringSink.h"
 #include "pc/Display.h"
 #include "pc/host/Cp437.h"
 #include "pc/host/Sgr.h"
-#include "pc/host/TerminalSink.h"
 
 namespace pc::host {
-
-class StringSink : public TerminalSink {
- public:
-  void write(std::string_view bytes) override { written += bytes; }
-  std::string take() { return std::exchange(written, {}); }
-  std::string written;
-};
 
 // A terminal emulator to play the display's output on.
 class Emulator {

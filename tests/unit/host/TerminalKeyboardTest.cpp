@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "StringSink.h"
 #include "pc/Keys.h"
 #include "pc/host/EscapeDelay.h"
 #include "pc/host/HostClock.h"
@@ -22,18 +23,6 @@ namespace {
 using keys::Named;
 
 struct Hangup {};
-
-// The terminal's output; onWrite runs after each write (the sysop answering what
-// has just appeared).
-class StringSink : public TerminalSink {
- public:
-  void write(std::string_view bytes) override {
-    written += bytes;
-    if (onWrite) onWrite();
-  }
-  std::string written;
-  std::function<void()> onWrite;
-};
 
 // A keyboard whose terminal is a pipe and whose Ctrl-Break signal is another.
 class KeyboardOverPipes : public ::testing::Test {
