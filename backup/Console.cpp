@@ -234,9 +234,7 @@ void Console::releaseScreen() {
 }
 
 void Console::reclaimScreen() {
-  pc::Position at = machine_.display.cursor();
-  row_ = at.row;
-  column_ = at.column;
+  placePosition(machine_.display.cursor());
   if (row_ >= height_) screenLineEnd();
   machine_.display.setCursorShape(pc::CursorShape::Hidden);
 }
@@ -280,11 +278,6 @@ void Console::acceptAnswer(pc::BytesView answer, const Site& site) {
   for (std::size_t i = 0; i < answer.size(); ++i) echoToPrinter(pc::byteAt(answer, i), site);
   echoToPrinter(cc::carriageReturn, site);
   echoToPrinter(cc::lineFeed, site);
-}
-
-void Console::screenLineEndFrom(pc::Position at) {
-  placePosition(at);
-  screenLineEnd();
 }
 
 void Console::placePosition(pc::Position at) {

@@ -56,7 +56,6 @@ class Console : private EditScreen {
   void writeChars(pc::BytesView text, const Site& site) override;
   pc::Position startAnswer() override;
   void acceptAnswer(pc::BytesView answer, const Site& site) override;
-  void screenLineEndFrom(pc::Position at) override;
   void placePosition(pc::Position at) override;
   void showCells(pc::Position at, pc::BytesView cells) override;
   void showCursor(pc::Position at, pc::CursorShape shape) override;
@@ -75,7 +74,7 @@ class Console : private EditScreen {
   void writeText(pc::BytesView s, const Site& site);
   int textColumn() const;
   // Screen primitives.
-  void screenLineEnd();
+  void screenLineEnd() override;
   void putGlyph(pc::Position at, std::uint8_t c);
   void scrollWindow() override;
   void firstScreenOperation();

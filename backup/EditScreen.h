@@ -32,9 +32,9 @@ class EditScreen {
   // to the printer while the echo is on; not to the screen, which shows the answer
   // already. A failing printer ends the program with site's failure.
   virtual void acceptAnswer(pc::BytesView answer, const Site& site) = 0;
-  // The position moves to at, then a line end on the screen.
-  virtual void screenLineEndFrom(pc::Position at) = 0;
   virtual void placePosition(pc::Position at) = 0;
+  // A line end on the screen only.
+  virtual void screenLineEnd() = 0;
 
   virtual void scrollWindow() = 0;
   // Cells of the answer; at lies inside the window and cells fit on its row.

@@ -25,10 +25,9 @@ pc::Bytes LineEditor::ask(pc::BytesView prompt) {
     screen_.writeChars("? ", site_);
     edit();
     // The line end starts from the editing cursor; a failing printer's report too.
-    pc::Position end = cellOf(state_.cursor());
-    screen_.placePosition(end);
+    screen_.placePosition(cellOf(state_.cursor()));
     screen_.acceptAnswer(state_.answer(), site_);
-    screen_.screenLineEndFrom(end);
+    screen_.screenLineEnd();
     if (std::optional<pc::Bytes> value = parseAnswer(state_.answer())) return *value;
     screen_.textLineEnd(site_);
     screen_.writeChars("Redo from start", site_);
