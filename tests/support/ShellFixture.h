@@ -38,6 +38,29 @@ class ShellFixture : public ::testing::Test {
     return runProcess(KV_BIN_DIR "/pkzip", {arguments}, options);
   }
 
+  // A stand-in run as the unprivileged user (when the tests run as root, so that
+  // permission bits hold) in the host directory `directory` of the tree. That user
+  // may not reach the build tree, so it runs a copy of the program in the tree's
+  // bin/, which is drive D: for it; the tree's root is opened to it.
+  ProcessResult runUnprivileged(const std::string& program, const std::string& arguments,
+                                const std::string& directory) {
+    namespace fs = std::filesystem;
+    fs::permissions(tree.root(), fs::perms(0755));
+    const fs::path bin = tree.path("bin");
+    fs::create_directories(bin);
+    fs::permissions(bin, fs::perms(0755));
+    fs::copy_file(std::string(KV_BIN_DIR "/") + program, bin / program,
+                  fs::copy_options::overwrite_existing);
+    fs::permissions(bin / program, fs::perms(0755));
+    ProcessOptions options;
+    options.unprivileged = true;
+    options.directory = tree.path(directory);
+    options.environment = {{"KVDOS_STATE", std::nullopt},  // the test's own is private
+                           {"KVDOS_DRIVES", "A=" + tree.directory("a") + ";C=" +
+                                                tree.directory("c") + ";D=" + bin.string()}};
+    return runProcess((bin / program).string(), {arguments}, options);
+  }
+
   // The names in a host directory, sorted.
   std::vector<std::string> listing(const std::string& relative) const {
     std::vector<std::string> names;

@@ -214,20 +214,9 @@ TEST_F(CommandTest, MoveOntoAFullFloppyKeepsTheSource) {
 // A write-protected floppy: a directory without write permission, with the stand-in
 // run as an unprivileged user when the tests run as root (root ignores the bits).
 TEST_F(CommandTest, MoveOntoAReadOnlyFloppyKeepsTheSource) {
-  fs::permissions(tree.root(), fs::perms(0755));
   tree.file("c/KV/MAIN.ZIP", std::string(5000, 'm'), fs::perms(0644));
   fs::permissions(tree.path("a"), fs::perms(0555));
-  ProcessOptions options;
-  options.unprivileged = true;
-  options.directory = tree.path("c/KV");
-  options.environment = {{"KVDOS_STATE", std::nullopt}};  // the test's own is private
-  // The unprivileged user may not reach the build tree: it runs a copy it can reach.
-  const fs::path bin = tree.path("bin");
-  fs::create_directory(bin);
-  fs::copy_file(KV_BIN_DIR "/command", bin / "command");
-  fs::permissions(bin, fs::perms(0755));
-  fs::permissions(bin / "command", fs::perms(0755));
-  const auto run = runProcess((bin / "command").string(), {"/C MOVE MAIN.ZIP A:"}, options);
+  const auto run = runUnprivileged("command", "/C MOVE MAIN.ZIP A:", "c/KV");
   fs::permissions(tree.path("a"), fs::perms(0755));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Cannot write to A:\\ (Permission denied) - MAIN.ZIP stays in C:\\KV\n");

@@ -195,22 +195,12 @@ TEST_F(ZipTest, RunsThroughTheInterpreterAlongThePath) {
 // user, so the tree is opened to one and the archiver runs as it (from a copy that
 // it can reach) when the tests run as root.
 TEST_F(ZipTest, AFileThatCannotBeReadIsNamedAndTheRestIsPacked) {
-  fs::permissions(tree.root(), fs::perms(0755));
   for (const char* directory : {"c", "c/KV"})
     fs::permissions(tree.path(directory), fs::perms(0777));
   for (const char* file : {"USERS.DAT", "CONFIG.SYS", "LOG.TXT"}) {
     fs::permissions(tree.path(std::string("c/KV/") + file), fs::perms(0644));
   }
-  const fs::path bin = tree.path("bin");
-  fs::create_directory(bin);
-  fs::copy_file(KV_BIN_DIR "/pkzip", bin / "pkzip");
-  fs::permissions(bin, fs::perms(0755));
-  fs::permissions(bin / "pkzip", fs::perms(0755));
-  kvtest::ProcessOptions options;
-  options.unprivileged = true;
-  options.directory = tree.path("c/KV");
-  options.environment = {{"KVDOS_STATE", std::nullopt}};  // the test's own is private
-  auto pack = [&] { return kvtest::runProcess((bin / "pkzip").string(), {"MAIN.ZIP"}, options); };
+  auto pack = [&] { return runUnprivileged("pkzip", "MAIN.ZIP", "c/KV"); };
 
   ASSERT_EQ(pack().status, 0);
   tree.file("c/KV/LOG.TXT", "new log\n", fs::perms(0644));
