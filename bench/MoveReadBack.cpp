@@ -54,10 +54,11 @@ void moveSet(benchmark::State& state, command::ReadBack readBack) {
                     fs::copy_options::overwrite_existing);
     }
     state.ResumeTiming();
+    dosfs::DriveSpace space(drives, 'E');
     for (const fs::path& file : files) {
       const std::string name = file.filename().string();
-      const auto result = command::moveFile(drives, 'C', tree->path("c/") + name, 'E',
-                                            tree->path("a/") + name, readBack);
+      const auto result =
+          command::moveFile('C', tree->path("c/") + name, space, tree->path("a/") + name, readBack);
       if (result.outcome != command::MoveOutcome::moved) {
         state.SkipWithError(("MOVE " + name + " failed").c_str());
         return;

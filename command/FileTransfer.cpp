@@ -64,6 +64,25 @@ bool syncDirectory(const std::string& directory) {
 
 CopyTamper copyTamper = nullptr;
 CopyClose copyClose = nullptr;
+CopyChmod copyChmod = nullptr;
+
+// Whether a file system refused to keep a file's permission bits or times, as FAT
+// and its FUSE and kernel drivers do, rather than failed to write.
+bool attributesRefused(int error) {
+  return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
+}
+
+// Gives the copy the source's permission bits and times. Result: 0 or the errno
+// that fails the move; a refusal is no failure where attributes are optional.
+int copyAttributes(int out, const struct stat& info, bool optional) {
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+  const auto chmod = copyChmod != nullptr ? copyChmod : ::fchmod;
+  const auto failed = [optional](int result) {
+    return result != 0 && !(optional && attributesRefused(errno));
+  };
+  if (failed(chmod(out, info.st_mode & 0777)) || failed(::futimens(out, times))) return errno;
+  return 0;
+}
 
 // Reads up to size bytes at offset, fewer only at the end of the file. Result: the
 // count, or -1 with errno set.
@@ -80,7 +99,7 @@ ssize_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
 }
 
 // Copies source's bytes, mode and times into the open file out and flushes it.
-MoveResult copyInto(int in, int out, const struct stat& info) {
+MoveResult copyInto(int in, int out, const struct stat& info, bool optionalAttributes) {
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t got = ::read(in, buffer, sizeof buffer);
@@ -94,9 +113,8 @@ MoveResult copyInto(int in, int out, const struct stat& info) {
       done += put;
     }
   }
-  const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  if (::fchmod(out, info.st_mode & 0777) != 0 || ::futimens(out, times) != 0) {
-    return {writeOutcome(errno), errno};
+  if (const int error = copyAttributes(out, info, optionalAttributes); error != 0) {
+    return {writeOutcome(error), error};
   }
   if (::fsync(out) != 0) return {writeOutcome(errno), errno};
   return {};
@@ -123,7 +141,7 @@ MoveResult compareWithSource(int in, int out) {
 }
 
 MoveResult copyAcross(const std::string& source, const struct stat& info, const std::string& target,
-                      ReadBack readBack) {
+                      ReadBack readBack, bool optionalAttributes) {
   const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return {MoveOutcome::readFailed, errno};
   const std::string directory = parentOf(target);
@@ -132,7 +150,7 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
   // move's sweep takes it for debris while it is written.
   Descriptor out(dosfs::createMoveTemporary(directory, temporary));
   if (out.get() < 0) return {writeOutcome(errno), errno};
-  MoveResult result = copyInto(in.get(), out.get(), info);
+  MoveResult result = copyInto(in.get(), out.get(), info, optionalAttributes);
   if (result.outcome == MoveOutcome::moved && readBack == ReadBack::yes) {
     if (copyTamper != nullptr) copyTamper(out.get());
     result = compareWithSource(in.get(), out.get());
@@ -168,8 +186,12 @@ void setCopyCloseForTesting(CopyClose close) {
   copyClose = close;
 }
 
-MoveResult moveFile(const dosfs::Drives& drives, char sourceDrive, const std::string& source,
-                    char targetDrive, const std::string& target, ReadBack readBack) {
+void setCopyChmodForTesting(CopyChmod chmod) {
+  copyChmod = chmod;
+}
+
+MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
+                    const std::string& target, ReadBack readBack) {
   struct stat info {
   }, entry{};
   if (::stat(source.c_str(), &info) != 0 || ::lstat(source.c_str(), &entry) != 0) {
@@ -177,24 +199,25 @@ MoveResult moveFile(const dosfs::Drives& drives, char sourceDrive, const std::st
   }
   // A link is followed: its file's data moves, so it is copied even within a drive
   // (renamed, a relative link could name something else, or nothing).
-  if (sourceDrive == targetDrive && !S_ISLNK(entry.st_mode)) {
+  if (sourceDrive == targetSpace.drive() && !S_ISLNK(entry.st_mode)) {
     if (::rename(source.c_str(), target.c_str()) == 0) return {};
     if (errno != EXDEV) return {writeOutcome(errno), errno};
   }
-  dosfs::removeStaleMoveTemporaries(parentOf(target));
+  targetSpace.sweepOnce(parentOf(target));
   // A link at the target is replaced, not written through, and holds no bytes.
   struct stat existing {};
   const std::uint64_t replacing =
       (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
           ? static_cast<std::uint64_t>(existing.st_size)
           : 0;
-  if (!drives.fits(targetDrive, static_cast<std::uint64_t>(info.st_size), replacing)) {
-    return {MoveOutcome::diskFull, 0};
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (!targetSpace.fits(size, replacing)) return {MoveOutcome::diskFull, 0};
+  const bool floppy = targetSpace.drives().removable(targetSpace.drive());
+  const MoveResult copied = copyAcross(source, info, target, readBack, floppy);
+  if (copied.outcome == MoveOutcome::moved || copied.outcome == MoveOutcome::sourceKept) {
+    targetSpace.added(size, replacing);
   }
-  if (const MoveResult copied = copyAcross(source, info, target, readBack);
-      copied.outcome != MoveOutcome::moved) {
-    return copied;
-  }
+  if (copied.outcome != MoveOutcome::moved) return copied;
   if (::unlink(source.c_str()) != 0) return {MoveOutcome::sourceKept, errno};
   syncDirectory(parentOf(source));
   return {};

@@ -2,9 +2,11 @@
 // Moving one file so that it is never lost: the source goes only once the copy is
 // complete and on disk.
 
+#include <sys/types.h>
+
 #include <string>
 
-#include "dosfs/Drives.h"
+#include "dosfs/DriveSpace.h"
 
 namespace command {
 
@@ -27,16 +29,19 @@ struct MoveResult {
 // (removable media fail silently).
 enum class ReadBack { no, yes };
 
-// Moves the file source (a regular file or a link to one) to target (host paths;
-// target's directory exists; a file at target is replaced). Within one drive a
+// Moves the file source (a regular file or a link to one) on sourceDrive to target
+// on the drive of targetSpace (host paths; target's directory exists; a file at
+// target is replaced); targetSpace learns of the bytes written. Within one drive a
 // regular file is renamed. Otherwise the copy goes to a locked temporary beside
 // target (stale ones left there by moves that died are removed first), is flushed,
 // with readBack dropped from the cache, read back and compared, renamed to target,
 // the directory flushed, and only then the source removed (a link: the link, not
 // what it names). On any outcome but moved and sourceKept, source is untouched and
-// no new file is left at the target.
-MoveResult moveFile(const dosfs::Drives& drives, char sourceDrive, const std::string& source,
-                    char targetDrive, const std::string& target, ReadBack readBack);
+// no new file is left at the target. The copy takes the source's permission bits
+// and times; a floppy's file system that refuses them (FAT keeps neither) does not
+// fail the move, since the data read back is what matters.
+MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
+                    const std::string& target, ReadBack readBack);
 
 // Test seam: when set, called with the copy's open descriptor after the copy is
 // flushed and before it is read back, so a test can damage what reached the medium.
@@ -47,5 +52,10 @@ void setCopyTamperForTesting(CopyTamper tamper);
 // close fail as a medium that writes late can. Result and errno as close(2).
 using CopyClose = int (*)(int copy);
 void setCopyCloseForTesting(CopyClose close);
+
+// Test seam: when set, sets the copy's permission bits in place of fchmod(2), so a
+// test can make a file system refuse them. Result and errno as fchmod(2).
+using CopyChmod = int (*)(int copy, mode_t mode);
+void setCopyChmodForTesting(CopyChmod chmod);
 
 }  // namespace command

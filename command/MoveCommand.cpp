@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "command/Commands.h"
 #include "command/FileTransfer.h"
@@ -29,25 +31,29 @@ bool sameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-// The name a file of this name already has in directory, ignoring case (the file
-// is replaced under its own spelling), or name itself.
-std::string spellingIn(const std::string& directory, const std::string& name) {
-  std::string found = name;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    bool exact = false;
-    std::string match;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string candidate = entry->d_name;
-      if (candidate == name) exact = true;
-      if (dosfs::sameDosName(candidate, name) && (match.empty() || candidate < match)) {
-        match = candidate;
-      }
+// The names in a directory by their DOS spelling, read once for a whole MOVE: the
+// name a file of a given name already has there, ignoring case (the file is
+// replaced under its own spelling), is found without reading the directory again.
+class Spellings {
+ public:
+  explicit Spellings(const std::string& directory) {
+    if (DIR* dir = ::opendir(directory.c_str())) {
+      while (const dirent* entry = ::readdir(dir)) add(entry->d_name);
+      ::closedir(dir);
     }
-    ::closedir(dir);
-    if (!exact && !match.empty()) found = match;
   }
-  return found;
-}
+  // The name itself when the directory holds it, else the first file of that DOS
+  // name, else the name.
+  std::string of(const std::string& name) const {
+    const auto found = byDosName_.find(dosfs::dosUpperCase(name));
+    if (found == byDosName_.end() || found->second.count(name) != 0) return name;
+    return *found->second.begin();
+  }
+  void add(const std::string& name) { byDosName_[dosfs::dosUpperCase(name)].insert(name); }
+
+ private:
+  std::map<pc::Bytes, std::set<std::string>> byDosName_;
+};
 
 // Where the files go: a directory (keeping their names) or, for one file, a name.
 struct Target {
@@ -107,10 +113,14 @@ int moveFiles(CommandContext& context, pc::BytesView arguments) {
   }
 
   const pc::Bytes from = dosfs::dosPathText(source.directory.drive, source.directory.names);
+  const auto& drives = context.session.drives();
+  dosfs::DriveSpace targetSpace(drives, target.drive);
+  std::optional<Spellings> spellings;
+  if (!target.name) spellings.emplace(target.directory);
   int status = 0;
   for (const std::string& name : source.names) {
     const std::string sourcePath = join(source.directory.hostPath, name);
-    const std::string newName = target.name ? *target.name : spellingIn(target.directory, name);
+    const std::string newName = target.name ? *target.name : spellings->of(name);
     const std::string targetPath = join(target.directory, newName);
     std::vector<pc::Bytes> targetNames = target.directoryNames;
     targetNames.push_back(newName);
@@ -120,10 +130,10 @@ int moveFiles(CommandContext& context, pc::BytesView arguments) {
       status = 1;
       continue;
     }
-    const auto& drives = context.session.drives();
     const MoveResult result =
-        moveFile(drives, source.directory.drive, sourcePath, target.drive, targetPath,
+        moveFile(source.directory.drive, sourcePath, targetSpace, targetPath,
                  drives.removable(target.drive) ? ReadBack::yes : ReadBack::no);
+    if (spellings) spellings->add(newName);
     const std::string reason = result.hostError != 0 ? std::strerror(result.hostError) : "";
     switch (result.outcome) {
       case MoveOutcome::moved:

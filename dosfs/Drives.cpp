@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "dosfs/DriveError.h"
+#include "dosfs/DriveOverlap.h"
+#include "dosfs/DriveSpace.h"
 #include "dosfs/MoveTemporary.h"
 
 namespace dosfs {
@@ -44,6 +46,7 @@ Drives Drives::fromEnvironment() {
   const char* map = std::getenv("KVDOS_DRIVES");
   Drives drives = parse(map != nullptr ? map : "C=/");
   drives.requireDirectories();
+  requireFloppiesApart(drives, "KVDOS_DRIVES");
   return drives;
 }
 
@@ -163,12 +166,7 @@ std::optional<std::uint64_t> Drives::usedBytes(char drive) const {
 }
 
 bool Drives::fits(char drive, std::uint64_t adding, std::uint64_t replacing) const {
-  const auto limit = capacity(drive);
-  if (!limit) return true;
-  const auto used = usedBytes(drive);
-  if (!used) return false;
-  const std::uint64_t after = (*used >= replacing ? *used - replacing : 0) + adding;
-  return after <= *limit;
+  return DriveSpace(*this, drive).fits(adding, replacing);
 }
 
 }  // namespace dosfs

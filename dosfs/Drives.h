@@ -24,9 +24,9 @@ struct DriveLocation {
 class Drives {
  public:
   // From KVDOS_DRIVES ("A=/srv/floppy-a;B=/srv/floppy-b;C=/srv/dos"), or one drive
-  // C: at the host root when it is unset. Throws DriveError on a malformed map and
-  // on a mapped directory that does not exist: a program starts only on drives that
-  // are there.
+  // C: at the host root when it is unset. Throws DriveError on a malformed map, on
+  // a mapped directory that does not exist (a program starts only on drives that are
+  // there), and on a floppy drive that overlaps another drive (see DriveOverlap.h).
   static Drives fromEnvironment();
   // Throws DriveError naming the faulty entry. A map with exactly one of A: and B:
   // has the other as the same drive, as a PC with one floppy drive has.
@@ -62,8 +62,8 @@ class Drives {
   // end. Pre: has(drive).
   std::optional<std::uint64_t> usedBytes(char drive) const;
   // Whether writing adding bytes, while replacing a file of replacing bytes, keeps
-  // the drive within its capacity (always true without a limit). False also when
-  // the floppy's contents cannot be counted.
+  // the drive within its capacity and its medium's room (DriveSpace::fits, for one
+  // write).
   bool fits(char drive, std::uint64_t adding, std::uint64_t replacing) const;
 
  private:

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <random>
 
 #include "dosfs/RegularFiles.h"
 
@@ -15,7 +17,33 @@ namespace dosfs {
 
 namespace {
 
-constexpr std::string_view prefix = ".kvmove-";
+// "~KV" and five letters or digits, extension "$$$": a valid 8.3 name, so that a
+// file system without long names (a FAT floppy) can hold it. Earlier versions
+// named their temporaries ".kvmove-XXXXXX"; such leftovers are still known.
+constexpr std::string_view shortPrefix = "~KV";
+constexpr std::string_view shortExtension = ".$$$";
+constexpr std::size_t randomLetters = 5;
+constexpr std::string_view legacyPrefix = ".kvmove-";
+
+bool isShortTemporary(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto letters = upper.begin() + static_cast<std::ptrdiff_t>(shortPrefix.size());
+  return upper.size() == shortPrefix.size() + randomLetters + shortExtension.size() &&
+         upper.starts_with(shortPrefix) && upper.ends_with(shortExtension) &&
+         std::all_of(letters, letters + randomLetters,
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// A fresh candidate name: five random upper-case letters or digits.
+std::string candidateName() {
+  static constexpr std::string_view alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string name(shortPrefix);
+  for (std::size_t i = 0; i < randomLetters; ++i) name += alphabet[pick(random)];
+  return name + std::string(shortExtension);
+}
 
 bool sameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -39,15 +67,18 @@ int lockStale(const std::string& path) {
 }  // namespace
 
 bool isMoveTemporary(std::string_view name) {
-  return name.starts_with(prefix);
+  return name.starts_with(legacyPrefix) || isShortTemporary(name);
 }
 
 int createMoveTemporary(const std::string& directory, std::string& path) {
   // A sweep may find the new file in the moment before it is locked and remove it;
   // then the name no longer leads to the locked file, and a fresh one is made.
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string candidate = pathIn(directory, std::string(prefix) + "XXXXXX");
-    const int fd = ::mkostemp(candidate.data(), O_CLOEXEC);
+  // A name taken by another file is tried again with new letters.
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    std::string candidate = pathIn(directory, candidateName());
+    const int fd =
+        ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return -1;
     struct stat opened {
     }, named{};

@@ -9,11 +9,14 @@
 
 namespace dosfs {
 
-// Whether a host name is that of a move's temporary file. Such files are no DOS
-// files: listings, wildcards and the floppy's capacity leave them out.
+// Whether a host name is that of a move's temporary file ("~KV" and five letters
+// or digits, extension "$$$", in any case; or the ".kvmove-" names of earlier
+// versions). Such files are no DOS files: listings, wildcards and the floppy's
+// capacity leave them out.
 bool isMoveTemporary(std::string_view name);
 
-// Creates a new temporary in directory (mode 0600) and locks it. Result: its open
+// Creates a new temporary in directory (mode 0600), with an 8.3 name so that any
+// FAT disk can hold it, and locks it. Result: its open
 // descriptor with path set to it, or -1 with errno set. The lock lasts until the
 // descriptor is closed.
 int createMoveTemporary(const std::string& directory, std::string& path);

@@ -9,10 +9,6 @@
 
 namespace dosfs {
 
-std::string pathIn(const std::string& directory, const std::string& name) {
-  return (directory == "/" ? "" : directory) + "/" + name;
-}
-
 std::vector<std::string> dosFiles(const std::string& directory) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(directory.c_str());

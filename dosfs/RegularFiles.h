@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dosfs/HostPaths.h"
+
 namespace dosfs {
 
 // Host names, sorted; empty when the directory cannot be read.
 std::vector<std::string> dosFiles(const std::string& directory);
-
-// The host path of name in directory.
-std::string pathIn(const std::string& directory, const std::string& name);
 
 }  // namespace dosfs

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "dosfs/DriveOverlap.h"
+#include "dosfs/MountTable.h"
 #include "kvdos/LaunchError.h"
 
 namespace kvdos {
@@ -43,8 +45,17 @@ std::string existingDirectory(const std::string& directory, const std::string& o
 DriveMap buildDriveMap(const std::vector<DriveRequest>& requested,
                        const std::string& currentDirectory, const std::string& standIns) {
   std::map<char, std::string> roots;
+  std::map<char, std::string> options;
   for (const DriveRequest& drive : requested) {
     roots[drive.letter] = existingDirectory(drive.directory, drive.option);
+    options[drive.letter] = drive.option;
+    // An empty mount point is a folder on the disk beneath: the archives would go
+    // there and the run would say they were backed up.
+    if (drive.mountPoint && !dosfs::isMountPoint(roots[drive.letter])) {
+      throw LaunchError(drive.option + ": nothing is mounted at " + drive.directory +
+                        " (to use a plain folder as the floppy, give --drive " +
+                        std::string(1, drive.letter) + "=DIR)");
+    }
   }
   if (roots.count('C') == 0) {
     roots['C'] = existingDirectory(currentDirectory, "the current directory " + currentDirectory);
@@ -56,7 +67,11 @@ DriveMap buildDriveMap(const std::vector<DriveRequest>& requested,
     if (!variable.empty()) variable += ';';
     variable += std::string(1, letter) + '=' + root;
   }
-  return {variable, dosfs::Drives::parse(variable)};
+  dosfs::Drives drives = dosfs::Drives::parse(variable);
+  if (const auto overlap = dosfs::findFloppyOverlap(drives)) {
+    throw LaunchError(options[overlap->floppy] + ": " + dosfs::describe(*overlap, drives));
+  }
+  return {variable, std::move(drives)};
 }
 
 }  // namespace kvdos

@@ -16,8 +16,9 @@ struct DriveMap {
 
 // The requested drives, C: the current directory unless requested, and Z: the
 // stand-ins. Throws LaunchError when a requested folder does not exist, is not a
-// directory, or cannot be written into a drive map (its path holds ';' or ends in a
-// blank).
+// directory, cannot be written into a drive map (its path holds ';' or ends in a
+// blank), is a --floppy folder with nothing mounted at it, or is a floppy drive that
+// overlaps another drive.
 DriveMap buildDriveMap(const std::vector<DriveRequest>& requested,
                        const std::string& currentDirectory, const std::string& standIns);
 

@@ -56,7 +56,7 @@ LaunchRequest parseArguments(int argc, char** argv) {
   while ((c = getopt_long(argc, argv, "+:f:d:hV", longOptions, nullptr)) != -1) {
     switch (c) {
       case 'f':
-        add(request, {'A', optarg, std::string("--floppy ") + optarg});
+        add(request, {'A', optarg, std::string("--floppy ") + optarg, true});
         break;
       case 'd':
         add(request, driveOption(optarg));

@@ -7,9 +7,10 @@
 namespace kvdos {
 
 struct DriveRequest {
-  char letter = 0;        // upper case
-  std::string directory;  // as typed
-  std::string option;     // how it was given, for messages: "--floppy /x", "--drive C=/x"
+  char letter = 0;          // upper case
+  std::string directory;    // as typed
+  std::string option;       // how it was given, for messages: "--floppy /x", "--drive C=/x"
+  bool mountPoint = false;  // --floppy: a disk must be mounted at the folder
 };
 
 struct LaunchRequest {

@@ -132,6 +132,44 @@ TEST(DataSafetyE2E, RefusesToStartWithoutAFloppyOrOnAMissingDirectory) {
   EXPECT_EQ(sandbox.box.read("a/OLD.TXT"), "old floppy file");
 }
 
+// The clearing pass deletes every file on the floppy: a floppy drive that is, holds
+// or lies inside the installation's drive is refused before anything is asked.
+TEST(DataSafetyE2E, RefusesAFloppyDriveThatOverlapsAnotherDrive) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  BackupSandbox sandbox;
+  const std::string c = sandbox.box.path("c").string();
+  const std::string kv = sandbox.installation().string();
+  const std::string box = fs::canonical(sandbox.box.root()).string();
+  fs::create_directory_symlink(c, sandbox.box.path("link-to-c"));
+  const std::string rest = ";C=" + c + ";D=" + programs();
+  const struct {
+    std::string map;
+    std::string problem;
+  } cases[] = {
+      {"A=" + c + rest, "drive A: (" + c + ") is the same folder as drive C: (" + c + ")"},
+      {"A=" + sandbox.box.path("link-to-c").string() + rest,
+       "drive A: (" + c + ") is the same folder as drive C: (" + c + ")"},
+      {"A=" + kv + rest, "drive A: (" + kv + ") lies inside drive C: (" + c + ")"},
+      {"B=" + box + rest, "drive B: (" + box + ") holds drive C: (" + c + ")"},
+  };
+  for (const auto& overlap : cases) {
+    SCOPED_TRACE(overlap.map);
+    PtySession s(withDrives(sandbox, overlap.map));
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
+    EXPECT_TRUE(s.terminalRestored());
+    // The line wraps at the 80th column, where a trailing blank is not kept.
+    const auto unwrapped = [](std::string text) {
+      std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n'; });
+      return text;
+    };
+    EXPECT_EQ(unwrapped(s.screen().text()),
+              unwrapped("KVBACK10: KVDOS_DRIVES: " + overlap.problem +
+                        "; a floppy drive must be a disk of its own, since the backup clears it"));
+  }
+  EXPECT_EQ(sandbox.filesOf("MAIN"), BackupSandbox().filesOf("MAIN"));
+  EXPECT_TRUE(fs::exists(sandbox.installation() / "KV.CFG"));
+}
+
 TEST(DataSafetyE2E, AMistypedDirectoryCommandEndsWithTheFailedCommands) {
   if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
   BackupSandbox sandbox;

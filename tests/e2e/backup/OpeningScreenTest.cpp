@@ -17,12 +17,13 @@ using ::e2e::ExitStatus;
 using ::e2e::PtySession;
 namespace key = ::e2e::key;
 
-// No interpreter: the wizard alone, with an empty floppy drive and C: at the root.
+// No interpreter: the wizard alone, with an empty floppy drive and an empty C:.
 ::e2e::SessionOptions wizardAlone() {
   static const ::e2e::Sandbox floppy;
+  static const ::e2e::Sandbox disk;
   ::e2e::SessionOptions o;
   o.argv = {::e2e::binaryPath("KVBACK10")};
-  o.environment = {"KVDOS_DRIVES=A=" + floppy.root().string() + ";C=/"};
+  o.environment = {"KVDOS_DRIVES=A=" + floppy.root().string() + ";C=" + disk.root().string()};
   return o;
 }
 

@@ -10,6 +10,7 @@
 
 #include <random>
 
+#include "dosfs/MoveTemporary.h"
 #include "tests/support/ShellFixture.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string noise(std::size_t size) {
 
 bool temporaryIn(const std::string& directory) {
   for (const auto& entry : fs::directory_iterator(directory)) {
-    if (entry.path().filename().string().starts_with(".kvmove-")) return true;
+    if (dosfs::isMoveTemporary(entry.path().filename().string())) return true;
   }
   return false;
 }
@@ -42,7 +43,7 @@ bool awaitTemporaryOf(int watch, const std::string& directory, std::uintmax_t by
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      if (event->len == 0 || !std::string(event->name).starts_with(".kvmove-")) continue;
+      if (event->len == 0 || !dosfs::isMoveTemporary(event->name)) continue;
       std::error_code gone;
       if (fs::file_size(directory + "/" + event->name, gone) >= bytes && !gone) return true;
     }

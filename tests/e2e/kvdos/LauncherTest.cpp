@@ -71,7 +71,8 @@ class LauncherE2E : public ::testing::Test {
 TEST_F(LauncherE2E, RunsAWholeBackupOntoTheFloppyFolder) {
   backup::e2e::BackupSandbox sandbox;
   fs::remove(sandbox.floppy() / "OLD.TXT");
-  PtySession s(launch({"--floppy", sandbox.floppy().string(), "kvback10"}, sandbox.box.path("c")));
+  PtySession s(
+      launch({"--drive", "A=" + sandbox.floppy().string(), "kvback10"}, sandbox.box.path("c")));
   backup::e2e::answerTheQuestions(s, "N");
   if (HasFatalFailure()) return;
   ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
@@ -117,10 +118,11 @@ TEST_F(LauncherE2E, StartsTheViewerAndHandsOnItsExitStatus) {
 TEST_F(LauncherE2E, ATerminalBelow80x24IsRefusedUntouched) {
   e2e::Sandbox box;
   box.makeDirectory("a");
+  box.makeDirectory("c");
   for (const auto& [cols, rows] : {std::pair{79, 24}, std::pair{80, 23}}) {
     SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
     e2e::SessionOptions options =
-        launch({"--floppy", box.path("a").string(), "KVBACK10"}, box.root());
+        launch({"--drive", "A=" + box.path("a").string(), "KVBACK10"}, box.path("c"));
     options.cols = cols;
     options.rows = rows;
     PtySession s(options);
@@ -138,6 +140,11 @@ TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
   box.write("FILE", "x");
   const std::string a = box.path("a").string();
   const std::string c = box.path("c").string();
+  const std::string root = fs::canonical(box.root()).string();
+  fs::create_directory_symlink(c, box.path("link-to-c"));
+  const std::string link = box.path("link-to-c").string();
+  const std::string apart =
+      "; a floppy drive must be a disk of its own, since the backup clears it";
   const struct {
     std::vector<std::string> arguments;
     std::string error;
@@ -149,6 +156,19 @@ TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
       {{"--drive", "C=" + box.path("nope").string(), "adview"},
        "--drive C=" + box.path("nope").string() + ": no such directory"},
       {{"KVBACK10"}, "KVBACK10 needs a floppy drive: give --floppy DIR (or --drive B=DIR)"},
+      {{"--floppy", a, "KVBACK10"},
+       "--floppy " + a + ": nothing is mounted at " + a +
+           " (to use a plain folder as the floppy, give --drive A=DIR)"},
+      {{"--drive", "A=" + root, "KVBACK10"},
+       "--drive A=" + root + ": drive A: (" + root + ") is the same folder as drive C: (" + root +
+           ")" + apart},
+      {{"--drive", "B=" + a, "adview"},
+       "--drive B=" + a + ": drive B: (" + a + ") lies inside drive C: (" + root + ")" + apart},
+      {{"--drive", "A=" + root, "--drive", "C=" + c, "KVBACK10"},
+       "--drive A=" + root + ": drive A: (" + root + ") holds drive C: (" + c + ")" + apart},
+      {{"--drive", "A=" + link, "--drive", "C=" + c, "KVBACK10"},
+       "--drive A=" + link + ": drive A: (" + c + ") is the same folder as drive C: (" + c + ")" +
+           apart},
       {{"--floppy", a, "--drive", "a=" + c, "KVBACK10"},
        "drive A: is given twice (--floppy DIR is --drive A=DIR)"},
       {{"--drive", "Z=" + a, "adview"},
@@ -172,9 +192,9 @@ TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
     EXPECT_EQ(result.out, "");
   }
   kvtest::ProcessOptions detached;
-  detached.directory = box.root().string();
+  detached.directory = c;
   const auto noTerminal = kvtest::runProcess(
-      "/usr/bin/setsid", {"--wait", (tree.bin / "kvdos").string(), "--floppy", a, "KVBACK10"},
+      "/usr/bin/setsid", {"--wait", (tree.bin / "kvdos").string(), "--drive", "A=" + a, "KVBACK10"},
       detached);
   EXPECT_EQ(noTerminal.status, 1);
   EXPECT_EQ(noTerminal.err,

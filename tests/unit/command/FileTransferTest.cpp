@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <regex>
 
 #include "command/Commands.h"
 #include "command/FileTransfer.h"
+#include "dosfs/MoveTemporary.h"
 #include "tests/support/ShellFixture.h"
 #include "tests/support/TempTree.h"
 
@@ -20,7 +22,15 @@ class FileTransferTest : public ::testing::Test {
   FileTransferTest()
       : drives(dosfs::Drives::parse("A=" + tree.directory("a") + ";C=" + tree.directory("c"))),
         source(tree.file("c/MAIN.ZIP", std::string(200000, 'm'))) {}
-  ~FileTransferTest() override { setCopyTamperForTesting(nullptr); }
+  ~FileTransferTest() override {
+    setCopyTamperForTesting(nullptr);
+    setCopyChmodForTesting(nullptr);
+  }
+
+  MoveResult move(const std::string& from, char drive, const std::string& to, ReadBack readBack) {
+    dosfs::DriveSpace space(drives, drive);
+    return moveFile('C', from, space, to, readBack);
+  }
 
   kvtest::TempTree tree;
   dosfs::Drives drives;
@@ -46,8 +56,7 @@ TEST_F(FileTransferTest, CopyThatReadsBackWrongKeepsTheSourceAndLeavesNoCopy) {
   for (const CopyTamper tamper : {&flipOneByte, &cutShort}) {
     tampered = 0;
     setCopyTamperForTesting(tamper);
-    const MoveResult result =
-        moveFile(drives, 'C', source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes);
+    const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes);
     EXPECT_EQ(result.outcome, MoveOutcome::copyDiffers);
     EXPECT_EQ(tampered, 1);
     EXPECT_EQ(kvtest::readFile(source), std::string(200000, 'm'));
@@ -58,15 +67,69 @@ TEST_F(FileTransferTest, CopyThatReadsBackWrongKeepsTheSourceAndLeavesNoCopy) {
 TEST_F(FileTransferTest, VerifiedCopyMovesAndUnverifiedOneIsNeverReadBack) {
   tampered = 0;
   setCopyTamperForTesting(&flipOneByte);
-  EXPECT_EQ(moveFile(drives, 'C', source, 'C', tree.path("c/MOVED.ZIP"), ReadBack::no).outcome,
-            MoveOutcome::moved);
+  EXPECT_EQ(move(source, 'C', tree.path("c/MOVED.ZIP"), ReadBack::no).outcome, MoveOutcome::moved);
   EXPECT_EQ(tampered, 0);
   setCopyTamperForTesting(nullptr);
   const std::string moved = tree.path("c/MOVED.ZIP");
-  EXPECT_EQ(moveFile(drives, 'C', moved, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome,
-            MoveOutcome::moved);
+  EXPECT_EQ(move(moved, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome, MoveOutcome::moved);
   EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
   EXPECT_FALSE(fs::exists(moved));
+}
+
+int chmodError = 0;
+int chmodRefused(int, mode_t) {
+  errno = chmodError;
+  return -1;
+}
+
+// A FAT file system keeps neither permission bits nor times, and its drivers refuse
+// a chmod in several ways. On a floppy the data read back is what counts; on any
+// other drive a refused chmod still fails the move.
+TEST_F(FileTransferTest, FloppyWhoseFileSystemRefusesPermissionBitsStillTakesTheFile) {
+  setCopyChmodForTesting(&chmodRefused);
+  for (const int error : {EPERM, ENOSYS, EOPNOTSUPP, EINVAL}) {
+    SCOPED_TRACE(std::strerror(error));
+    chmodError = error;
+    tree.file("c/MAIN.ZIP", std::string(200000, 'm'));
+    EXPECT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome,
+              MoveOutcome::moved);
+    EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
+    EXPECT_FALSE(fs::exists(source));
+  }
+  const struct {
+    int error;
+    MoveOutcome outcome;
+  } onHardDisk[] = {{EPERM, MoveOutcome::writeRefused}, {ENOSYS, MoveOutcome::writeFailed}};
+  drives = dosfs::Drives::parse("C=" + tree.directory("c") + ";D=" + tree.directory("d"));
+  for (const auto& [error, outcome] : onHardDisk) {
+    chmodError = error;
+    tree.file("c/MAIN.ZIP", "the data");
+    const MoveResult result = move(source, 'D', tree.path("d/MAIN.ZIP"), ReadBack::no);
+    EXPECT_EQ(result.outcome, outcome);
+    EXPECT_EQ(result.hostError, error);
+    EXPECT_EQ(kvtest::readFile(source), "the data");
+    EXPECT_TRUE(fs::is_empty(tree.path("d")));
+  }
+}
+
+std::string floppyToList;
+std::vector<std::string> namesWhileCopying;
+void listFloppy(int) {
+  namesWhileCopying.clear();
+  for (const auto& entry : fs::directory_iterator(floppyToList)) {
+    namesWhileCopying.push_back(entry.path().filename().string());
+  }
+}
+
+// A floppy without long names must hold the copy under its temporary name.
+TEST_F(FileTransferTest, CopyIsWrittenUnderAnEightDotThreeName) {
+  floppyToList = tree.path("a");
+  setCopyTamperForTesting(&listFloppy);
+  ASSERT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome, MoveOutcome::moved);
+  ASSERT_EQ(namesWhileCopying.size(), 1u);
+  const std::string& name = namesWhileCopying.front();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(~KV[0-9A-Z]{5}\.\$\$\$)"))) << name;
+  EXPECT_TRUE(dosfs::isMoveTemporary(name));
 }
 
 // What a medium that writes late does: the close reports the write that failed.

@@ -1,0 +1,88 @@
+#include "dosfs/DriveOverlap.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "dosfs/DriveError.h"
+#include "dosfs/HostPaths.h"
+#include "dosfs/MountTable.h"
+
+namespace dosfs {
+
+namespace {
+
+// A drive's folder as the host knows it.
+struct Folder {
+  std::string realPath;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::optional<std::string> inFileSystem;  // its path inside its file system
+};
+
+std::optional<Folder> folderOf(const std::string& root) {
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(root.c_str(), nullptr),
+                                                         &std::free);
+  struct stat info {};
+  if (!real || ::stat(real.get(), &info) != 0) return std::nullopt;
+  return Folder{real.get(), info.st_dev, info.st_ino, pathInFileSystem(real.get())};
+}
+
+// Whether inner lies within outer (or is it) inside one file system.
+bool withinOnDevice(const Folder& inner, const Folder& outer) {
+  return inner.device == outer.device && inner.inFileSystem && outer.inFileSystem &&
+         isWithin(*inner.inFileSystem, *outer.inFileSystem);
+}
+
+std::optional<DriveOverlap::Kind> overlapOf(const Folder& floppy, const Folder& other) {
+  if (floppy.device == other.device && floppy.inode == other.inode) {
+    return DriveOverlap::Kind::same;
+  }
+  if (isWithin(other.realPath, floppy.realPath) || withinOnDevice(other, floppy)) {
+    return DriveOverlap::Kind::holds;
+  }
+  // Below the other folder's path on another device is a disk mounted there.
+  if ((isWithin(floppy.realPath, other.realPath) && floppy.device == other.device) ||
+      withinOnDevice(floppy, other)) {
+    return DriveOverlap::Kind::inside;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DriveOverlap> findFloppyOverlap(const Drives& drives) {
+  for (const char floppy : {'A', 'B'}) {
+    // A floppy letter that stands for the other one is checked as that one.
+    if (!drives.has(floppy) || drives.physical(floppy) != floppy) continue;
+    const auto floppyFolder = folderOf(drives.root(floppy));
+    if (!floppyFolder) continue;
+    for (const char other : drives.letters()) {
+      if (other == floppy || drives.physical(other) == floppy) continue;
+      const auto otherFolder = folderOf(drives.root(other));
+      if (!otherFolder) continue;
+      if (const auto kind = overlapOf(*floppyFolder, *otherFolder)) {
+        return DriveOverlap{floppy, other, *kind};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::string describe(const DriveOverlap& overlap, const Drives& drives) {
+  const char* relation = overlap.kind == DriveOverlap::Kind::same    ? " is the same folder as "
+                         : overlap.kind == DriveOverlap::Kind::holds ? " holds "
+                                                                     : " lies inside ";
+  return std::string("drive ") + overlap.floppy + ": (" + drives.root(overlap.floppy) + ")" +
+         relation + "drive " + overlap.other + ": (" + drives.root(overlap.other) +
+         "); a floppy drive must be a disk of its own, since the backup clears it";
+}
+
+void requireFloppiesApart(const Drives& drives, const std::string& prefix) {
+  if (const auto overlap = findFloppyOverlap(drives)) {
+    throw DriveError(prefix + ": " + describe(*overlap, drives));
+  }
+}
+
+}  // namespace dosfs

@@ -1,0 +1,20 @@
+#include "dosfs/HostPaths.h"
+
+namespace dosfs {
+
+std::string pathIn(const std::string& directory, const std::string& name) {
+  return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+bool isWithin(const std::string& path, const std::string& root) {
+  if (root == "/") return !path.empty() && path.front() == '/';
+  return path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/');
+}
+
+std::string normalJoin(const std::string& root, const std::string& rest) {
+  if (rest.empty() || rest == "/") return root;
+  return root == "/" ? rest : root + rest;
+}
+
+}  // namespace dosfs

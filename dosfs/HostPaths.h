@@ -1,0 +1,20 @@
+#pragma once
+// Host path text: joining names and telling whether one path lies within another.
+// The paths are absolute and normal (no "." or ".." parts, no doubled or trailing
+// slash but for "/" itself).
+
+#include <string>
+
+namespace dosfs {
+
+// The host path of name in directory (directory + "/" + name, without doubling a
+// slash).
+std::string pathIn(const std::string& directory, const std::string& name);
+
+// Whether path is root itself or lies below it.
+bool isWithin(const std::string& path, const std::string& root);
+
+// root with rest ("" or "/a/b") appended, normal again.
+std::string normalJoin(const std::string& root, const std::string& rest);
+
+}  // namespace dosfs
