@@ -1,0 +1,172 @@
+#include "WholeBackup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "HostTools.h"
+#include "WizardSession.h"
+#include "harness/Paths.h"
+
+namespace backup::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kBackedUp = "Kelvarin is now backed up on 3 different disks";
+const char* kNotBackedUp = "Kelvarin is NOT fully backed up. These commands failed:";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Bytes that do not compress, so that the archive is as big as the file.
+std::string noise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+std::string callerLog(int lines) {
+  std::ostringstream log;
+  for (int i = 1; i <= lines; ++i) log << "Caller " << i << " on node " << i % 4 + 1 << "\r\n";
+  return log.str();
+}
+
+// Everything the screen shows and what scrolled off it, for a failure message.
+std::string wholeText(const ::e2e::Screen& screen) {
+  std::string text;
+  for (const std::string& line : screen.scrollback()) text += line + "\n";
+  for (int r = 1; r <= screen.rows(); ++r) text += row(screen, r) + "\n";
+  return text;
+}
+
+}  // namespace
+
+FileTree readTree(const fs::path& root) {
+  FileTree tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      tree[entry.path().lexically_relative(root).generic_string()] = readFile(entry.path());
+    }
+  }
+  return tree;
+}
+
+FileTree layOutInstallation(const ::e2e::Sandbox& box) {
+  box.makeDirectory("c");
+  fs::copy(::e2e::sourcePath("demo/installation/KV"), box.path("c/KV"),
+           fs::copy_options::recursive);
+  // Names with the punctuation DOS allows, no extension, empty files.
+  box.write("c/KV/$KVSWAP$.TMP", "swap\r\n");
+  box.write("c/KV/~KV.BAK", "NODE=1\r\n");
+  box.write("c/KV/READ!ME.TXT", "Read me first\r\n");
+  box.write("c/KV/NODE-1.CFG", "PORT=COM1\r\n");
+  box.write("c/KV/NOEXT", "no extension\r\n");
+  box.write("c/KV/EMPTY.DAT", "");
+  box.write("c/KV/DATA/{#1}&@.%^_", "braces\r\n");
+  box.write("c/KV/DATA/(A)`'.DAT", "quotes\r\n");
+  box.write("c/KV/DATA/ZERO.DAT", "");
+  box.write("c/KV/LOGS/-NEW-.LOG", callerLog(3000));
+  box.write("c/KV/MISC/~$~.!!!", "tilde dollar\r\n");
+  // The largest file: one that leaves disk 3 little room.
+  box.write("c/KV/MSGS/MSGBASE.DAT", noise(1'300'000, 3));
+  box.write("c/KV/MSGS/EMPTY.MSG", "");
+  return readTree(box.path("c"));
+}
+
+const std::vector<ArchiveOnDisk>& archivesOnDisks() {
+  static const std::vector<ArchiveOnDisk> archives = {
+      {"MAIN.ZIP", 1, "KV"},      {"DATA.ZIP", 2, "KV/DATA"}, {"LOGS.ZIP", 2, "KV/LOGS"},
+      {"MENU.ZIP", 2, "KV/MENU"}, {"MISC.ZIP", 2, "KV/MISC"}, {"MSGS.ZIP", 3, "KV/MSGS"}};
+  return archives;
+}
+
+std::vector<std::string> archivesOnDisk(int disk) {
+  std::vector<std::string> names;
+  for (const ArchiveOnDisk& a : archivesOnDisks()) {
+    if (a.disk == disk) names.push_back(a.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+::e2e::SessionOptions wizardOptions(const ::e2e::Sandbox& box, const fs::path& floppy) {
+  const std::string programs = fs::path(::e2e::binaryPath("command")).parent_path().string();
+  ::e2e::SessionOptions o;
+  o.argv = {::e2e::binaryPath("KVBACK10")};
+  o.workingDirectory = box.path("c");
+  o.environment = {
+      "KVDOS_DRIVES=A=" + floppy.string() + ";C=" + box.path("c").string() + ";D=" + programs,
+      "PATH=D:\\", "COMSPEC=D:\\command"};
+  o.unsetEnvironment = {"KVDOS_STATE"};
+  return o;
+}
+
+void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& insertDisk) {
+  ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y"));
+  for (int disk = 1; disk <= 3; ++disk) {
+    SCOPED_TRACE("clearing disk " + std::to_string(disk));
+    ASSERT_TRUE(waitForCount(s, "Get DISK " + std::to_string(disk) + " Ready", 1));
+    ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk));
+    ASSERT_NO_FATAL_FAILURE(insertDisk(disk));
+    s.send("Y\r");
+    ASSERT_TRUE(waitForCount(s, "Delete every file in A:\\ (Y/N)?", disk));
+    s.send("Y\r");
+  }
+  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
+  s.send(" ");
+  for (int disk = 1; disk <= 3; ++disk) {
+    SCOPED_TRACE("backing up onto disk " + std::to_string(disk));
+    ASSERT_TRUE(waitForCount(s, "Get DISK " + std::to_string(disk) + " Ready", 1));
+    ASSERT_TRUE(waitForCount(s, "Place an EMPTY 1.44MB disk.  Press Y when ready.", disk));
+    ASSERT_NO_FATAL_FAILURE(insertDisk(disk));
+    s.send("y");
+  }
+  ASSERT_TRUE(s.waitFor(
+      [](const ::e2e::Screen& screen) {
+        return occurrences(screen, kBackedUp) > 0 || occurrences(screen, kNotBackedUp) > 0;
+      },
+      std::chrono::seconds(60), "the end of the run"));
+  const ::e2e::Screen end = s.screen();
+  ASSERT_EQ(occurrences(end, kNotBackedUp), 0) << wholeText(end);
+  ASSERT_EQ(occurrences(end, kBackedUp), 1) << wholeText(end);
+  ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0)));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+void restoreInto(const fs::path& target,
+                 const std::function<fs::path(const ArchiveOnDisk&)>& archive) {
+  for (const ArchiveOnDisk& a : archivesOnDisks()) {
+    const kvtest::ProcessResult unzip =
+        runTool("unzip", {"-o", "-q", archive(a).string(), "-d", (target / a.folder).string()});
+    EXPECT_EQ(unzip.status, 0) << a.name << ": " << outputOf(unzip);
+  }
+}
+
+std::string treeDifferences(const FileTree& expected, const FileTree& actual) {
+  std::string differences;
+  for (const auto& [path, bytes] : expected) {
+    const auto found = actual.find(path);
+    if (found == actual.end()) {
+      differences += "missing " + path + "\n";
+    } else if (found->second != bytes) {
+      differences += "different " + path + " (" + std::to_string(found->second.size()) +
+                     " bytes, not " + std::to_string(bytes.size()) + ")\n";
+    }
+  }
+  for (const auto& [path, bytes] : actual) {
+    if (!expected.contains(path)) differences += "extra " + path + "\n";
+  }
+  return differences;
+}
+
+}  // namespace backup::e2e
