@@ -224,13 +224,14 @@ TEST_F(CommandTest, MoveOntoAReadOnlyFloppyKeepsTheSource) {
   EXPECT_EQ(listing("a"), std::vector<std::string>{"X"});
 }
 
-// A move killed mid-copy leaves its hidden temporary behind. It is no file to the
-// commands, holds none of the floppy's capacity and goes with the next MOVE into its
-// directory or a DEL there; one that a live move holds (locks) is left alone.
+// A move killed mid-copy leaves its temporary behind (an 8.3 name, or the hidden
+// name of earlier versions). It is no file to the commands, holds none of the
+// floppy's capacity and goes with the next MOVE into its directory or a DEL there;
+// one that a live move holds (locks) is left alone.
 TEST_F(CommandTest, TemporariesOfMovesThatDiedAreSweptAndNeverSeen) {
   session->setDirectory('C', {"KV"});
   const std::string dead =
-      tree.file("a/.kvmove-dead01", std::string(dosfs::floppyCapacity - 4000, 't'));
+      tree.file("a/~KVDEAD1.$$$", std::string(dosfs::floppyCapacity - 4000, 't'));
   const std::string alive = tree.file("a/X/.kvmove-live01", "being written");
   const int lock = ::open(alive.c_str(), O_RDONLY);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
@@ -239,11 +240,11 @@ TEST_F(CommandTest, TemporariesOfMovesThatDiedAreSweptAndNeverSeen) {
   tree.file("a/OLD.DAT", "old");
   const auto packed = pkzip("OLD.ZIP");
   EXPECT_EQ(packed.status, 0) << packed.err;
-  EXPECT_FALSE(contains(packed.out, ".kvmove-")) << packed.out;
+  EXPECT_FALSE(contains(packed.out, "~KVDEAD1")) << packed.out;
   session->setCurrentDrive('C');
   fs::remove(tree.path("a/OLD.DAT"));
   fs::remove(tree.path("a/OLD.ZIP"));
-  EXPECT_EQ(command("MOVE A:.kvmove-dead01 C:").err, "No file matches A:.kvmove-dead01\n");
+  EXPECT_EQ(command("MOVE A:~KVDEAD1.$$$ C:").err, "No file matches A:~KVDEAD1.$$$\n");
   EXPECT_TRUE(fs::exists(dead));
 
   const auto moved = command("MOVE MAIN.ZIP A:");

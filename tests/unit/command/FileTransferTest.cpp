@@ -9,6 +9,7 @@
 #include "command/Commands.h"
 #include "command/FileTransfer.h"
 #include "dosfs/MoveTemporary.h"
+#include "tests/support/ScopedMount.h"
 #include "tests/support/ShellFixture.h"
 #include "tests/support/TempTree.h"
 
@@ -130,6 +131,20 @@ TEST_F(FileTransferTest, CopyIsWrittenUnderAnEightDotThreeName) {
   const std::string& name = namesWhileCopying.front();
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(~KV[0-9A-Z]{5}\.\$\$\$)"))) << name;
   EXPECT_TRUE(dosfs::isMoveTemporary(name));
+}
+
+// A disk or stick smaller than the floppy model is full before the copy is tried.
+TEST_F(FileTransferTest, FloppyWithLessRoomThanTheModelIsFullBeforeTheCopy) {
+  const auto small = kvtest::ScopedMount::tmpfs(tree.path("a"), 64 * 1024);
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount here: " << small.why();
+  const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes);
+  EXPECT_EQ(result.outcome, MoveOutcome::diskFull);
+  EXPECT_EQ(result.hostError, 0);  // refused by the check, not by a failed write
+  EXPECT_EQ(kvtest::readFile(source), std::string(200000, 'm'));
+  EXPECT_TRUE(fs::is_empty(tree.path("a")));
+  tree.file("c/SMALL.ZIP", std::string(30000, 's'));
+  EXPECT_EQ(move(tree.path("c/SMALL.ZIP"), 'A', tree.path("a/SMALL.ZIP"), ReadBack::yes).outcome,
+            MoveOutcome::moved);
 }
 
 // What a medium that writes late does: the close reports the write that failed.

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dosfs/DriveError.h"
+#include "dosfs/DriveOverlap.h"
+#include "dosfs/MountTable.h"
+#include "tests/support/ScopedMount.h"
+#include "tests/support/TempTree.h"
+
+namespace dosfs {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = DriveOverlap::Kind;
+
+struct Expected {
+  char floppy;
+  char other;
+  Kind kind;
+  friend bool operator==(const Expected&, const Expected&) = default;
+};
+
+std::optional<Expected> overlapIn(const std::string& map) {
+  const auto found = findFloppyOverlap(Drives::parse(map));
+  if (!found) return std::nullopt;
+  return Expected{found->floppy, found->other, found->kind};
+}
+
+TEST(DriveOverlapTest, AFloppyIsNoOtherDrivesFolderAndNeitherHoldsNorLiesInsideOne) {
+  const kvtest::TempTree tree;
+  const std::string c = tree.directory("c");
+  const std::string a = tree.directory("a");
+  const std::string z = tree.directory("z");
+  tree.directory("c/KV");
+  fs::create_directory_symlink(c, tree.path("link-to-c"));
+  const struct {
+    std::string map;
+    std::optional<Expected> overlap;
+  } cases[] = {
+      {"A=" + a + ";C=" + c + ";Z=" + z, std::nullopt},
+      {"A=" + c + ";C=" + c, Expected{'A', 'C', Kind::same}},
+      {"A=" + tree.path("link-to-c") + ";C=" + c, Expected{'A', 'C', Kind::same}},
+      {"A=" + a + ";C=" + tree.path("link-to-c/KV/..") + "/", std::nullopt},
+      {"A=" + c + "/KV;C=" + c, Expected{'A', 'C', Kind::inside}},
+      {"A=" + tree.path("link-to-c/KV") + ";C=" + c, Expected{'A', 'C', Kind::inside}},
+      {"A=" + tree.root() + ";C=" + c, Expected{'A', 'C', Kind::holds}},
+      {"B=" + a + ";C=" + c + ";Z=" + a + "/..", Expected{'B', 'Z', Kind::inside}},
+      // Both floppy letters mapped to one folder: two drives that are one.
+      {"A=" + a + ";B=" + a + ";C=" + c, Expected{'A', 'B', Kind::same}},
+      // One mapped floppy letter stands for both: no overlap with itself.
+      {"B=" + a + ";C=" + c, std::nullopt},
+  };
+  for (const auto& check : cases) {
+    SCOPED_TRACE(check.map);
+    EXPECT_EQ(overlapIn(check.map), check.overlap);
+  }
+}
+
+TEST(DriveOverlapTest, EveryProgramRefusesAnOverlappingMap) {
+  const kvtest::TempTree tree;
+  const std::string c = tree.directory("c");
+  const kvtest::ScopedVariable map("KVDOS_DRIVES", "A=" + c + ";C=" + c);
+  try {
+    Drives::fromEnvironment();
+    ADD_FAILURE() << "accepted";
+  } catch (const DriveError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "KVDOS_DRIVES: drive A: (" + c + ") is the same folder as drive C: (" + c +
+                  "); a floppy drive must be a disk of its own, since the backup clears it");
+  }
+}
+
+// A disk mounted inside the installation's folder is apart from it; a bind mount
+// shows a folder of the drive under another path, and is the folder it shows.
+TEST(DriveOverlapTest, MountsCountForWhatTheyAre) {
+  const kvtest::TempTree tree;
+  const std::string c = tree.directory("c");
+  const std::string mounted = tree.directory("c/floppy");
+  const std::string bound = tree.directory("bound");
+  tree.directory("c/KV");
+  EXPECT_FALSE(isMountPoint(mounted));
+  EXPECT_TRUE(isMountPoint("/"));
+  EXPECT_EQ(overlapIn("A=" + mounted + ";C=" + c), (Expected{'A', 'C', Kind::inside}));
+  const auto disk = kvtest::ScopedMount::tmpfs(mounted, 1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount here: " << disk.why();
+  EXPECT_TRUE(isMountPoint(mounted));
+  EXPECT_EQ(overlapIn("A=" + mounted + ";C=" + c), std::nullopt);
+  EXPECT_EQ(overlapIn("A=" + tree.root() + ";C=" + mounted), (Expected{'A', 'C', Kind::holds}));
+
+  const auto kv = kvtest::ScopedMount::bind(c + "/KV", bound);
+  ASSERT_TRUE(kv.mounted()) << kv.why();
+  EXPECT_TRUE(isMountPoint(bound));
+  EXPECT_EQ(pathInFileSystem(bound), pathInFileSystem(c + "/KV"));
+  EXPECT_EQ(overlapIn("A=" + bound + ";C=" + c), (Expected{'A', 'C', Kind::inside}));
+  EXPECT_EQ(overlapIn("A=" + bound + ";C=" + c + "/KV"), (Expected{'A', 'C', Kind::same}));
+  EXPECT_EQ(overlapIn("A=" + c + ";C=" + bound), (Expected{'A', 'C', Kind::holds}));
+}
+
+}  // namespace
+}  // namespace dosfs
