@@ -32,8 +32,9 @@ void DriveSpace::sweepOnce(const std::string& directory) {
 bool mediumHasRoom(const std::string& directory, std::uint64_t size) {
   struct statvfs info {};
   if (::statvfs(directory.c_str(), &info) != 0) return true;
+  // A file system that counts no blocks (some FUSE drivers) does not say.
   const std::uint64_t block = info.f_frsize != 0 ? info.f_frsize : info.f_bsize;
-  if (block == 0) return true;
+  if (block == 0 || info.f_blocks == 0) return true;
   const std::uint64_t blocks = (size + block - 1) / block;
   return blocks <= static_cast<std::uint64_t>(info.f_bavail);
 }

@@ -42,7 +42,8 @@ class DriveSpace {
 };
 
 // Whether the file system holding directory has room for a file of size bytes,
-// rounded up to its blocks. True when the file system does not say.
+// rounded up to its blocks. True when the file system does not say (it cannot be
+// asked, or reports no blocks at all, as some FUSE drivers do).
 bool mediumHasRoom(const std::string& directory, std::uint64_t size);
 
 }  // namespace dosfs
