@@ -9,15 +9,12 @@
 #include "command/FileTransfer.h"
 #include "dosfs/DosPath.h"
 #include "dosfs/FileSpec.h"
+#include "dosfs/HostPaths.h"
 #include "dosfs/MoveTemporary.h"
 
 namespace command {
 
 namespace {
-
-std::string join(const std::string& directory, const std::string& name) {
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
 
 bool isDirectory(const std::string& path) {
   struct stat info {};
@@ -119,9 +116,9 @@ int moveFiles(CommandContext& context, pc::BytesView arguments) {
   if (!target.name) spellings.emplace(target.directory);
   int status = 0;
   for (const std::string& name : source.names) {
-    const std::string sourcePath = join(source.directory.hostPath, name);
+    const std::string sourcePath = dosfs::pathIn(source.directory.hostPath, name);
     const std::string newName = target.name ? *target.name : spellings->of(name);
-    const std::string targetPath = join(target.directory, newName);
+    const std::string targetPath = dosfs::pathIn(target.directory, newName);
     std::vector<pc::Bytes> targetNames = target.directoryNames;
     targetNames.push_back(newName);
     const pc::Bytes to = dosfs::dosPathText(target.drive, targetNames);
