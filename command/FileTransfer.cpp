@@ -140,6 +140,24 @@ MoveResult compareWithSource(int in, int out) {
   }
 }
 
+// Reads the flushed copy back through a descriptor of its own, opened after the
+// flush: some FAT drivers answer reads of a small file through the descriptor that
+// wrote it with zeros or errors, while a fresh one reads what reached the disk. The
+// name must still lead to the copy written.
+MoveResult readBackAndCompare(int in, int out, const std::string& temporary) {
+  const Descriptor back(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (back.get() < 0) return {MoveOutcome::writeFailed, errno};
+  struct stat written {
+  }, reopened{};
+  if (::fstat(out, &written) != 0 || ::fstat(back.get(), &reopened) != 0) {
+    return {MoveOutcome::writeFailed, errno};
+  }
+  if (written.st_dev != reopened.st_dev || written.st_ino != reopened.st_ino) {
+    return {MoveOutcome::copyDiffers, 0};
+  }
+  return compareWithSource(in, back.get());
+}
+
 MoveResult copyAcross(const std::string& source, const struct stat& info, const std::string& target,
                       ReadBack readBack, bool optionalAttributes) {
   const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
@@ -153,7 +171,7 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
   MoveResult result = copyInto(in.get(), out.get(), info, optionalAttributes);
   if (result.outcome == MoveOutcome::moved && readBack == ReadBack::yes) {
     if (copyTamper != nullptr) copyTamper(out.get());
-    result = compareWithSource(in.get(), out.get());
+    result = readBackAndCompare(in.get(), out.get(), temporary);
   }
   // The copy is closed before it takes the target's name: a close that reports a
   // failed write must not have replaced a file already there. Without its lock the
