@@ -42,8 +42,10 @@ std::optional<DriveOverlap::Kind> overlapOf(const Folder& floppy, const Folder& 
   if (isWithin(other.realPath, floppy.realPath) || withinOnDevice(other, floppy)) {
     return DriveOverlap::Kind::holds;
   }
-  // Below the other folder's path on another device is a disk mounted there.
-  if ((isWithin(floppy.realPath, other.realPath) && floppy.device == other.device) ||
+  // Below the other folder's path, only a disk mounted at the floppy's folder itself
+  // is apart from it.
+  const bool diskOfItsOwn = floppy.device != other.device && isMountPoint(floppy.realPath);
+  if ((isWithin(floppy.realPath, other.realPath) && !diskOfItsOwn) ||
       withinOnDevice(floppy, other)) {
     return DriveOverlap::Kind::inside;
   }

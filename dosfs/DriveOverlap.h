@@ -19,8 +19,8 @@ struct DriveOverlap {
 // The first overlap of a mapped floppy drive (A:, B:) with any other mapped drive.
 // Folders are compared by their real paths, by device and inode, and by their paths
 // inside their file systems, so links and bind mounts count. A floppy folder inside
-// another drive's folder is apart from it when it is on a file system of its own (a
-// disk or stick mounted there). Pre: every root exists.
+// another drive's folder is apart from it only when a file system of its own (a disk
+// or stick) is mounted at that very folder. Pre: every root exists.
 std::optional<DriveOverlap> findFloppyOverlap(const Drives& drives);
 
 // "drive A: (/srv/bbs) is the same folder as drive C: (/srv/bbs); a floppy drive

@@ -87,6 +87,9 @@ TEST(DriveOverlapTest, MountsCountForWhatTheyAre) {
   EXPECT_TRUE(isMountPoint(mounted));
   EXPECT_EQ(overlapIn("A=" + mounted + ";C=" + c), std::nullopt);
   EXPECT_EQ(overlapIn("A=" + tree.root() + ";C=" + mounted), (Expected{'A', 'C', Kind::holds}));
+  // A folder on that disk is not the disk: it lies inside C: all the same.
+  const std::string onDisk = tree.directory("c/floppy/sub");
+  EXPECT_EQ(overlapIn("A=" + onDisk + ";C=" + c), (Expected{'A', 'C', Kind::inside}));
 
   const auto kv = kvtest::ScopedMount::bind(c + "/KV", bound);
   ASSERT_TRUE(kv.mounted()) << kv.why();
