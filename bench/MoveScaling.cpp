@@ -2,9 +2,9 @@
 // of 3n files against that of n files, which a linear MOVE keeps near 3. Whole
 // processes of the interpreter; the median of a few runs each.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
