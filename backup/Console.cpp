@@ -252,6 +252,9 @@ void Console::removeKeyHook() {
 }
 
 void Console::serviceKeyRequests() {
+  // Keys typed since the last step reach the hook first, as the interrupt would
+  // have taken them the moment they were typed.
+  machine_.keyboard.deliverArrived();
   if (hook_.echoSwitchRequested.exchange(false)) printerEcho_ = !printerEcho_;
   using namespace std::chrono_literals;
   while (hook_.paused.load()) {

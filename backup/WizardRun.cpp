@@ -13,7 +13,7 @@ void Wizard::runBackup() {
   steps_.printText("Backing up MAIN, please wait...");
   steps_.runCommand("PKZIP MAIN.ZIP");
   steps_.set(session.diskNumber, 1);
-  waitForDisk();
+  steps_.call(&Wizard::waitForDisk, this);
   steps_.runCommand(session.moveCommand(ArchiveSet::MAIN));
   steps_.set(session.diskNumber, 2);
 
@@ -32,7 +32,7 @@ void Wizard::runBackup() {
   steps_.printText("Backing up MISC, please wait...");
   steps_.runCommand("CD MISC");
   steps_.runCommand("PKZIP MISC.ZIP");
-  waitForDisk();
+  steps_.call(&Wizard::waitForDisk, this);
 
   steps_.runCommand(main);
   steps_.runCommand("CD DATA");
@@ -52,7 +52,7 @@ void Wizard::runBackup() {
   steps_.printText("Backing up MSGS, please wait...");
   steps_.runCommand("CD MSGS");
   steps_.runCommand("PKZIP MSGS.ZIP");
-  waitForDisk();
+  steps_.call(&Wizard::waitForDisk, this);
   steps_.runCommand(session.moveCommand(ArchiveSet::MSGS));
   steps_.runCommand(main);
   const FailedCommands& failed = runner_.failedCommands();

@@ -61,6 +61,12 @@ class Keyboard {
   virtual bool keyWaiting() = 0;
   virtual std::uint16_t readKey() = 0;  // waits for a key
   virtual void flush() = 0;
+
+  // Runs the keyboard interrupt now for the key events that have arrived, as the PC
+  // would have at once: a program's polling point sees every key typed before it.
+  // Every other call of this interface does the same before its own work, and
+  // exchangeHandler hands what arrived to the handler it replaces.
+  virtual void deliverArrived() = 0;
 };
 
 }  // namespace pc

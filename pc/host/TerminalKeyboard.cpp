@@ -17,6 +17,7 @@ TerminalKeyboard::TerminalKeyboard(InputPump& pump, InputWait& wait)
 }
 
 KeyHandler* TerminalKeyboard::exchangeHandler(KeyHandler* handler) {
+  wait_.deliver();
   lastEmptyPoll_.reset();
   return installed_.exchange(handler != nullptr ? handler : &system_);
 }
@@ -56,6 +57,10 @@ std::uint16_t TerminalKeyboard::readKey() {
   wait_.deliver();
   while (system_.empty()) wait_.until(std::nullopt);
   return system_.take();
+}
+
+void TerminalKeyboard::deliverArrived() {
+  wait_.deliver();
 }
 
 void TerminalKeyboard::flush() {

@@ -21,6 +21,8 @@ class TerminalKeyboard : public Keyboard {
   // Makes itself the pump's key sink. Pre: pump and wait outlive the keyboard.
   TerminalKeyboard(InputPump& pump, InputWait& wait);
 
+  // What has arrived goes to the handler being replaced first, as the interrupt
+  // would have delivered it before the exchange.
   KeyHandler* exchangeHandler(KeyHandler* handler) override;
   KeyHandler& systemHandler() override { return system_; }
   BreakHandler* exchangeBreakHandler(BreakHandler* handler) override;
@@ -32,6 +34,9 @@ class TerminalKeyboard : public Keyboard {
   std::uint16_t readKey() override;  // sleeps in poll() until a key word is buffered
   // Drops the keys typed so far, before output not yet sent reaches the terminal.
   void flush() override;
+  // Flushes the display and delivers what has arrived; never sleeps. A polling loop
+  // that calls it between its polls still sleeps (it changes nothing they answer).
+  void deliverArrived() override;
 
   // The keyboard interrupt: hands the event to the installed handler.
   void deliver(const KeyEvent& event);

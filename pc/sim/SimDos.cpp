@@ -32,6 +32,9 @@ SimDos::SimDos(EventLog& log, SimDisplay& display, SimKeyboard& keyboard)
 
 std::uint16_t SimDos::exec(const Bytes& program, const Bytes& commandTail) {
   log_.add("dos.exec");
+  // The child is handed the keyboard with what has arrived delivered to the handler
+  // installed now, as the host hands its terminal over.
+  keyboard_.deliverArrived();
   commands.push_back({program, commandTail});
   if (execCritical) {
     CriticalAction a = raiseCritical(*execCritical);

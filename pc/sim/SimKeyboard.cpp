@@ -1,5 +1,7 @@
 #include "pc/sim/SimKeyboard.h"
 
+#include <algorithm>
+
 #include "pc/Keys.h"
 #include "pc/sim/EventLog.h"
 
@@ -14,6 +16,7 @@ constexpr long maxIdlePolls = 200000;
 SimKeyboard::SimKeyboard(EventLog& log) : log_(log) {}
 
 KeyHandler* SimKeyboard::exchangeHandler(KeyHandler* handler) {
+  deliverArrived();
   KeyHandler* previous = installed_;
   installed_ = handler;
   log_.add(handler == &system_ ? "keyboard.handler system" : "keyboard.handler program");
@@ -56,7 +59,21 @@ bool SimKeyboard::deliverNext() {
   return true;
 }
 
+void SimKeyboard::deliverArrived() {
+  // In order of arrival: one not due yet holds back those after it.
+  while (!arrived_.empty()) {
+    if (arrived_.front().callsBefore > 0) {
+      for (Arrived& a : arrived_) a.callsBefore = std::max(0, a.callsBefore - 1);
+      return;
+    }
+    KeyEvent e = arrived_.front().event;
+    arrived_.pop_front();
+    press(e);
+  }
+}
+
 bool SimKeyboard::keyWaiting() {
+  deliverArrived();
   if (system_.empty() && !deliverNext()) {
     if (++idlePolls_ > maxIdlePolls) {
       throw Blocked("program polls the keyboard with no key left to deliver");
@@ -68,6 +85,7 @@ bool SimKeyboard::keyWaiting() {
 }
 
 std::uint16_t SimKeyboard::readKey() {
+  deliverArrived();
   while (system_.empty()) {
     if (!deliverNext()) throw Blocked("program waits for a key with none left to deliver");
   }
@@ -76,6 +94,7 @@ std::uint16_t SimKeyboard::readKey() {
 }
 
 void SimKeyboard::flush() {
+  deliverArrived();
   system_.clear();
   log_.add("keyboard.flush");
 }

@@ -2,7 +2,9 @@
 // A scripted keyboard. Queued events are delivered through the installed handler
 // chain when the program would otherwise wait on an empty type-ahead buffer;
 // pressed events are delivered at once; timed events when the simulated clock
-// reaches them. A program that waits with nothing left to deliver fails at once.
+// reaches them; arrived events at the program's next keyboard call, as a host
+// machine delivers them. A program that waits with nothing left to deliver fails at
+// once.
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +36,7 @@ class SimKeyboard : public Keyboard {
   bool keyWaiting() override;
   std::uint16_t readKey() override;
   void flush() override;
+  void deliverArrived() override;
 
   // Script.
   void queue(const KeyEvent& event) { script_.push_back(event); }
@@ -42,6 +45,12 @@ class SimKeyboard : public Keyboard {
   // Delivers through the installed handler now, as the keyboard interrupt would.
   void press(const KeyEvent& event);
   void pressAt(std::chrono::nanoseconds when, const KeyEvent& event);
+  // The event has reached the machine, but its interrupt runs only at a keyboard call
+  // of the program (deliverArrived, a key poll or read, a flush, a handler exchange):
+  // the next one, or the one after callsBefore more.
+  void arrive(const KeyEvent& event, int callsBefore = 0) {
+    arrived_.push_back({event, callsBefore});
+  }
   // Delivers the timed events due up to now (called by the simulated clock).
   void advanceTo(std::chrono::nanoseconds now);
 
@@ -57,6 +66,11 @@ class SimKeyboard : public Keyboard {
   TypeAhead system_;
   KeyHandler* installed_ = &system_;
   std::deque<KeyEvent> script_;
+  struct Arrived {
+    KeyEvent event;
+    int callsBefore;
+  };
+  std::deque<Arrived> arrived_;
   std::multimap<std::chrono::nanoseconds, KeyEvent> timed_;
   long idlePolls_ = 0;
 };

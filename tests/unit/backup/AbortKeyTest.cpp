@@ -90,5 +90,50 @@ TEST(AbortKey, NInsideTheClearConfirmationAsksAgain) {
   EXPECT_EQ(m.display.trimmedRow(3), "Get DISK 2 Ready");
 }
 
+// F1 typed while a text is written arrives at the machine, and its interrupt runs at
+// a later keyboard call of the program (as on the host, where only a read of the
+// terminal delivers it): the next one, or the one after callsBefore more.
+void f1ArrivesAfter(pc::sim::SimMachine& m, const std::string& text, bool& arrived,
+                    int callsBefore = 0) {
+  m.display.afterWrite = [&m, text, &arrived, callsBefore](pc::Position, pc::BytesView written) {
+    if (written != text || arrived) return;
+    arrived = true;
+    m.keyboard.arrive(pc::keys::function(1), callsBefore);
+  };
+}
+
+TEST(AbortKey, F1WhileTheCompletionTextIsWrittenOpensTheDialogueAndNEndsAllTheSame) {
+  pc::sim::SimMachine m;
+  SimInterpreter shell(m);
+  m.keyboard.type("CD\\KV\ra\rn\r yyy");
+  bool arrived = false;
+  f1ArrivesAfter(m, "Kelvarin is now backed up on 3 different disks", arrived);
+  m.keyboard.type("n\r");
+  EXPECT_EQ(m.run(backup::run), 0);
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(m.display.trimmedRow(1), std::string(kAbortQuestion) + " n");
+  EXPECT_EQ(m.display.screenText().find("backed up on 3"), std::string::npos);
+  EXPECT_EQ(m.keyboard.scriptLeft(), 0u);
+}
+
+TEST(AbortKey, F1JustBeforeACommandSurvivesItAndOpensTheDialogueAfterIt) {
+  pc::sim::SimMachine m;
+  SimInterpreter shell(m);
+  m.keyboard.type("CD\\KV\ra\rn\r ");
+  bool arrived = false;
+  // Past the polling point after the text: it arrives before the hook is removed.
+  f1ArrivesAfter(m, "Backing up MAIN, please wait...", arrived, 1);
+  std::size_t bufferedInCommand = 99;
+  shell.also = [&](const std::string& line) {
+    if (line == "PKZIP MAIN.ZIP") bufferedInCommand = m.keyboard.buffered();
+  };
+  m.keyboard.type("Y\r");
+  EXPECT_EQ(m.run(backup::run), 0);
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(bufferedInCommand, 0u) << "F1 never reached the command's type-ahead";
+  EXPECT_EQ(shell.lines(), (std::vector<std::string>{"CD\\KV", "PKZIP MAIN.ZIP"}));
+  EXPECT_EQ(m.display.trimmedRow(1), std::string(kAbortQuestion) + " Y");
+}
+
 }  // namespace
 }  // namespace backup::test

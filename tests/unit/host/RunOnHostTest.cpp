@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "pc/Keys.h"
 #include "pc/host/HostMachine.h"
 
 namespace pc::host {
@@ -40,6 +41,18 @@ int showsAndReads(Machine& m) {
   return word == breakWord ? 42 : word & 0xFF;
 }
 
+// The test's end of the pseudo-terminal, kept open in the program's process, so that
+// a program can type on its own terminal at an exact moment of its run.
+int typedByProgram = -1;
+
+// Types bytes on the program's terminal and waits until the terminal holds them
+// (without reading them).
+void typeNow(const std::string& bytes) {
+  ASSERT_EQ(write(typedByProgram, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  pollfd p{0, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+}
+
 // A program in a pseudo-terminal that is its controlling terminal.
 class PtyProgram {
  public:
@@ -58,7 +71,7 @@ class PtyProgram {
       dup2(slave_, 0);
       dup2(slave_, 1);
       dup2(slave_, 2);
-      close(master_);
+      typedByProgram = master_;
       unsetenv("KVDOS_STATE");
       unsetenv("KVDOS_DRIVES");
       _exit(runOnHost(program));
@@ -208,6 +221,46 @@ TEST(RunOnHost, WithoutAControllingTerminalSaysSo) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_GT(n, 0);
   EXPECT_NE(std::strstr(message, "no controlling terminal"), nullptr) << message;
+}
+
+// Takes F1 away and counts it, as the wizard's hook does; passes the rest on.
+class CountsF1 : public KeyHandler {
+ public:
+  explicit CountsF1(KeyHandler& next) : next_(next) {}
+  void onKey(const KeyEvent& e) override {
+    if (e.scan == scancode::f1 && !e.release) {
+      ++taken;
+    } else {
+      next_.onKey(e);
+    }
+  }
+  int taken = 0;
+
+ private:
+  KeyHandler& next_;
+};
+
+// F1 typed just before a polling point, and again just before the hook is taken out
+// for a command: the hook takes both. Exit code: presses taken at the polling point,
+// times 10, plus those taken at the removal, plus 100 when F1 reached the type-ahead.
+int typesF1BeforeAPollingPointAndBeforeARemoval(Machine& m) {
+  CountsF1 hook(m.keyboard.systemHandler());
+  m.keyboard.exchangeHandler(&hook);
+  m.display.write({1, 1}, "output", 0x07);
+  typeNow("\x1bOP");
+  m.keyboard.deliverArrived();
+  const int atPoll = hook.taken;
+  typeNow("\x1bOP");
+  m.keyboard.exchangeHandler(&m.keyboard.systemHandler());
+  const int atRemoval = hook.taken - atPoll;
+  return atPoll * 10 + atRemoval + (m.keyboard.keyWaiting() ? 100 : 0);
+}
+
+TEST(RunOnHost, KeysReachTheHookAtAPollingPointAndRightBeforeItIsRemoved) {
+  PtyProgram p(typesF1BeforeAPollingPointAndBeforeARemoval);
+  int status = p.status();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 11);
 }
 
 }  // namespace
