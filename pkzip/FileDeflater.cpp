@@ -15,6 +15,10 @@ namespace pkzip {
 
 namespace {
 
+// Buffers up to this size are kept from file to file; larger ones go back at once,
+// so that a thread does not keep the memory of the largest file it ever packed.
+constexpr std::size_t keptCapacity = 256u << 10;
+
 PackedData unreadable(const char* problem) {
   PackedData data;
   data.problem = problem;
@@ -22,6 +26,12 @@ PackedData unreadable(const char* problem) {
 }
 
 }  // namespace
+
+void FileDeflater::Buffer::releaseAbove(std::size_t size) {
+  if (capacity <= size) return;
+  data.reset();
+  capacity = 0;
+}
 
 void FileDeflater::Buffer::reserve(std::size_t size) {
   if (size <= capacity) return;
@@ -81,6 +91,8 @@ PackedData FileDeflater::pack(const std::string& path) {
   data.stored = deflated == 0 || deflated >= size;
   const unsigned char* kept = data.stored ? in : output_.data.get();
   data.bytes.assign(kept, kept + (data.stored ? size : deflated));
+  input_.releaseAbove(keptCapacity);
+  output_.releaseAbove(keptCapacity);
   return data;
 }
 

@@ -39,11 +39,12 @@ class FileDeflater {
   PackedData pack(const std::string& path);
 
  private:
-  // A buffer that only grows, never initialised: reused from file to file.
+  // A buffer that grows, never initialised: reused from file to file.
   struct Buffer {
     std::unique_ptr<unsigned char[]> data;
     std::size_t capacity = 0;
     void reserve(std::size_t size);
+    void releaseAbove(std::size_t size);
   };
   bool readAll(int fd, std::size_t expected, std::size_t& got);
 

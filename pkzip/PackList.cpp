@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "dosfs/DosPath.h"
-#include "dosfs/MoveTemporary.h"
 #include "dosfs/RegularFiles.h"
+#include "pkzip/ArchiveTemporary.h"
 
 namespace pkzip {
 
@@ -27,16 +27,17 @@ PackList packList(const std::string& directory, const std::string& archivePath,
   const bool archiveExists = ::stat(archivePath.c_str(), &archive) == 0;
   const bool archiveHere = archivePath == dosfs::pathIn(directory, archiveName);
   PackList list;
+  removeStaleArchiveTemporaries(directory);
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) return list;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    // A move's temporary is no file of the directory (it may be a dead move's debris).
-    if (name == "." || name == ".." || dosfs::isMoveTemporary(name) ||
-        name.starts_with(temporaryPrefix)) {
-      continue;  // nor is an archive's temporary
-    }
+    if (name == "." || name == "..") continue;
     const std::string path = dosfs::pathIn(directory, name);
+    if (const TemporaryState state = temporaryState(path, name); state != TemporaryState::notOne) {
+      if (state == TemporaryState::live) list.unread.push_back({name, "another run is writing it"});
+      continue;
+    }
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) continue;  // gone since it was listed
     struct stat info = link;
@@ -49,7 +50,7 @@ PackList packList(const std::string& directory, const std::string& archivePath,
         (archiveHere && dosfs::sameDosName(name, archiveName))) {
       continue;
     }
-    list.files.push_back({name, path, static_cast<std::uint64_t>(info.st_size)});
+    list.files.push_back({name, static_cast<std::uint64_t>(info.st_size)});
   }
   ::closedir(dir);
   std::sort(list.files.begin(), list.files.end(),

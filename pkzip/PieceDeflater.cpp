@@ -66,6 +66,7 @@ PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, s
     return unreadable(errno != 0 ? std::strerror(errno) : "it shrank while it was read");
   }
   piece.readable = true;
+  piece.size = piece.raw.size();
   piece.mode = info.st_mode;
   piece.modified = info.st_mtime;
   piece.crc = static_cast<std::uint32_t>(crc32_z(0, piece.raw.data(), piece.raw.size()));

@@ -21,6 +21,8 @@ struct PackedPiece {
   std::uint32_t crc = 0;
   mode_t mode = 0;
   std::time_t modified = 0;
+  bool last = false;                    // it ends its file's stream
+  std::uint64_t size = 0;               // of the piece's bytes
   std::vector<unsigned char> raw;       // the piece's bytes, in case the file is stored
   std::vector<unsigned char> deflated;  // its part of the deflate stream
 };

@@ -3,6 +3,7 @@
 // packed; 1 when a file could not be read (the rest is packed), nothing was packed,
 // or the archive could not be written.
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -32,6 +33,13 @@ void reportUnread(const std::vector<pkzip::UnreadFile>& unread) {
   }
 }
 
+void reportDuplicates(const std::vector<pkzip::Duplicate>& duplicates) {
+  for (const pkzip::Duplicate& name : duplicates) {
+    error("  " + name.name + " was in the archive " + std::to_string(name.count) +
+          " times: " + (name.replaced ? "every copy replaced" : "the newest copy kept"));
+  }
+}
+
 int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
   pc::Bytes name = spec;
   const auto lastName = name.find_last_of("\\/:");
@@ -58,7 +66,7 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
   }
   const pc::Bytes archiveText = dosfs::dosPathText(archive.drive, archive.names);
   pkzip::PackResult result =
-      pkzip::packFiles(session.drives(), archive.drive, archive.hostPath, list.files);
+      pkzip::packFiles(session.drives(), archive.drive, archive.hostPath, directory, list.files);
   if (!result.ok) {
     if (result.diskFull) {
       error(std::string("Disk full on ") + archive.drive + ": - " + archiveText + " not written");
@@ -71,9 +79,11 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
   std::sort(result.unread.begin(), result.unread.end(),
             [](const pkzip::UnreadFile& a, const pkzip::UnreadFile& b) { return a.name < b.name; });
   for (const pkzip::PackedFile& file : result.files) {
-    pkzip::writeLines(stdout, pkzip::fileLine(file.replaced ? "updating" : "packing ", file.name,
-                                              file.size, file.packedSize));
+    pkzip::writeLines(
+        stdout, pkzip::fileLine(file.replaced ? "updating" : "packing ", list.files[file.file].name,
+                                file.size, file.packedSize));
   }
+  reportDuplicates(result.duplicates);
   reportUnread(result.unread);
   if (result.files.empty()) {
     error("Nothing packed: no file of " + where + " could be read - " + archiveText +
@@ -103,6 +113,9 @@ int main(int argc, char** argv) {
           "the archive could not be written.\n")) {
     return *status;
   }
+  // Large buffers come from and go back to the system at once, so that the memory
+  // of a large file's data is not kept for the rest of the run.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   pc::Bytes tail = dosexec::joinArguments(argc, argv);
   const std::vector<pc::Bytes> words = dosexec::splitWords(tail);
   if (!words.empty() && words[0].starts_with('-')) {

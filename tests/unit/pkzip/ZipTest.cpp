@@ -9,40 +9,14 @@
 
 #include "dosfs/Drives.h"
 #include "tests/support/ShellFixture.h"
+#include "tests/unit/pkzip/ZipFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kvtest::entriesOf;
+using kvtest::expectUnzipTestPasses;
 using kvtest::readFile;
-
-// An archive's entries: name to (compression method, contents).
-std::map<std::string, std::pair<int, std::string>> entriesOf(const std::string& path) {
-  std::map<std::string, std::pair<int, std::string>> entries;
-  int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (archive == nullptr) {
-    ADD_FAILURE() << path << " does not open: " << code;
-    return entries;
-  }
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_stat_t info;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info);
-    std::string bytes(info.size, '\0');
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    EXPECT_EQ(zip_fread(file, bytes.data(), bytes.size()), static_cast<zip_int64_t>(info.size));
-    zip_fclose(file);
-    entries[info.name] = {info.comp_method, bytes};
-  }
-  zip_discard(archive);
-  return entries;
-}
-
-// Passes unzip's own test of every entry.
-void expectUnzipTestPasses(const std::string& path) {
-  const auto run = kvtest::runProcess("/usr/bin/unzip", {"-t", path});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("No errors detected"), std::string::npos) << run.out;
-}
 
 std::string text(const std::string& line, int count) {
   std::string result;
@@ -104,9 +78,10 @@ TEST_F(ZipTest, PacksTheFilesOfTheCurrentDirectoryAndTheFilesItsLinksName) {
   EXPECT_NE(run.out.find("C:\\KV\\MAIN.ZIP: 6 files packed from C:\\KV, 6 entries in all\n"),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(listing("c/KV"), (std::vector<std::string>{
-                                 ".kvzip-Ab12Cd", "CONFIG.SYS", "EMPTY.TXT", "LINK.DAT", "LOG.TXT",
-                                 "MAIN.ZIP", "NOISE.BIN", "SUB", "SUBLINK", "USERS.DAT"}));
+  // The temporary of a run that died is swept, not packed.
+  EXPECT_EQ(listing("c/KV"),
+            (std::vector<std::string>{"CONFIG.SYS", "EMPTY.TXT", "LINK.DAT", "LOG.TXT", "MAIN.ZIP",
+                                      "NOISE.BIN", "SUB", "SUBLINK", "USERS.DAT"}));
 }
 
 TEST_F(ZipTest, AddsToTheArchiveThatIsThereReplacingSameNamedEntries) {

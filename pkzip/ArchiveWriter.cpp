@@ -1,0 +1,100 @@
+#include "pkzip/ArchiveWriter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace pkzip {
+
+namespace {
+
+constexpr std::size_t bufferSize = 1 << 20;
+
+}  // namespace
+
+ArchiveWriter::ArchiveWriter(int fd) : fd_(fd) {
+  buffer_.reserve(bufferSize);
+}
+
+void ArchiveWriter::writeAt(std::uint64_t offset, const unsigned char* bytes, std::size_t size) {
+  for (std::size_t done = 0; done < size && error_ == 0;) {
+    const ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno != EINTR) error_ = errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+}
+
+void ArchiveWriter::flush() {
+  if (buffer_.empty() || error_ != 0) return;
+  writeAt(written_, buffer_.data(), buffer_.size());
+  written_ += buffer_.size();
+  buffer_.clear();
+}
+
+void ArchiveWriter::append(std::span<const unsigned char> bytes) {
+  if (error_ != 0) return;
+  if (buffer_.size() + bytes.size() > bufferSize) flush();
+  if (bytes.size() >= bufferSize) {  // large data goes straight to the file
+    writeAt(written_, bytes.data(), bytes.size());
+    written_ += bytes.size();
+    return;
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void ArchiveWriter::overwrite(std::uint64_t offset, std::span<const unsigned char> bytes) {
+  if (error_ != 0) return;
+  std::size_t inFile = 0;
+  if (offset < written_) {
+    inFile = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), written_ - offset));
+    writeAt(offset, bytes.data(), inFile);
+  }
+  if (inFile < bytes.size()) {
+    std::memcpy(buffer_.data() + (offset + inFile - written_), bytes.data() + inFile,
+                bytes.size() - inFile);
+  }
+}
+
+void ArchiveWriter::cutBack(std::uint64_t offset) {
+  if (error_ != 0) return;
+  if (offset >= written_) {
+    buffer_.resize(static_cast<std::size_t>(offset - written_));
+    return;
+  }
+  buffer_.clear();
+  if (::ftruncate(fd_, static_cast<off_t>(offset)) != 0) error_ = errno;
+  written_ = offset;
+}
+
+void ArchiveWriter::copyFrom(int from, std::uint64_t offset, std::uint64_t length) {
+  flush();
+  auto in = static_cast<off_t>(offset);
+  auto out = static_cast<off_t>(written_);
+  while (length > 0 && error_ == 0) {
+    const ssize_t n =
+        ::copy_file_range(from, &in, fd_, &out,
+                          static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30)), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // not to be done in the kernel here: copied below
+    length -= static_cast<std::uint64_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
+  }
+  std::vector<unsigned char> chunk;
+  while (length > 0 && error_ == 0) {
+    chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, bufferSize)));
+    const ssize_t n = ::pread(from, chunk.data(), chunk.size(), in);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;  // the old archive ended early: it changed meanwhile
+      break;
+    }
+    writeAt(written_, chunk.data(), static_cast<std::size_t>(n));
+    in += n;
+    written_ += static_cast<std::uint64_t>(n);
+    length -= static_cast<std::uint64_t>(n);
+  }
+}
+
+}  // namespace pkzip

@@ -1,0 +1,39 @@
+#pragma once
+// Writes the new archive into its temporary file front to back through a buffer,
+// with room to go back: a header written before its entry's sizes were known is
+// overwritten, an entry given up is cut off again. Kept entries of the old archive
+// are copied file to file. Every failure is kept as the first error number; later
+// calls then do nothing.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace pkzip {
+
+class ArchiveWriter {
+ public:
+  explicit ArchiveWriter(int fd);
+
+  std::uint64_t position() const { return written_ + buffer_.size(); }
+  void append(std::span<const unsigned char> bytes);
+  // Overwrites bytes written before at offset. Pre: offset + size <= position().
+  void overwrite(std::uint64_t offset, std::span<const unsigned char> bytes);
+  // Drops everything from offset on. Pre: offset <= position().
+  void cutBack(std::uint64_t offset);
+  // Appends length bytes of the file from at offset.
+  void copyFrom(int from, std::uint64_t offset, std::uint64_t length);
+  // Writes out what is buffered.
+  void flush();
+  int error() const { return error_; }
+
+ private:
+  void writeAt(std::uint64_t offset, const unsigned char* bytes, std::size_t size);
+
+  int fd_;
+  int error_ = 0;
+  std::uint64_t written_ = 0;  // bytes in the file, before the buffer's
+  std::vector<unsigned char> buffer_;
+};
+
+}  // namespace pkzip

@@ -1,0 +1,231 @@
+#include "pkzip/DeflatePipeline.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <system_error>
+
+namespace pkzip {
+
+namespace {
+
+// The window: units are handed out while the bytes they hold (read and deflated)
+// stay within the budget, and a file is joined before it is handed over only up to
+// holdLimit, so that memory holds at most budget + 2 * holdLimit of data.
+constexpr std::uint64_t budget = 16u << 20;
+constexpr std::uint64_t holdLimit = 4u << 20;
+constexpr std::uint64_t unitOverhead = 1024;
+// A large file that would keep one core busy well after the others have done the
+// rest is deflated in pieces on many cores at once: by zlib, a little slower a byte
+// than libdeflate, but then one big file no longer decides how long the whole takes.
+constexpr std::uint64_t heldPiece = 256u << 10;
+constexpr std::uint64_t streamedPiece = 1u << 20;
+constexpr std::uint64_t pieceMinimum = 2u << 20;
+constexpr int pieceLevel = 6;
+constexpr std::uint64_t bytesPerThread = 256u << 10;
+
+// Whether deflating a file of size whole would take more than twice as long as the
+// other files (others bytes) spread over the other threads.
+bool inPieces(std::uint64_t size, std::uint64_t others, std::uint64_t threads) {
+  return size >= pieceMinimum && threads > 1 && size * (threads - 1) > 2 * others;
+}
+
+// The file's data from its pieces: their streams in order, or the bytes stored
+// when that is not smaller.
+PackedData joined(std::vector<PackedPiece>& pieces) {
+  PackedData data;
+  for (const PackedPiece& piece : pieces) {
+    if (!piece.readable) {
+      data.problem = piece.problem;
+      return data;
+    }
+  }
+  data.readable = true;
+  data.mode = pieces.front().mode;
+  data.modified = pieces.front().modified;
+  std::uint64_t deflated = 0;
+  for (const PackedPiece& piece : pieces) {
+    data.crc = piece.raw.empty()
+                   ? data.crc
+                   : static_cast<std::uint32_t>(crc32_combine(
+                         data.crc, piece.crc, static_cast<z_off_t>(piece.raw.size())));
+    data.size += piece.raw.size();
+    deflated += piece.deflated.size();
+  }
+  data.stored = deflated >= data.size;
+  data.bytes.reserve(data.stored ? data.size : deflated);
+  for (PackedPiece& piece : pieces) {
+    const auto& part = data.stored ? piece.raw : piece.deflated;
+    data.bytes.insert(data.bytes.end(), part.begin(), part.end());
+    piece = PackedPiece{};  // its memory back as soon as it is copied
+  }
+  return data;
+}
+
+}  // namespace
+
+unsigned usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+DeflatePipeline::DeflatePipeline(std::vector<std::uint64_t> sizes,
+                                 std::function<std::string(std::size_t)> pathOf, int level)
+    : sizes_(std::move(sizes)), pathOf_(std::move(pathOf)), level_(level) {
+  for (const std::uint64_t size : sizes_) total_ += size;
+  // A thread costs its start and its compressor's tables: one for each
+  // bytesPerThread of work at most.
+  threads_ = static_cast<unsigned>(
+      std::min<std::uint64_t>(usableCores(), std::max<std::uint64_t>(1, total_ / bytesPerThread)));
+  try {
+    for (unsigned t = 0; t < threads_; ++t) workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    if (workers_.empty()) throw;  // fewer threads than cores: the ones started do it all
+  }
+}
+
+DeflatePipeline::~DeflatePipeline() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  room_.notify_all();
+  workers_.clear();  // joins them
+}
+
+bool DeflatePipeline::moreUnits() const {
+  return nextFile_ < sizes_.size();
+}
+
+DeflatePipeline::Unit DeflatePipeline::peekUnit() const {
+  Unit unit;
+  unit.file = nextFile_;
+  const std::uint64_t size = sizes_[nextFile_];
+  std::uint64_t pieceSize = 0;
+  if (size > holdLimit) {
+    unit.streamed = true;
+    pieceSize = streamedPiece;
+  } else if (inPieces(size, total_ - size, threads_)) {
+    pieceSize = heldPiece;
+  }
+  if (pieceSize == 0) {
+    unit.length = size;
+    unit.last = true;
+    return unit;
+  }
+  unit.pieces = (size + pieceSize - 1) / pieceSize;
+  unit.offset = nextPiece_ * pieceSize;
+  unit.length = std::min(pieceSize, size - unit.offset);
+  unit.last = nextPiece_ + 1 == unit.pieces;
+  return unit;
+}
+
+std::uint64_t DeflatePipeline::costOf(const Unit& unit) {
+  return 2 * unit.length + unitOverhead;
+}
+
+void DeflatePipeline::work() {
+  std::optional<FileDeflater> whole;
+  std::optional<PieceDeflater> parts;
+  try {
+    whole.emplace(level_);
+    parts.emplace(pieceLevel);
+  } catch (const std::bad_alloc&) {
+    // Its units are handed back as not enough memory.
+  }
+  for (;;) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] {
+      return stopping_ || !moreUnits() || reserved_ == 0 ||
+             reserved_ + costOf(peekUnit()) <= budget;
+    });
+    if (stopping_ || !moreUnits()) return;
+    const Unit unit = peekUnit();
+    if (unit.last) {
+      ++nextFile_;
+      nextPiece_ = 0;
+    } else {
+      ++nextPiece_;
+    }
+    const std::uint64_t sequence = firstSlot_ + slots_.size();
+    slots_.push_back(Slot{unit, false, costOf(unit), {}, {}});
+    reserved_ += costOf(unit);
+    lock.unlock();
+
+    PackedData data;
+    PackedPiece piece;
+    try {
+      const std::string path = pathOf_(unit.file);
+      if (unit.pieces == 0) {
+        if (whole) data = whole->pack(path);
+      } else if (parts) {
+        piece = parts->pack(path, unit.offset, unit.length, unit.last);
+        if (unit.streamed) piece.raw = {};  // never stored: its bytes are not needed
+      }
+    } catch (const std::bad_alloc&) {
+      data = {};
+      piece = {};
+    }
+    if (!data.readable && data.problem.empty()) data.problem = "not enough memory";
+    if (!piece.readable && piece.problem.empty()) piece.problem = "not enough memory";
+    piece.last = unit.last;
+    const std::uint64_t kept =
+        data.bytes.size() + piece.raw.size() + piece.deflated.size() + unitOverhead;
+
+    lock.lock();
+    Slot& slot = slots_[sequence - firstSlot_];
+    slot.whole = std::move(data);
+    slot.piece = std::move(piece);
+    reserved_ = reserved_ - slot.reserved + kept;
+    slot.reserved = kept;
+    slot.done = true;
+    lock.unlock();
+    ready_.notify_one();
+    room_.notify_all();
+  }
+}
+
+DeflatePipeline::Slot DeflatePipeline::takeSlot() {
+  std::unique_lock lock(mutex_);
+  ready_.wait(lock, [&] { return !slots_.empty() && slots_.front().done; });
+  Slot slot = std::move(slots_.front());
+  slots_.pop_front();
+  ++firstSlot_;
+  reserved_ -= slot.reserved;
+  lock.unlock();
+  room_.notify_all();
+  return slot;
+}
+
+DeflatePipeline::Next DeflatePipeline::nextFile() {
+  Slot first = takeSlot();
+  Next next;
+  if (first.unit.pieces == 0) {
+    next.data = std::move(first.whole);
+  } else if (first.unit.streamed) {
+    next.streamed = true;
+    pending_ = std::move(first.piece);
+  } else {
+    std::vector<PackedPiece> pieces;
+    pieces.reserve(static_cast<std::size_t>(first.unit.pieces));
+    pieces.push_back(std::move(first.piece));
+    while (!pieces.back().last) pieces.push_back(takeSlot().piece);
+    next.data = joined(pieces);
+  }
+  return next;
+}
+
+PackedPiece DeflatePipeline::nextPiece() {
+  if (pending_) {
+    PackedPiece piece = std::move(*pending_);
+    pending_.reset();
+    return piece;
+  }
+  return std::move(takeSlot().piece);
+}
+
+}  // namespace pkzip

@@ -1,0 +1,89 @@
+#pragma once
+// Deflates the files to pack on the machine's cores while the archive is written,
+// handing their data over in the order they are written, with a bounded window of
+// work in memory. A small file is deflated whole (libdeflate); a large one in
+// pieces on many cores at once (PieceDeflater): up to a few megabytes its pieces
+// are joined before they are handed over, so that it can still be stored when
+// deflating does not make it smaller; a larger one is handed over piece by piece.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pkzip/FileDeflater.h"
+#include "pkzip/PieceDeflater.h"
+
+namespace pkzip {
+
+class DeflatePipeline {
+ public:
+  // sizes: the listed sizes of the files, in the order they are written; pathOf:
+  // the host path of the file at a position of that order. level: libdeflate's.
+  DeflatePipeline(std::vector<std::uint64_t> sizes, std::function<std::string(std::size_t)> pathOf,
+                  int level);
+  ~DeflatePipeline();
+  DeflatePipeline(const DeflatePipeline&) = delete;
+  DeflatePipeline& operator=(const DeflatePipeline&) = delete;
+
+  // The next file: all of it in data, or streamed: then its pieces follow.
+  struct Next {
+    bool streamed = false;
+    PackedData data;
+  };
+  Next nextFile();
+  // The next piece of a streamed file; its last one has last set.
+  PackedPiece nextPiece();
+
+ private:
+  struct Unit {
+    std::size_t file = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::uint64_t pieces = 0;  // of its file; 0 when it is the whole file
+    bool streamed = false;
+    bool last = false;
+  };
+  struct Slot {
+    Unit unit;
+    bool done = false;
+    std::uint64_t reserved = 0;
+    PackedData whole;
+    PackedPiece piece;
+  };
+
+  void work();
+  bool moreUnits() const;
+  Unit peekUnit() const;
+  static std::uint64_t costOf(const Unit& unit);
+  Slot takeSlot();
+
+  std::vector<std::uint64_t> sizes_;
+  std::function<std::string(std::size_t)> pathOf_;
+  int level_;
+  std::uint64_t total_ = 0;
+  unsigned threads_ = 1;
+
+  std::mutex mutex_;
+  std::condition_variable room_;   // workers wait for budget
+  std::condition_variable ready_;  // the writer waits for the next slot
+  bool stopping_ = false;
+  std::size_t nextFile_ = 0;      // the file whose units are handed out next
+  std::uint64_t nextPiece_ = 0;   // and its next piece
+  std::uint64_t othersLeft_ = 0;  // bytes of the files after the current one
+  std::deque<Slot> slots_;
+  std::uint64_t firstSlot_ = 0;  // the sequence number of slots_.front()
+  std::uint64_t reserved_ = 0;
+  std::optional<PackedPiece> pending_;  // a streamed file's first piece, taken early
+  std::vector<std::jthread> workers_;   // last: joined before the rest goes
+};
+
+// The cores this process may run on.
+unsigned usableCores();
+
+}  // namespace pkzip

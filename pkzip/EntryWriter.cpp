@@ -1,0 +1,120 @@
+#include "pkzip/EntryWriter.h"
+
+#include <zlib.h>
+
+#include "pkzip/EntryRecords.h"
+#include "pkzip/ZipFormat.h"
+
+namespace pkzip {
+
+namespace {
+
+// A file streamed in pieces gets its ZIP64 block in the local header when it is
+// near 4 GiB when listed: it may grow past the limit while it is read.
+constexpr std::uint64_t zip64Margin = zipformat::max32 - (64u << 20);
+
+}  // namespace
+
+EntryWriter::EntryWriter(ArchiveWriter& archive, DirectorySpill& directory, const OldArchive* old,
+                         const std::vector<FileToPack>& files, DeflatePipeline& pipeline)
+    : archive_(archive), directory_(directory), old_(old), files_(files), pipeline_(pipeline) {}
+
+std::string EntryWriter::write(const std::vector<Step>& steps, PackResult& result) {
+  if (old_ != nullptr && old_->preamble() > 0) archive_.copyFrom(old_->fd(), 0, old_->preamble());
+  for (const Step& step : steps) {
+    bool written = false;
+    if (step.file != Step::none) {
+      DeflatePipeline::Next next = pipeline_.nextFile();
+      written = next.streamed ? writeStreamed(step, result) : writeWhole(step, next.data, result);
+    }
+    if (!written && step.old != Step::none) {
+      if (std::string problem = keep(step.old); !problem.empty()) return problem;
+      written = true;
+    }
+    if (written) ++result.entries;
+    directory_.settle();
+    if (archive_.error() != 0 || directory_.error() != 0) return {};
+  }
+  return {};
+}
+
+std::string EntryWriter::keep(std::uint32_t old) {
+  const OldEntry& entry = old_->entries()[old];
+  const std::uint64_t offset = archive_.position();
+  archive_.copyFrom(old_->fd(), entry.localOffset, entry.span);
+  if (!appendMovedRecord(directory_.pending(), old_->record(entry), offset)) {
+    return "cannot keep " + std::string(old_->name(entry)) +
+           ": its extra field has no room for its new place";
+  }
+  return {};
+}
+
+void EntryWriter::recordPacked(const Step& step, const NewEntry& entry, PackResult& result) {
+  appendCentralRecord(directory_.pending(), entry);
+  result.files.push_back({step.file, step.replaces, entry.uncompressed, entry.compressed});
+}
+
+bool EntryWriter::writeWhole(const Step& step, const PackedData& data, PackResult& result) {
+  const FileToPack& file = files_[step.file];
+  if (!data.readable) {
+    result.unread.push_back({file.name, data.problem});
+    return false;
+  }
+  NewEntry entry;
+  entry.name = file.name;
+  entry.deflated = !data.stored;
+  entry.zip64Local = data.size >= zip64Margin;
+  entry.mode = data.mode;
+  entry.modified = data.modified;
+  entry.crc = data.crc;
+  entry.compressed = data.bytes.size();
+  entry.uncompressed = data.size;
+  entry.offset = archive_.position();
+  archive_.append(localHeader(entry));
+  archive_.append(data.bytes);
+  recordPacked(step, entry, result);
+  return true;
+}
+
+// The header goes first with the sizes unknown and is written again at the end; a
+// file that turns out unreadable half-way is cut off again.
+bool EntryWriter::writeStreamed(const Step& step, PackResult& result) {
+  const FileToPack& file = files_[step.file];
+  NewEntry entry;
+  entry.name = file.name;
+  entry.deflated = true;
+  entry.zip64Local = file.size >= zip64Margin;
+  entry.offset = archive_.position();
+  std::string problem;
+  for (bool first = true;; first = false) {
+    const PackedPiece piece = pipeline_.nextPiece();
+    if (problem.empty() && !piece.readable) problem = piece.problem;
+    if (problem.empty()) {
+      if (first) {
+        entry.mode = piece.mode;
+        entry.modified = piece.modified;
+        archive_.append(localHeader(entry));
+      }
+      archive_.append(piece.deflated);
+      entry.crc = static_cast<std::uint32_t>(
+          crc32_combine(entry.crc, piece.crc, static_cast<z_off_t>(piece.size)));
+      entry.uncompressed += piece.size;
+      entry.compressed += piece.deflated.size();
+    }
+    if (piece.last) break;
+  }
+  if (problem.empty() && !entry.zip64Local &&
+      (entry.uncompressed >= zipformat::max32 || entry.compressed >= zipformat::max32)) {
+    problem = "it grew past 4 GiB while it was read";
+  }
+  if (!problem.empty()) {
+    archive_.cutBack(entry.offset);
+    result.unread.push_back({file.name, problem});
+    return false;
+  }
+  archive_.overwrite(entry.offset, localHeader(entry));
+  recordPacked(step, entry, result);
+  return true;
+}
+
+}  // namespace pkzip

@@ -1,0 +1,43 @@
+#pragma once
+// Writes the planned entries into the new archive, front to back: kept entries
+// copied byte for byte from the old archive, files as the deflate pipeline hands
+// them over, and each entry's central record into the directory spill.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pkzip/ArchiveWriter.h"
+#include "pkzip/DeflatePipeline.h"
+#include "pkzip/DirectorySpill.h"
+#include "pkzip/EntryPlan.h"
+#include "pkzip/EntryRecords.h"
+#include "pkzip/OldArchive.h"
+#include "pkzip/ZipPacker.h"
+
+namespace pkzip {
+
+class EntryWriter {
+ public:
+  // Pre: the pipeline deflates the plan's files in the order of its steps.
+  EntryWriter(ArchiveWriter& archive, DirectorySpill& directory, const OldArchive* old,
+              const std::vector<FileToPack>& files, DeflatePipeline& pipeline);
+
+  // Writes every step; what was packed, left out and written goes into result.
+  // An error text (a failure to write is in the archive writer), empty when done.
+  std::string write(const std::vector<Step>& steps, PackResult& result);
+
+ private:
+  std::string keep(std::uint32_t old);
+  bool writeWhole(const Step& step, const PackedData& data, PackResult& result);
+  bool writeStreamed(const Step& step, PackResult& result);
+  void recordPacked(const Step& step, const NewEntry& entry, PackResult& result);
+
+  ArchiveWriter& archive_;
+  DirectorySpill& directory_;
+  const OldArchive* old_;
+  const std::vector<FileToPack>& files_;
+  DeflatePipeline& pipeline_;
+};
+
+}  // namespace pkzip

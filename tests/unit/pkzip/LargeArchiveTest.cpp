@@ -1,0 +1,66 @@
+// Archives past the classic format's limits: 65,535 entries and more need the ZIP64
+// end records, and an archive that has them is updated like any other.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/support/ShellFixture.h"
+#include "tests/unit/pkzip/ZipFixture.h"
+
+namespace {
+
+using kvtest::expectUnzipTestPasses;
+
+class LargeArchiveTest : public kvtest::ShellFixture {
+ protected:
+  LargeArchiveTest() {
+    tree.directory("c/MANY");
+    session->setDirectory('C', {"MANY"});
+  }
+  static std::string numbered(int i) { return "F" + std::to_string(100000 + i) + ".TXT"; }
+  void files(int from, int to) {
+    for (int i = from; i < to; ++i) {
+      std::ofstream(tree.path("c/MANY/" + numbered(i))) << "file " << i << "\n";
+    }
+  }
+};
+
+TEST_F(LargeArchiveTest, SixtySixThousandFilesMakeAnArchiveUnzipReads) {
+  files(0, 66000);
+  const auto run = pkzip("MANY.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("C:\\MANY\\MANY.ZIP: 66000 files packed from C:\\MANY, 66000 entries in "
+                         "all\n"),
+            std::string::npos);
+  expectUnzipTestPasses(tree.path("c/MANY/MANY.ZIP"));
+  const auto entries = kvtest::entriesOf(tree.path("c/MANY/MANY.ZIP"));
+  ASSERT_EQ(entries.size(), 66000u);
+  EXPECT_EQ(entries.at(numbered(65999)).second, "file 65999\n");
+}
+
+TEST_F(LargeArchiveTest, AZip64ArchiveOfSeventyThousandEntriesIsUpdated) {
+  std::vector<kvtest::FixtureEntry> old;
+  for (int i = 0; i < 70000; ++i) old.push_back({numbered(i), "old " + std::to_string(i)});
+  tree.file("c/MANY/MANY.ZIP", kvtest::storedZip(old));
+  expectUnzipTestPasses(tree.path("c/MANY/MANY.ZIP"));  // the fixture itself is sound
+  files(69990, 70010);                                  // ten replace old entries, ten are new
+  const auto run = pkzip("MANY.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("20 files packed from C:\\MANY, 70010 entries in all\n"),
+            std::string::npos)
+      << run.out.substr(run.out.size() - 200);
+  expectUnzipTestPasses(tree.path("c/MANY/MANY.ZIP"));
+  const auto entries = kvtest::entriesOf(tree.path("c/MANY/MANY.ZIP"));
+  ASSERT_EQ(entries.size(), 70010u);
+  EXPECT_EQ(entries.at(numbered(5)).second, "old 5");
+  EXPECT_EQ(entries.at(numbered(69995)).second, "file 69995\n");
+  EXPECT_EQ(entries.at(numbered(70005)).second, "file 70005\n");
+  // And the next run reads what this one wrote.
+  std::ofstream(tree.path("c/MANY/" + numbered(0))) << "changed\n";
+  const auto again = pkzip("MANY.ZIP");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(kvtest::entriesOf(tree.path("c/MANY/MANY.ZIP")).at(numbered(0)).second, "changed\n");
+}
+
+}  // namespace
