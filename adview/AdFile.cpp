@@ -32,6 +32,8 @@ std::optional<std::uint8_t> AdFile::peek(FileStep step) {
     critical_.forget();
     const pc::FileResult result = dos_.readFile(handle_, block_.data(), blockSize);
     if (result.error != 0) fail(result.error, step);
+    readSoFar_ += result.value;
+    if (readSoFar_ > maxFileBytes) fail(pc::dosError::badFormat, step);
     position_ = 0;
     filled_ = std::min<std::size_t>(result.value, blockSize);
     endOfFile_ = filled_ == 0;

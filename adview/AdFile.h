@@ -23,6 +23,9 @@ class Ending;
 class AdFile {
  public:
   static constexpr std::size_t blockSize = 128;
+  // A file longer than this is no ad (a device that never ends, say): reading past
+  // it fails the step with dosError::badFormat, so loading always ends.
+  static constexpr std::size_t maxFileBytes = std::size_t{1} << 20;
 
   AdFile(pc::Dos& dos, CriticalErrorNote& critical, Ending& ending)
       : dos_(dos), critical_(critical), ending_(ending) {}
@@ -50,6 +53,7 @@ class AdFile {
   std::size_t position_ = 0;  // Invariant: position_ <= filled_
   std::size_t filled_ = 0;
   bool endOfFile_ = false;
+  std::size_t readSoFar_ = 0;
 };
 
 }  // namespace adview

@@ -9,7 +9,11 @@
 namespace adview {
 
 void Ending::reached() {
-  if (ending_ || !latch_.take()) return;
+  if (ending_) return;
+  // A Ctrl-Break typed before this point has been latched by now, as its interrupt
+  // would have latched it the moment it was typed.
+  machine_.keyboard.deliverArrived();
+  if (!latch_.take()) return;
   stopOnBreak();
 }
 

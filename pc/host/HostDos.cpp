@@ -157,7 +157,8 @@ FileResult HostDos::openFile(const Bytes& name) {
       extendedError_ = dosError::tooManyOpenFiles;
       return {extendedError_, 0};
     }
-    // Non-blocking only while opening, so that a FIFO without a writer cannot hang us.
+    // Non-blocking, so that a FIFO without a writer cannot hang the open, and a read
+    // with nothing there waits where keys are still seen.
     int fd = ::open(found.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
       if (auto e = fault(errno, found.drive)) return {*e, 0};
@@ -169,7 +170,6 @@ FileResult HostDos::openFile(const Bytes& name) {
       extendedError_ = dosError::accessDenied;
       return {extendedError_, 0};
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::uint16_t handle = firstFileHandle;
     while (files_.count(handle) != 0) ++handle;
     files_[handle] = OpenFile{fd, found.drive};
@@ -193,9 +193,25 @@ FileResult HostDos::readFile(std::uint16_t handle, std::uint8_t* buffer, std::si
     }
     if (n == 0) break;
     if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (done > 0) break;
+      awaitFile(it->second.fd);
+      continue;
+    }
     if (auto e = fault(errno, it->second.drive)) return {*e, 0};
   }
   return {0, static_cast<std::uint16_t>(done)};
+}
+
+void HostDos::awaitFile(int fd) {
+  if (!setup_.waitReadable) {
+    pollfd pfd{fd, POLLIN, 0};
+    ::poll(&pfd, 1, -1);
+    return;
+  }
+  if (!setup_.waitReadable(fd)) return;
+  if (ctrlC_ == nullptr) terminate(255);
+  ctrlC_->onCtrlC();
 }
 
 std::uint16_t HostDos::closeFile(std::uint16_t handle) {

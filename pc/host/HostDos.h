@@ -25,10 +25,16 @@ using ExecFunction = std::function<std::uint16_t(
 // machine).
 using PathResolver = std::function<dosfs::ResolvedPath(BytesView dosPath)>;
 
+// Sleeps until fd is readable, delivering the keys that arrive meanwhile (the input
+// wait on the real machine). True when a Ctrl-Break came while it slept.
+using ReadableWait = std::function<bool(int fd)>;
+
 struct HostDosSetup {
   int terminalFd = -1;  // the controlling terminal; -1: none, no handle is the console
   int standardInput = 0;
   int standardOutput = 1;
+  // None: a plain poll() on the file, which no key ends.
+  ReadableWait waitReadable{};
 };
 
 class HostDos : public Dos {
@@ -63,6 +69,10 @@ class HostDos : public Dos {
   std::optional<std::uint8_t> readStandardInput() override;
   std::uint16_t writeStandardOutput(BytesView bytes) override;
   FileResult openFile(const Bytes& name) override;
+  // A file that has nothing yet (a FIFO, a device) is waited for; a Ctrl-Break
+  // during that wait is noticed as the system's break checking notices one: the
+  // Ctrl-C handler runs (with none installed the program ends with 255), and when it
+  // returns the read goes on. What arrived before the wait is returned at once.
   FileResult readFile(std::uint16_t handle, std::uint8_t* buffer, std::size_t count) override;
   std::uint16_t closeFile(std::uint16_t handle) override;
   // Flushes the display, then leaves the program.
@@ -79,6 +89,8 @@ class HostDos : public Dos {
   // A critical disk error with code on drive; the same result.
   std::optional<std::uint16_t> diskFault(std::uint8_t code, char drive);
   bool isConsole(int fd) const;
+  // Sleeps until fd is readable; then a Ctrl-Break that came meanwhile is noticed.
+  void awaitFile(int fd);
 
   Display& display_;
   Keyboard& keyboard_;

@@ -62,7 +62,12 @@ HostMachine::HostMachine()
       dos_(
           display_, keyboard_, terminal_, &dosexec::execChild,
           [this](BytesView name) { return session_.resolve(name); },
-          HostDosSetup{tty_.get(), 0, 1}),
+          HostDosSetup{tty_.get(), 0, 1,
+                       [this](int fd) {
+                         std::size_t before = pump_.breaksDelivered();
+                         wait_.untilReadable(fd);
+                         return pump_.breaksDelivered() != before;
+                       }}),
       clock_(wait_),
       printer_(dos_),
       machine_{display_, keyboard_, dos_, clock_, printer_} {

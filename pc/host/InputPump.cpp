@@ -79,6 +79,7 @@ std::size_t InputPump::readSignals(bool deliverBreaks) {
     for (ssize_t i = 0; i < n; ++i) {
       if (buffer[i] != 'b' || !deliverBreaks) continue;
       ++breaks;
+      ++breaks_;
       if (sink_) sink_(keys::named(keys::Named::Break));
     }
   }
@@ -118,13 +119,18 @@ bool InputPump::waitUntil(std::optional<nanoseconds> deadline) {
   return sleepThenPump(deadline);
 }
 
-bool InputPump::sleepThenPump(std::optional<nanoseconds> deadline) {
+bool InputPump::waitUntilReadable(int fd) {
+  if (pump() > 0) return true;
+  return sleepThenPump(std::nullopt, fd);
+}
+
+bool InputPump::sleepThenPump(std::optional<nanoseconds> deadline, int alsoFd) {
   std::optional<nanoseconds> until = deadline;
   if (lastByteAt_) {
     nanoseconds escDeadline = *lastByteAt_ + escapeDelay_;
     if (!until || escDeadline < *until) until = escDeadline;
   }
-  pollfd fds[2] = {{input_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+  pollfd fds[3] = {{input_, POLLIN, 0}, {signalFd_, POLLIN, 0}, {alsoFd, POLLIN, 0}};
   timespec timeout{};
   timespec* timeoutPointer = nullptr;
   if (until) {
@@ -134,8 +140,10 @@ bool InputPump::sleepThenPump(std::optional<nanoseconds> deadline) {
     timeout.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
     timeoutPointer = &timeout;
   }
-  if (input_ < 0 && signalFd_ < 0 && !timeoutPointer) return false;  // nothing could wake us
-  int ready = ::ppoll(fds, 2, timeoutPointer, nullptr);
+  if (input_ < 0 && signalFd_ < 0 && alsoFd < 0 && !timeoutPointer) {
+    return false;  // nothing could wake us
+  }
+  int ready = ::ppoll(fds, 3, timeoutPointer, nullptr);
   if (ready > 0 && input_ >= 0 && (fds[0].revents & POLLIN)) {
     // The read took all there was, so only the rest of a pump follows. A signal byte
     // after the poll waits for the next pump, as one after a read does.

@@ -42,6 +42,12 @@ class InputPump {
   // sleep is part of the wait, so input that arrived before the call always ends it
   // at once.
   bool waitUntil(std::optional<std::chrono::nanoseconds> deadline);
+  // The same wait without a deadline that also ends when fd is readable (or has
+  // hung up), for a read of a file that has nothing yet.
+  bool waitUntilReadable(int fd);
+
+  // How many Ctrl-Breaks it has delivered so far.
+  std::size_t breaksDelivered() const { return breaks_; }
 
   // Asks the terminal for its cursor (ESC [6n through sink) and waits up to timeout
   // for the answer, delivering keys that come meanwhile. Pre: the display's output
@@ -73,7 +79,8 @@ class InputPump {
   std::size_t pumpPendingAndSignals(bool readSignalPipe);
   // The sleeping half of waitUntil: sleeps until input, a signal byte, the escape
   // delay of an incomplete sequence or the deadline, then delivers what arrived.
-  bool sleepThenPump(std::optional<std::chrono::nanoseconds> deadline);
+  // alsoFd: one more descriptor whose input ends the sleep (-1: none).
+  bool sleepThenPump(std::optional<std::chrono::nanoseconds> deadline, int alsoFd = -1);
   void lostInput();
 
   int input_;
@@ -83,6 +90,7 @@ class InputPump {
   // When the last byte of the incomplete sequence the decoder holds was read.
   std::optional<std::chrono::nanoseconds> lastByteAt_;
   std::optional<Position> report_;
+  std::size_t breaks_ = 0;
   std::function<void(const KeyEvent&)> sink_;
   std::function<void()> hangup_;
 };

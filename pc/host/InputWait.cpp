@@ -29,4 +29,10 @@ bool InputWait::until(std::optional<std::chrono::nanoseconds> deadline) {
   return pump_.waitUntil(deadline);
 }
 
+bool InputWait::untilReadable(int fd) {
+  resumeIfContinued();
+  display_.flushOutput();
+  return pump_.waitUntilReadable(fd);
+}
+
 }  // namespace pc::host

@@ -33,6 +33,8 @@ class InputWait {
   // something arrives or the deadline passes (see InputPump::waitUntil). True when
   // anything was delivered.
   bool until(std::optional<std::chrono::nanoseconds> deadline);
+  // As until, with no deadline, and also woken when fd is readable.
+  bool untilReadable(int fd);
 
  private:
   void resumeIfContinued();

@@ -173,7 +173,8 @@ FileResult SimDos::readFile(std::uint16_t handle, std::uint8_t* buffer, std::siz
   auto it = handles_.find(handle);
   if (it == handles_.end()) return {dosError::invalidHandle, 0};
   Open& o = it->second;
-  std::size_t n = std::min(count, o.file->bytes.size() - std::min(o.offset, o.file->bytes.size()));
+  const std::size_t size = o.file->bytes.size() + o.file->zeroTail;
+  std::size_t n = std::min(count, size - std::min(o.offset, size));
   if (o.file->readErrorAtOffset && o.offset + n > *o.file->readErrorAtOffset) {
     if (o.file->readCritical) {
       raiseCritical(*o.file->readCritical);
@@ -181,7 +182,10 @@ FileResult SimDos::readFile(std::uint16_t handle, std::uint8_t* buffer, std::siz
     }
     return {o.file->readError, 0};
   }
-  std::memcpy(buffer, o.file->bytes.data() + o.offset, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = o.offset + i;
+    buffer[i] = at < o.file->bytes.size() ? static_cast<std::uint8_t>(o.file->bytes[at]) : 0;
+  }
   o.offset += n;
   return {0, static_cast<std::uint16_t>(n)};
 }

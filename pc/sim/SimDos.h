@@ -30,6 +30,8 @@ struct ExecRecord {
 // A file the ad viewer may open, with the faults to meet on the way.
 struct SimFile {
   Bytes bytes;
+  // That many zero bytes follow bytes, as a device such as /dev/zero gives them.
+  std::size_t zeroTail = 0;
   std::uint16_t openError = 0;
   std::optional<std::size_t> readErrorAtOffset;  // a read reaching this offset fails
   std::uint16_t readError = dosError::accessDenied;

@@ -1,8 +1,10 @@
 // The ad viewer as a real program in a pseudo-terminal: the screens it leaves, its
 // exit codes, standard output redirected, and SIGINT standing for Ctrl-Break.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -203,6 +205,46 @@ TEST_F(AdviewE2E, EndedByTimeoutFromAScriptTheTerminalIsRestored) {
   o.argv = {"/bin/sh", "-c", "timeout -s TERM 2 \"$0\"", e2e::binaryPath("adview")};
   PtySession s(o);
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(124)));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+TEST_F(AdviewE2E, AnAdFileThatNeverEndsFailsOnceItIsFarTooLong) {
+  e2e::Sandbox box;
+  std::filesystem::create_symlink("/dev/zero", box.path("BBS_AD.TXT"));
+  PtySession s(viewerIn(box));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(11)));
+  EXPECT_TRUE(onlyOnTheFirstRow(s.screen(), "Runtime error 011 at 0000:00DC."))
+      << s.screen().dump();
+  EXPECT_TRUE(s.terminalRestored());
+}
+
+// Whether process pid has file open, asked again for up to five seconds.
+bool holdsOpen(pid_t pid, const std::filesystem::path& file) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int tries = 0; tries < 500; ++tries) {
+    std::error_code e;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, e)) {
+      if (std::filesystem::read_symlink(fd.path(), e) == file) return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST_F(AdviewE2E, SigintWhileAFifoThatNobodyWritesToIsReadEndsIt) {
+  e2e::Sandbox box;
+  const std::filesystem::path fifo = box.path("BBS_AD.TXT");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for writing (O_RDWR does not wait for a reader) and never written to.
+  const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  PtySession s(viewerIn(box));
+  // Once the viewer holds the file open, the next thing it does is read it.
+  ASSERT_TRUE(holdsOpen(s.pid(), fifo));
+  ASSERT_TRUE(s.signal(SIGINT));
+  EXPECT_TRUE(s.exitsWith(ExitStatus::exited(255)));
+  close(writer);
+  EXPECT_FALSE(s.screen().contains(prompt)) << s.screen().dump();
   EXPECT_TRUE(s.terminalRestored());
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "HookedMachine.h"
+#include "adview/AdFile.h"
 #include "adview/Run.h"
 #include "pc/Keys.h"
 #include "pc/sim/SimMachine.h"
@@ -92,6 +93,8 @@ TEST(ViewerFailure, EachFileStepReportsItsErrorAndLocation) {
                  f.readCritical = pc::CriticalError{2};
                }),
        report("152", atEndOfText), 152},
+      {"a device that never ends", failing("AD\r\n", [](F& f) { f.zeroTail = 1u << 28; }),
+       report("011", atReadLine), 11},
       {"general failure while opening",
        failing("text\r\n", [](F& f) { f.openCritical = pc::CriticalError{0x0C}; }),
        report("162", atOpen), 162},
@@ -171,6 +174,26 @@ TEST(ViewerBreak, WhileLoadingWinsOverAFailureReport) {
   EXPECT_EQ(m.display.screenText(), "^C");
   EXPECT_EQ(m.dos.standardOutput, "");
   EXPECT_EQ(m.dos.exitCode, 255);
+}
+
+TEST(ViewerFailure, OnlyAFileLongerThanTheBoundFails) {
+  std::string bound(adview::AdFile::maxFileBytes, 'x');
+  bound.replace(0, 4, "AD\r\n");
+  for (bool longer : {false, true}) {
+    pc::sim::SimMachine m;
+    m.dos.files["BBS_AD.TXT"].bytes = bound + (longer ? "x" : "");
+    m.keyboard.type("\r");
+    EXPECT_EQ(m.run(adview::run), longer ? 11 : 0) << longer;
+  }
+}
+
+TEST(ViewerBreak, WhileAFileThatNeverEndsIsReadWinsOverItsFailure) {
+  adview::test::HookedMachine m;
+  m.dos.files["BBS_AD.TXT"].zeroTail = 1u << 28;
+  // Typed while the file is opened; nothing reads the keyboard until the end.
+  m.dos.onOpen = [&] { m.keyboard.arrive(ctrlBreak); };
+  EXPECT_EQ(m.run(adview::run), 255);
+  EXPECT_EQ(m.display.screenText(), "^C");
 }
 
 TEST(ViewerBreak, WhileLoadingTakesEffectAtTheFirstLineEnd) {
