@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/BuildVersion.h"
+
 namespace cli {
 
 std::string_view packageVersion() {

@@ -7,10 +7,11 @@
 
 namespace cli {
 
-// The package's version, "1.0.0".
+// The package's version, "1.1.0"; a build from a git checkout other than the release's
+// tagged commit adds what git describe says, "1.1.0 (git v1.1.0-3-g1a2b3c4)".
 std::string_view packageVersion();
 
-// "NAME (kvdos) 1.0.0", then the copyright and licence lines.
+// "NAME (kvdos) VERSION", then the copyright and licence lines.
 std::string versionText(std::string_view name);
 
 // Writes text to standard output and flushes it. Returns the exit status: 0, or 1

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "kvdos/LaunchError.h"
 
@@ -69,9 +70,20 @@ LaunchRequest parseArguments(int argc, char** argv) {
         return request;
       case ':':
         throw LaunchError(std::string(argv[optind - 1]) + " needs a value" + kSeeHelp);
-      default: {  // optopt names an unknown short option, even inside a cluster like -xf
-        const std::string typed =
-            optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : argv[optind - 1];
+      default: {
+        const std::string word = argv[optind - 1];
+        // A long option with a value it does not take, such as --help=foo: getopt
+        // names it by its letter, which no short option can fail on, and has passed
+        // the word the sysop typed.
+        const bool valueless =
+            std::any_of(std::begin(longOptions), std::end(longOptions), [](const option& o) {
+              return o.name != nullptr && o.has_arg == no_argument && o.val == optopt;
+            });
+        if (valueless && word.rfind("--", 0) == 0) {
+          throw LaunchError(word.substr(0, word.find('=')) + " takes no value: " + word + kSeeHelp);
+        }
+        // optopt names an unknown short option, even inside a cluster like -xf.
+        const std::string typed = optopt != 0 ? std::string{'-', static_cast<char>(optopt)} : word;
         throw LaunchError("unknown option " + typed + kSeeHelp);
       }
     }

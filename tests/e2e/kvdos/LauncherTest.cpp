@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../backup/WizardSession.h"
+#include "cli/BuildVersion.h"
 #include "harness/Paths.h"
 #include "harness/PtySession.h"
 #include "harness/Sandbox.h"
@@ -182,7 +183,10 @@ TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
       {{"adview", "BBS_AD.TXT"}, "only one program is run: unexpected BBS_AD.TXT"},
       {{"--floppy"}, "--floppy needs a value (see kvdos --help)"},
       {{"--bogus", "adview"}, "unknown option --bogus (see kvdos --help)"},
+      {{"--help=foo"}, "--help takes no value: --help=foo (see kvdos --help)"},
+      {{"--vers=1", "adview"}, "--vers takes no value: --vers=1 (see kvdos --help)"},
       {{"-qf", a, "adview"}, "unknown option -q (see kvdos --help)"},
+      {{"--drive=A=" + a, "-qf", a, "adview"}, "unknown option -q (see kvdos --help)"},
   };
   for (const auto& refusal : cases) {
     SCOPED_TRACE(refusal.error);
