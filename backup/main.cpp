@@ -27,8 +27,10 @@ int main(int argc, char** argv) {
   // would empty the current drive: refuse before the terminal is touched.
   try {
     if (!dosfs::Drives::fromEnvironment().has('A')) {
-      std::fputs("KVBACK10: no floppy drive: map A: in KVDOS_DRIVES, e.g. A=/media/floppy\n",
-                 stderr);
+      std::fputs(
+          "KVBACK10: no floppy drive: run kvdos --floppy DIR KVBACK10 (or map A: in "
+          "KVDOS_DRIVES)\n",
+          stderr);
       return 1;
     }
   } catch (const dosfs::DriveError& error) {

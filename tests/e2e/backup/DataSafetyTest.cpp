@@ -117,7 +117,8 @@ TEST(DataSafetyE2E, RefusesToStartWithoutAFloppyOrOnAMissingDirectory) {
     std::string map;
     std::string line;
   } cases[] = {
-      {rest.substr(1), "KVBACK10: no floppy drive: map A: in KVDOS_DRIVES, e.g. A=/media/floppy"},
+      {rest.substr(1),
+       "KVBACK10: no floppy drive: run kvdos --floppy DIR KVBACK10 (or map A: in KVDOS_DRIVES)"},
       {"A=" + gone + rest, "KVBACK10: KVDOS_DRIVES: drive A: " + gone + " does not exist"},
   };
   for (const auto& c : cases) {
@@ -126,8 +127,12 @@ TEST(DataSafetyE2E, RefusesToStartWithoutAFloppyOrOnAMissingDirectory) {
     ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
     EXPECT_TRUE(s.terminalRestored());
     const ::e2e::Screen screen = s.screen();
-    EXPECT_EQ(row(screen, 1), c.line) << screen.dump();
-    for (int r = 2; r <= screen.rows(); ++r) EXPECT_EQ(row(screen, r), "") << r;
+    // A line longer than the screen is wide goes on in the next row.
+    const int rows = static_cast<int>(c.line.size() + 79) / 80;
+    std::string shown;
+    for (int r = 1; r <= rows; ++r) shown += row(screen, r);
+    EXPECT_EQ(shown, c.line) << screen.dump();
+    for (int r = rows + 1; r <= screen.rows(); ++r) EXPECT_EQ(row(screen, r), "") << r;
   }
   EXPECT_EQ(sandbox.box.read("a/OLD.TXT"), "old floppy file");
 }
