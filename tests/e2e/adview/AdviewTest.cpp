@@ -102,6 +102,29 @@ TEST_F(AdviewE2E, ShowsTheFileLineByLineAndEndsWithEnter) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
+// The demo's sample ad is CP437 with CR LF line ends: its frame and shading show as
+// box-drawing and block glyphs, every line fits a row, and the prompt follows it.
+TEST_F(AdviewE2E, ShowsTheDemoInstallationsSampleAd) {
+  e2e::Sandbox box;
+  std::filesystem::copy_file(e2e::sourcePath("demo/installation/KV/BBS_AD.TXT"),
+                             box.path("BBS_AD.TXT"));
+  PtySession s(viewerIn(box));
+  ASSERT_TRUE(s.waitForTextAt(16, 1, prompt));
+  s.send(e2e::key::enter);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  const e2e::Screen screen = s.screen();
+  EXPECT_EQ(screen.find(1, "╔════"), 1) << screen.dump();
+  EXPECT_EQ(screen.find(2, "░▒▓█  T H E   K E L V A R I N   B B S  █▓▒░"), 18);
+  EXPECT_EQ(screen.find(7, "■ File areas: shareware, utilities and the latest ßeta releases"), 4);
+  EXPECT_EQ(screen.find(14, "╚════"), 1);
+  // The frame's rows end in column 78, and no line wraps into the row below.
+  for (int r = 1; r <= 14; ++r) {
+    const std::u32string chars = screen.rowChars(r);
+    EXPECT_EQ(chars.find_last_not_of(U' '), 77u) << r;
+  }
+  EXPECT_EQ(screen.find(15, "Backed up every night onto three floppies"), 18);
+}
+
 TEST_F(AdviewE2E, ScrollsTheWholeScreenForMoreLinesThanRows) {
   e2e::Sandbox box;
   box.write("BBS_AD.TXT", numberedLines(27));
