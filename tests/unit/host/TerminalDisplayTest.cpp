@@ -280,6 +280,23 @@ TEST(TerminalDisplay, HandOverAndTakeBack) {
   EXPECT_EQ(d.cursor(), (Position{25, 80}));
 }
 
+TEST(TerminalDisplay, AFullClearWhereTheCursorIsUnknownPlacesItAtTheFlush) {
+  StringSink sink;
+  Emulator emu(25, 80);
+  TerminalDisplay d(sink, {80, 25});
+  d.moveCursor({5, 7});
+  d.handOver();
+  emu.feed(sink.take());
+  emu.feed("\x1b[9;9Hchild");  // the child left the cursor where nobody reported it
+  d.takeBack(std::nullopt);
+  ASSERT_EQ(d.cursor(), (Position{5, 7}));
+  d.fill({1, 1}, {25, 80}, ' ', 0x07);  // cleared without moving the cursor
+  d.flushOutput();
+  emu.feed(sink.take());
+  EXPECT_EQ(emu.character(9, 9), U' ');
+  EXPECT_EQ(emu.cursor(), (Position{5, 7}));
+}
+
 TEST(TerminalDisplay, FinishRestoresTheTerminalsOwnCursor) {
   StringSink sink;
   Emulator emu(25, 80);

@@ -247,7 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
              "k",
              keys::text("abcdefghijk")},
         Case{"invalid lead", "\xff" + esc("[B"), {named(Named::Down)}},
-        Case{"invalid lead", "\xf5\x80\x80\x80" + std::string("t"), {keys::character('t')}}));
+        Case{"invalid lead", "\xf5\x80\x80\x80" + std::string("t"), {keys::character('t')}},
+        Case{"invalid lead", "\xf8\x82\x96\x91" + std::string("u"), {keys::character('u')}},
+        // A lead and a continuation, then a byte that continues nothing: no character.
+        Case{"cut short", "\xe2\x96\xc0" + std::string("x"), {keys::character('x')}},
+        // The byte that no sequence takes is decoded anew.
+        Case{"linux console", esc("[[") + "\x7f", {named(Named::Backspace)}},
+        Case{"SS3 with three digits", esc("O123P"), keys::text("3P")}));
 
 TEST(TerminalKeyDecoder, GivesThePcKeyWords) {
   struct Expect {
