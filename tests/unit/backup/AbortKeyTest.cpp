@@ -75,6 +75,22 @@ TEST(AbortKey, TheDialogueKeepsTheWizardsColourAndComesBackAfterAPressDuringIt) 
   EXPECT_TRUE(shell.lines() == std::vector<std::string>{"CD\\KV"});
 }
 
+// The drive question's answer is a step of its own: the press taken during the
+// dialogue opens it again there, before the question is asked again.
+TEST(AbortKey, F1DuringADialogueAtTheDriveQuestionReopensItBeforeTheQuestion) {
+  pc::sim::SimMachine m;
+  SimInterpreter shell(m);
+  m.keyboard.type("CD\\KV\rx");
+  m.keyboard.queue(pc::keys::function(1));
+  m.keyboard.type("\rN");
+  m.keyboard.queue(pc::keys::function(1));
+  m.keyboard.type("\rY\r");
+  EXPECT_EQ(m.run(backup::run), 0);
+  EXPECT_EQ(m.display.trimmedRow(1), std::string(kAbortQuestion) + " Y");
+  EXPECT_EQ(m.display.trimmedRow(2), "");
+  EXPECT_EQ(m.keyboard.scriptLeft(), 0u);
+}
+
 // A Y typed before F1 no longer counts: the disk is cleared only after a new Y.
 TEST(AbortKey, NInsideTheClearConfirmationAsksAgain) {
   pc::sim::SimMachine m;

@@ -224,6 +224,21 @@ TEST_F(ConsoleTest, CtrlNumLockPausesUntilTheNextKeyAndCtrlPrtScEchoesToThePrint
   EXPECT_EQ(row(3).rfind("Device I/O error in module KVBACK10", 0), 0u);
 }
 
+TEST_F(ConsoleTest, NumLockAndPrtScWithoutCtrlNeitherPauseNorEcho) {
+  run([&](Console& c) {
+    c.clearScreen();
+    m.keyboard.press(pc::keys::named(Named::NumLock));
+    EXPECT_FALSE(c.keyHook().paused.load());
+    m.keyboard.press(pc::keys::named(Named::PrintScreen));
+    EXPECT_FALSE(c.keyHook().echoSwitchRequested.load());
+    c.serviceKeyRequests();
+    EXPECT_FALSE(c.printerEcho());
+    c.printLine("ab");
+  });
+  EXPECT_EQ(m.printer.printed, "");
+  EXPECT_EQ(row(1), "ab");
+}
+
 TEST_F(ConsoleTest, RedirectedOutputGoesToStandardOutputWithCrLf) {
   m.dos.standardOutputRedirected = true;
   run([](Console& c) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "backup/LineEditState.h"
 #include "pc/Keys.h"
@@ -112,6 +113,17 @@ TEST(LineEditState, ReportsWhatEachKeyChanged) {
   LineEditState empty;
   EXPECT_FALSE(empty.feed(key(Named::Esc)).changedFrom);
   EXPECT_FALSE(empty.feed(key(Named::Backspace)).changedFrom);
+}
+
+TEST(LineEditState, CtrlLeftGoesToTheStartOfEachWordAndStopsAtTheFront) {
+  LineEditState s = fed("  ab cd ");
+  std::vector<std::size_t> stops;
+  for (int i = 0; i < 4; ++i) {
+    s.feed(key(Named::Left, mod::ctrl));
+    stops.push_back(s.cursor());
+  }
+  EXPECT_EQ(stops, (std::vector<std::size_t>{5, 2, 0, 0})) << "across the leading blanks";
+  EXPECT_EQ(s.answer(), "  ab cd ");
 }
 
 TEST(LineEditState, BreakMovesTheCursorToTheEnd) {

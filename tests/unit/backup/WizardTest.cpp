@@ -187,6 +187,16 @@ TEST_F(WizardTest, BackupRunIssuesItsCommandsInOrderWithTheDiskPrompts) {
   }
 }
 
+TEST_F(WizardTest, DiskLabelIsGreenAndItsPromptLineBrightWhite) {
+  m.keyboard.type("CD\\KV\ra\rn\r ");
+  runUntilItWaits();
+  ASSERT_EQ(row(1), "Backing up MAIN, please wait...Get DISK 1 Ready");
+  EXPECT_EQ(colours(1).substr(31, 16), runs({{9, '2'}, {1, 'a'}, {6, '2'}}));
+  const std::string prompt = "Place an EMPTY 1.44MB disk.  Press Y when ready.";
+  ASSERT_EQ(row(2), prompt);
+  EXPECT_EQ(colours(2).substr(0, prompt.size()), std::string(prompt.size(), 'f'));
+}
+
 TEST_F(WizardTest, DiskPromptRepeatsForOtherKeysAndTheTextsFollowTheCommandsOutput) {
   int lastMain = 0;
   shell.also = [&](const std::string& line) {
