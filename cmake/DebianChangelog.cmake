@@ -1,8 +1,9 @@
 # Writes OUTPUT, the package's changelog in the Debian format, from CHANGELOG.md:
 # one entry for each released version ("## [1.1.0] - 2026-12-25"), newest first, with
 # a bullet for each of its items, prefixed by its kind ("Added: ..."). Unreleased
-# items are left out.
-#   cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DMAINTAINER="Name <address>" -P ...
+# items are left out. The newest release must be VERSION, the project's version.
+#   cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DVERSION=1.1.0
+#         -DMAINTAINER="Name <address>" -P DebianChangelog.cmake
 cmake_minimum_required(VERSION 3.20)
 
 # RFC 2822 date of an ISO date, at midnight UTC.
@@ -59,6 +60,7 @@ string(REPLACE "\n" ";" input "${input}")
 set(result "")
 set(entry "")
 set(version "")
+set(newest "")
 set(kind "")
 set(bullet "")
 # A line that no item uses closes the list, so that the loop sees the file's end.
@@ -77,6 +79,9 @@ foreach(line IN LISTS input)
     set(entry "")
     if(line MATCHES "^## @L@([0-9][^@]*)@R@ - ([0-9-]+)")
       set(version ${CMAKE_MATCH_1})
+      if(NOT newest)
+        set(newest ${version})
+      endif()
       rfc2822_date(${CMAKE_MATCH_2} date)
     endif()
   elseif(line MATCHES "^### (.+)$")
@@ -87,6 +92,10 @@ foreach(line IN LISTS input)
     string(APPEND bullet " ${CMAKE_MATCH_1}")
   endif()
 endforeach()
+if(NOT newest STREQUAL VERSION)
+  message(FATAL_ERROR "${INPUT}: the newest release is '${newest}', the project's version "
+                      "${VERSION}: list this version's changes under its number")
+endif()
 string(REGEX REPLACE "\n\n$" "\n" result "${result}")
 string(REPLACE "@S@" ";" result "${result}")
 string(REPLACE "@L@" "[" result "${result}")

@@ -35,7 +35,8 @@ endforeach()
 # changelog.gz is CHANGELOG.md's releases in the Debian changelog format.
 add_custom_command(OUTPUT ${kv_packaged}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md
-          -DOUTPUT=${kv_packaged}/changelog "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}"
+          -DOUTPUT=${kv_packaged}/changelog -DVERSION=${PROJECT_VERSION}
+          "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}"
           -P ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
   COMMAND ${KV_GZIP} -9nf ${kv_packaged}/changelog
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
