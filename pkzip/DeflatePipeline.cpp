@@ -14,9 +14,12 @@ namespace {
 // The window: units are handed out while the bytes they hold (read and deflated)
 // stay within the budget, and a file is joined before it is handed over only up to
 // holdLimit, so that memory holds at most budget + 2 * holdLimit of data.
-constexpr std::uint64_t budget = 16u << 20;
+constexpr std::uint64_t budget = 24u << 20;
 constexpr std::uint64_t holdLimit = 4u << 20;
 constexpr std::uint64_t unitOverhead = 1024;
+// Small files are handed out up to this many, of up to this many bytes, at a time.
+constexpr std::size_t batchFiles = 64;
+constexpr std::uint64_t batchBytes = 256u << 10;
 // A large file that would keep one core busy well after the others have done the
 // rest is deflated in pieces on many cores at once: by zlib, a little slower a byte
 // than libdeflate, but then one big file no longer decides how long the whole takes.
@@ -101,22 +104,29 @@ bool DeflatePipeline::moreUnits() const {
   return nextFile_ < sizes_.size();
 }
 
+std::uint64_t DeflatePipeline::pieceSizeOf(std::uint64_t size) const {
+  if (size > holdLimit) return streamedPiece;
+  return inPieces(size, total_ - size, threads_) ? heldPiece : 0;
+}
+
 DeflatePipeline::Unit DeflatePipeline::peekUnit() const {
   Unit unit;
   unit.file = nextFile_;
   const std::uint64_t size = sizes_[nextFile_];
-  std::uint64_t pieceSize = 0;
-  if (size > holdLimit) {
-    unit.streamed = true;
-    pieceSize = streamedPiece;
-  } else if (inPieces(size, total_ - size, threads_)) {
-    pieceSize = heldPiece;
-  }
+  const std::uint64_t pieceSize = pieceSizeOf(size);
   if (pieceSize == 0) {
+    // Small files after it go with it, so that taking work costs little a file.
     unit.length = size;
+    while (unit.file + unit.count < sizes_.size() && unit.count < batchFiles) {
+      const std::uint64_t next = sizes_[unit.file + unit.count];
+      if (unit.length + next > batchBytes || pieceSizeOf(next) != 0) break;
+      unit.length += next;
+      ++unit.count;
+    }
     unit.last = true;
     return unit;
   }
+  unit.streamed = size > holdLimit;
   unit.pieces = (size + pieceSize - 1) / pieceSize;
   unit.offset = nextPiece_ * pieceSize;
   unit.length = std::min(pieceSize, size - unit.offset);
@@ -125,7 +135,7 @@ DeflatePipeline::Unit DeflatePipeline::peekUnit() const {
 }
 
 std::uint64_t DeflatePipeline::costOf(const Unit& unit) {
-  return 2 * unit.length + unitOverhead;
+  return 2 * unit.length + unitOverhead * unit.count;
 }
 
 void DeflatePipeline::work() {
@@ -139,14 +149,16 @@ void DeflatePipeline::work() {
   }
   for (;;) {
     std::unique_lock lock(mutex_);
+    ++waitingForRoom_;
     room_.wait(lock, [&] {
       return stopping_ || !moreUnits() || reserved_ == 0 ||
              reserved_ + costOf(peekUnit()) <= budget;
     });
+    --waitingForRoom_;
     if (stopping_ || !moreUnits()) return;
     const Unit unit = peekUnit();
     if (unit.last) {
-      ++nextFile_;
+      nextFile_ += unit.count;
       nextPiece_ = 0;
     } else {
       ++nextPiece_;
@@ -156,36 +168,42 @@ void DeflatePipeline::work() {
     reserved_ += costOf(unit);
     lock.unlock();
 
-    PackedData data;
+    std::vector<PackedData> batch(unit.pieces == 0 ? unit.count : 0);
     PackedPiece piece;
-    try {
-      const std::string path = pathOf_(unit.file);
-      if (unit.pieces == 0) {
-        if (whole) data = whole->pack(path);
-      } else if (parts) {
-        piece = parts->pack(path, unit.offset, unit.length, unit.last);
-        if (unit.streamed) piece.raw = {};  // never stored: its bytes are not needed
+    std::uint64_t kept = unitOverhead * unit.count;
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      try {
+        if (whole) batch[k] = whole->pack(pathOf_(unit.file + k));
+      } catch (const std::bad_alloc&) {
+        batch[k] = {};
       }
-    } catch (const std::bad_alloc&) {
-      data = {};
-      piece = {};
+      if (!batch[k].readable && batch[k].problem.empty()) batch[k].problem = "not enough memory";
+      kept += batch[k].bytes.size();
     }
-    if (!data.readable && data.problem.empty()) data.problem = "not enough memory";
-    if (!piece.readable && piece.problem.empty()) piece.problem = "not enough memory";
-    piece.last = unit.last;
-    const std::uint64_t kept =
-        data.bytes.size() + piece.raw.size() + piece.deflated.size() + unitOverhead;
+    if (unit.pieces > 0) {
+      try {
+        if (parts) piece = parts->pack(pathOf_(unit.file), unit.offset, unit.length, unit.last);
+        if (unit.streamed) piece.raw = {};  // never stored: its bytes are not needed
+      } catch (const std::bad_alloc&) {
+        piece = {};
+      }
+      if (!piece.readable && piece.problem.empty()) piece.problem = "not enough memory";
+      piece.last = unit.last;
+      kept += piece.raw.size() + piece.deflated.size();
+    }
 
     lock.lock();
     Slot& slot = slots_[sequence - firstSlot_];
-    slot.whole = std::move(data);
+    slot.batch = std::move(batch);
     slot.piece = std::move(piece);
+    const bool front = sequence == firstSlot_;
+    const bool freed = kept < slot.reserved && waitingForRoom_ > 0;
     reserved_ = reserved_ - slot.reserved + kept;
     slot.reserved = kept;
     slot.done = true;
     lock.unlock();
-    ready_.notify_one();
-    room_.notify_all();
+    if (front) ready_.notify_one();  // the writer waits for the front slot alone
+    if (freed) room_.notify_all();
   }
 }
 
@@ -196,16 +214,23 @@ DeflatePipeline::Slot DeflatePipeline::takeSlot() {
   slots_.pop_front();
   ++firstSlot_;
   reserved_ -= slot.reserved;
+  const bool waiting = waitingForRoom_ > 0;
   lock.unlock();
-  room_.notify_all();
+  if (waiting) room_.notify_all();
   return slot;
 }
 
 DeflatePipeline::Next DeflatePipeline::nextFile() {
-  Slot first = takeSlot();
   Next next;
+  if (batchAt_ < batch_.size()) {
+    next.data = std::move(batch_[batchAt_++]);
+    return next;
+  }
+  Slot first = takeSlot();
   if (first.unit.pieces == 0) {
-    next.data = std::move(first.whole);
+    batch_ = std::move(first.batch);
+    batchAt_ = 1;
+    next.data = std::move(batch_.front());
   } else if (first.unit.streamed) {
     next.streamed = true;
     pending_ = std::move(first.piece);

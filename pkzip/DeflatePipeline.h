@@ -43,6 +43,7 @@ class DeflatePipeline {
  private:
   struct Unit {
     std::size_t file = 0;
+    std::size_t count = 1;  // whole files from file on; else one file's piece
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     std::uint64_t pieces = 0;  // of its file; 0 when it is the whole file
@@ -53,12 +54,13 @@ class DeflatePipeline {
     Unit unit;
     bool done = false;
     std::uint64_t reserved = 0;
-    PackedData whole;
+    std::vector<PackedData> batch;
     PackedPiece piece;
   };
 
   void work();
   bool moreUnits() const;
+  std::uint64_t pieceSizeOf(std::uint64_t size) const;  // 0: deflated whole
   Unit peekUnit() const;
   static std::uint64_t costOf(const Unit& unit);
   Slot takeSlot();
@@ -73,12 +75,14 @@ class DeflatePipeline {
   std::condition_variable room_;   // workers wait for budget
   std::condition_variable ready_;  // the writer waits for the next slot
   bool stopping_ = false;
-  std::size_t nextFile_ = 0;      // the file whose units are handed out next
-  std::uint64_t nextPiece_ = 0;   // and its next piece
-  std::uint64_t othersLeft_ = 0;  // bytes of the files after the current one
+  std::size_t nextFile_ = 0;     // the file whose units are handed out next
+  std::uint64_t nextPiece_ = 0;  // and its next piece
   std::deque<Slot> slots_;
   std::uint64_t firstSlot_ = 0;  // the sequence number of slots_.front()
   std::uint64_t reserved_ = 0;
+  unsigned waitingForRoom_ = 0;    // workers waiting for budget
+  std::vector<PackedData> batch_;  // the writer's side: files taken but not handed over
+  std::size_t batchAt_ = 0;
   std::optional<PackedPiece> pending_;  // a streamed file's first piece, taken early
   std::vector<std::jthread> workers_;   // last: joined before the rest goes
 };

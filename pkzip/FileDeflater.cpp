@@ -17,7 +17,7 @@ namespace {
 
 // Buffers up to this size are kept from file to file; larger ones go back at once,
 // so that a thread does not keep the memory of the largest file it ever packed.
-constexpr std::size_t keptCapacity = 256u << 10;
+constexpr std::size_t keptCapacity = 128u << 10;
 
 PackedData unreadable(const char* problem) {
   PackedData data;
@@ -85,14 +85,28 @@ PackedData FileDeflater::pack(const std::string& path) {
   data.modified = info.st_mtime;
   const unsigned char* in = input_.data.get();
   data.crc = libdeflate_crc32(0, in, size);
-  output_.reserve(libdeflate_deflate_compress_bound(compressor_, size));
-  const std::size_t deflated =
-      libdeflate_deflate_compress(compressor_, in, size, output_.data.get(), output_.capacity);
+  const std::size_t bound = libdeflate_deflate_compress_bound(compressor_, size);
+  // A large file is deflated straight into its data, whose unwritten room costs no
+  // memory; a small one into the buffer kept for them, then copied.
+  const bool direct = bound > keptCapacity;
+  unsigned char* out = output_.data.get();
+  if (direct) {
+    data.bytes.resize(bound);
+    out = data.bytes.data();
+  } else {
+    output_.reserve(bound);
+    out = output_.data.get();
+  }
+  const std::size_t deflated = libdeflate_deflate_compress(compressor_, in, size, out, bound);
   data.stored = deflated == 0 || deflated >= size;
-  const unsigned char* kept = data.stored ? in : output_.data.get();
-  data.bytes.assign(kept, kept + (data.stored ? size : deflated));
+  if (data.stored) {
+    data.bytes.assign(in, in + size);
+  } else if (direct) {
+    data.bytes.resize(deflated);
+  } else {
+    data.bytes.assign(out, out + deflated);
+  }
   input_.releaseAbove(keptCapacity);
-  output_.releaseAbove(keptCapacity);
   return data;
 }
 

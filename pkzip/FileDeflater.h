@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "pkzip/ByteBuffer.h"
+
 struct libdeflate_compressor;
 
 namespace pkzip {
@@ -24,7 +26,7 @@ struct PackedData {
   std::uint64_t size = 0;  // of the file's data
   mode_t mode = 0;
   std::time_t modified = 0;
-  std::vector<unsigned char> bytes;  // stored or deflated
+  ByteBuffer bytes;  // stored or deflated
 };
 
 class FileDeflater {

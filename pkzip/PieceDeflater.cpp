@@ -25,8 +25,7 @@ PackedPiece unreadable(const std::string& problem) {
 
 // Reads length bytes at offset into out (to the end of the file when toEnd);
 // false with errno set on an error, or with errno 0 when the file is shorter.
-bool readAt(int fd, std::uint64_t offset, std::uint64_t length, bool toEnd,
-            std::vector<unsigned char>& out) {
+bool readAt(int fd, std::uint64_t offset, std::uint64_t length, bool toEnd, ByteBuffer& out) {
   out.resize(length + (toEnd ? 1 : 0));
   std::size_t got = 0;
   for (;;) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pkzip/ByteBuffer.h"
+
 namespace pkzip {
 
 struct PackedPiece {
@@ -21,10 +23,10 @@ struct PackedPiece {
   std::uint32_t crc = 0;
   mode_t mode = 0;
   std::time_t modified = 0;
-  bool last = false;                    // it ends its file's stream
-  std::uint64_t size = 0;               // of the piece's bytes
-  std::vector<unsigned char> raw;       // the piece's bytes, in case the file is stored
-  std::vector<unsigned char> deflated;  // its part of the deflate stream
+  bool last = false;       // it ends its file's stream
+  std::uint64_t size = 0;  // of the piece's bytes
+  ByteBuffer raw;          // the piece's bytes, in case the file is stored
+  ByteBuffer deflated;     // its part of the deflate stream
 };
 
 class PieceDeflater {
@@ -43,7 +45,7 @@ class PieceDeflater {
   int level_;
   bool ready_ = false;
   z_stream stream_{};
-  std::vector<unsigned char> dictionary_;
+  ByteBuffer dictionary_;
 };
 
 }  // namespace pkzip
