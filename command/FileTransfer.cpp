@@ -65,6 +65,14 @@ bool syncDirectory(const std::string& directory) {
 CopyTamper copyTamper = nullptr;
 CopyClose copyClose = nullptr;
 CopyChmod copyChmod = nullptr;
+CopyInterrupt copyInterrupt = nullptr;
+
+// The seam's signal: true when the call about to be made is to fail with EINTR.
+bool interrupted() {
+  if (copyInterrupt == nullptr || !copyInterrupt()) return false;
+  errno = EINTR;
+  return true;
+}
 
 // Whether a file system refused to keep a file's permission bits or times, as FAT
 // and its FUSE and kernel drivers do, rather than failed to write.
@@ -89,7 +97,9 @@ int copyAttributes(int out, const struct stat& info, bool optional) {
 ssize_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+    const ssize_t got =
+        interrupted() ? -1
+                      : ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return -1;
     if (got == 0) break;
@@ -102,12 +112,13 @@ ssize_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
 MoveResult copyInto(int in, int out, const struct stat& info, bool optionalAttributes) {
   char buffer[64 * 1024];
   for (;;) {
-    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    const ssize_t got = interrupted() ? -1 : ::read(in, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return {MoveOutcome::readFailed, errno};
     if (got == 0) break;
     for (ssize_t done = 0; done < got;) {
-      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+      const ssize_t put =
+          interrupted() ? -1 : ::write(out, buffer + done, static_cast<std::size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
       if (put < 0) return {writeOutcome(errno), errno};
       done += put;
@@ -206,6 +217,10 @@ void setCopyCloseForTesting(CopyClose close) {
 
 void setCopyChmodForTesting(CopyChmod chmod) {
   copyChmod = chmod;
+}
+
+void setCopyInterruptForTesting(CopyInterrupt interrupt) {
+  copyInterrupt = interrupt;
 }
 
 MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,

@@ -58,4 +58,9 @@ void setCopyCloseForTesting(CopyClose close);
 using CopyChmod = int (*)(int copy, mode_t mode);
 void setCopyChmodForTesting(CopyChmod chmod);
 
+// Test seam: when set, asked before each read and write of the copy (and of its read
+// back); true makes that call fail with EINTR, as a signal arriving there would.
+using CopyInterrupt = bool (*)();
+void setCopyInterruptForTesting(CopyInterrupt interrupt);
+
 }  // namespace command

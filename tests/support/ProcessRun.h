@@ -28,6 +28,8 @@ struct ProcessOptions {
   // Run as the unprivileged user nobody when this process is root, so that
   // permission bits hold for the child.
   bool unprivileged = false;
+  // Standard error goes where standard output goes, as one pipe takes both.
+  bool errorIntoOutput = false;
 };
 
 inline std::string drain(std::FILE* file) {
@@ -62,7 +64,8 @@ inline ProcessResult runProcess(const std::string& program, const std::vector<st
     }
     ::lseek(fileno(in), 0, SEEK_SET);
     if (::chdir(options.directory.c_str()) != 0 || ::dup2(fileno(in), 0) < 0 ||
-        ::dup2(fileno(out), 1) < 0 || ::dup2(fileno(err), 2) < 0) {
+        ::dup2(fileno(out), 1) < 0 ||
+        ::dup2(options.errorIntoOutput ? fileno(out) : fileno(err), 2) < 0) {
       ::_exit(126);
     }
     if (options.unprivileged && ::geteuid() == 0 &&

@@ -312,6 +312,59 @@ TEST_F(CommandTest, RunsProgramsAlongThePath) {
             "Not a command or program: FAIL3 (looked in C:\\KV; PATH is not set)\n");
 }
 
+// Output and messages in the order they happened, also where one file takes both.
+TEST_F(CommandTest, MovedAndDiskFullLinesKeepTheirOrderOnOneOutput) {
+  session->setDirectory('C', {"KV"});
+  tree.file("c/KV/A1.ZIP", "small");
+  tree.file("c/KV/B2.ZIP", std::string(dosfs::floppyCapacity + 1, 'b'));
+  tree.file("c/KV/C3.ZIP", "small too");
+  ProcessOptions options;
+  options.errorIntoOutput = true;
+  const auto run = command("MOVE ?\?.ZIP A:", "", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "Moved C:\\KV\\A1.ZIP to A:\\A1.ZIP\n"
+            "Disk full on A: - B2.ZIP stays in C:\\KV\n"
+            "Moved C:\\KV\\C3.ZIP to A:\\C3.ZIP\n");
+}
+
+// A line may end in blanks, a tab or a CR, as a batch file's lines do.
+TEST_F(CommandTest, TrailingBlanksTabsAndCrAreNoPartOfTheLine) {
+  runSteps({
+      {"A: ", 0, ""},
+      {"CD", 0, "A:\\\n"},
+      {"C:\t\r", 0, ""},
+      {"CD \\KV\t\r", 0, ""},
+      {"CD\r\n", 0, "C:\\KV\n"},
+  });
+}
+
+TEST_F(CommandTest, CdOntoAFileIsRefused) {
+  session->setDirectory('C', {"KV"});
+  const auto run = command("CD USERS.DAT");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "No such directory: USERS.DAT\n");
+  session->reload();
+  EXPECT_EQ(session->dosDirectory('C'), "C:\\KV");
+}
+
+TEST_F(CommandTest, ProgramsInTheCurrentDirectoryAndAlongAPathEndingInABackslash) {
+  session->setDirectory('C', {"KV"});
+  tree.file("c/KV/HERE", "#!/bin/sh\nexit 4\n", fs::perms(0755));
+  tree.file("c/BIN/THERE", "#!/bin/sh\nexit 5\n", fs::perms(0755));
+  // Its interpreter looks like a program, but the system cannot start it.
+  const std::string badInterpreter =
+      tree.file("c/BIN/BADSH", "#!/no/such/interpreter\n", fs::perms(0755));
+  tree.file("c/BIN/BROKEN", "#!" + badInterpreter + "\n", fs::perms(0755));
+  ProcessOptions options;
+  options.environment = {{"PATH", "C:\\BIN\\"}};
+  EXPECT_EQ(command("HERE", "", options).status, 4);
+  EXPECT_EQ(command("THERE", "", options).status, 5);
+  const auto broken = command("BROKEN", "", options);
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err, "Cannot start BROKEN\n");
+}
+
 TEST_F(CommandTest, WithoutALineShowsItsBanner) {
   const auto banner = kvtest::runProcess(KV_BIN_DIR "/command", {});
   EXPECT_EQ(banner.status, 0);

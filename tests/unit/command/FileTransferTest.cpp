@@ -26,6 +26,7 @@ class FileTransferTest : public ::testing::Test {
   ~FileTransferTest() override {
     setCopyTamperForTesting(nullptr);
     setCopyChmodForTesting(nullptr);
+    setCopyInterruptForTesting(nullptr);
   }
 
   MoveResult move(const std::string& from, char drive, const std::string& to, ReadBack readBack) {
@@ -75,6 +76,52 @@ TEST_F(FileTransferTest, VerifiedCopyMovesAndUnverifiedOneIsNeverReadBack) {
   EXPECT_EQ(move(moved, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome, MoveOutcome::moved);
   EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
   EXPECT_FALSE(fs::exists(moved));
+}
+
+// A copy to another drive that is not to be read back (no floppy) is not.
+TEST_F(FileTransferTest, CopyAcrossDrivesWithoutReadBackIsNeverReadBack) {
+  drives = dosfs::Drives::parse("A=" + tree.directory("a") + ";C=" + tree.directory("c") +
+                                ";D=" + tree.directory("d"));
+  tampered = 0;
+  setCopyTamperForTesting(&flipOneByte);
+  EXPECT_EQ(move(source, 'D', tree.path("d/MAIN.ZIP"), ReadBack::no).outcome, MoveOutcome::moved);
+  EXPECT_EQ(tampered, 0);
+  EXPECT_EQ(kvtest::readFile(tree.path("d/MAIN.ZIP")), std::string(200000, 'm'));
+}
+
+int chmodFails(int, mode_t) {
+  errno = EIO;
+  return -1;
+}
+void countsTampering(int) {
+  ++tampered;
+}
+
+// A write that failed is not read back, whatever a read back would find.
+TEST_F(FileTransferTest, FailedWriteOntoAFloppyStaysAWriteFailure) {
+  tampered = 0;
+  setCopyChmodForTesting(&chmodFails);
+  setCopyTamperForTesting(&countsTampering);
+  const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes);
+  EXPECT_EQ(result.outcome, MoveOutcome::writeFailed);
+  EXPECT_EQ(result.hostError, EIO);
+  EXPECT_EQ(tampered, 0);
+  EXPECT_EQ(kvtest::readFile(source), std::string(200000, 'm'));
+  EXPECT_TRUE(fs::is_empty(tree.path("a")));
+}
+
+int interruptions = 0;
+bool everyOtherCall() {
+  return ++interruptions % 2 == 1;
+}
+
+TEST_F(FileTransferTest, CopyInterruptedBySignalsEndsWhole) {
+  interruptions = 0;
+  setCopyInterruptForTesting(&everyOtherCall);
+  EXPECT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome, MoveOutcome::moved);
+  EXPECT_GT(interruptions, 6) << "reads, writes and the read back were interrupted";
+  EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
+  EXPECT_FALSE(fs::exists(source));
 }
 
 int chmodError = 0;
