@@ -134,6 +134,36 @@ TEST_F(LauncherE2E, ATerminalBelow80x24IsRefusedUntouched) {
   }
 }
 
+// The smallest terminal there is room on, and a folder named by one character.
+TEST_F(LauncherE2E, AnExactly80x24TerminalAndAOneCharacterFolderAreTaken) {
+  e2e::Sandbox box;
+  box.write("BBS_AD.TXT", "Call Kelvarin!\r\n");
+  e2e::SessionOptions options = launch({"--drive", "C=.", "adview"}, box.root());
+  options.cols = 80;
+  options.rows = 24;
+  PtySession s(options);
+  ASSERT_TRUE(s.waitForScreenContains("Press [ENTER]")) << s.rawOutput();
+  EXPECT_TRUE(s.screen().find(1, "Call Kelvarin!") == 1);
+  s.send(e2e::key::enter);
+  EXPECT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+}
+
+TEST_F(LauncherE2E, AProgramMissingBesideTheLauncherIsNamed) {
+  if (tree.installed) GTEST_SKIP() << "needs a tree of its own";
+  e2e::Sandbox box;
+  const fs::path bin = box.makeDirectory("bin");
+  for (const char* file : {"kvdos", "command", "pkzip", "KVBACK10"}) {
+    fs::copy_file(tree.bin / file, bin / file);
+  }
+  e2e::SessionOptions options = launch({"adview"}, box.root());
+  options.argv.front() = (bin / "kvdos").string();
+  PtySession s(options);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
+  EXPECT_EQ(s.rawOutput(),
+            "kvdos: the program " + (bin / "adview").string() + " is missing or cannot be run\r\n");
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
   e2e::Sandbox box;
   box.makeDirectory("a");
