@@ -45,6 +45,8 @@ std::string candidateName() {
   return name + std::string(shortExtension);
 }
 
+TemporaryCreated temporaryCreated = nullptr;
+
 bool sameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -80,6 +82,7 @@ int createMoveTemporary(const std::string& directory, std::string& path) {
         ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return -1;
+    if (temporaryCreated != nullptr) temporaryCreated(candidate);
     struct stat opened {
     }, named{};
     if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &opened) == 0 &&
@@ -91,6 +94,10 @@ int createMoveTemporary(const std::string& directory, std::string& path) {
   }
   errno = EAGAIN;
   return -1;
+}
+
+void setTemporaryCreatedForTesting(TemporaryCreated hook) {
+  temporaryCreated = hook;
 }
 
 bool isStaleMoveTemporary(const std::string& path) {

@@ -21,6 +21,11 @@ bool isMoveTemporary(std::string_view name);
 // descriptor is closed.
 int createMoveTemporary(const std::string& directory, std::string& path);
 
+// Test seam: when set, called with a new temporary's path right after it is created
+// and before it is locked, the moment in which another move's sweep may remove it.
+using TemporaryCreated = void (*)(const std::string& path);
+void setTemporaryCreatedForTesting(TemporaryCreated hook);
+
 // Whether path is a move temporary that no live move holds.
 bool isStaleMoveTemporary(const std::string& path);
 

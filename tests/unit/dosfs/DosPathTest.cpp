@@ -26,7 +26,10 @@ TEST(DosPathTest, TakesPathsApart) {
       {"*.ZIP", true, 0, false, {"*.ZIP"}},
       {"1:\\X", false, 0, false, {}},
       {"C:\\A:B", false, 0, false, {}},
+      {"z:\\COMMAND", true, 'Z', true, {"COMMAND"}},
       {"A|B", false, 0, false, {}},
+      {"A<B", false, 0, false, {}},
+      {"A>B", false, 0, false, {}},
       {"A\nB", false, 0, false, {}},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -124,6 +125,25 @@ TEST_F(SessionTest, ReloadSeesEveryChangeOfTheFile) {
   EXPECT_EQ(parent.dosDirectory('C'), "C:\\KV");
 }
 
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// A reload of an unchanged file keeps the one descriptor it holds and reads nothing.
+TEST_F(SessionTest, ReloadsOfAnUnchangedFileHoldOneDescriptor) {
+  const kvtest::ScopedDirectory here(tree.root());
+  DriveSession session;
+  session.reload();
+  const std::size_t held = openDescriptors();
+  for (int i = 0; i < 20; ++i) session.reload();
+  EXPECT_EQ(openDescriptors(), held);
+}
+
 TEST_F(SessionTest, StaleVariableStartsAFreshSession) {
   const std::string stale = tree.path("gone/state");
   const kvtest::ScopedVariable named("KVDOS_STATE", stale);
@@ -188,9 +208,14 @@ TEST_F(SessionTest, RefusesStateFilesThatAreNotPlainlyTheUsers) {
     const char* message;
   };
   std::vector<Case> cases = {
-      {"/dev/zero", "is not a regular file"},    {fifo, "is not a regular file"},
-      {tree.path("c"), "is not a regular file"}, {shared, "can be written by other users"},
-      {open, "can be written by other users"},   {huge, "is longer than 64 KiB"},
+      {"/dev/zero", "is not a regular file"},
+      {fifo, "is not a regular file"},
+      {tree.path("c"), "is not a regular file"},
+      {shared, "can be written by other users"},
+      {open, "can be written by other users"},
+      {huge, "is longer than 64 KiB"},
+      // A regular file of this user whose read fails: refused with the error.
+      {"/proc/self/mem", "Input/output error"},
   };
   if (canChown) cases.push_back({foreign, "belongs to another user"});
   for (const auto& c : cases) {
