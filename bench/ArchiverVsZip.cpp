@@ -2,9 +2,14 @@
 // (level 6) on the three data sets, the two run alternately in one run of this
 // program, after one warm-up run each. The BBS set is packed as the wizard packs
 // it: one archive in each of its six directories, a run's time being their sum.
-// Every archive made is checked with `unzip -t`.
+// Then the large sets, against zip and `7z a -tzip -mx=5 -mmt=on` (each given the
+// names in a list): 1 GB of mixed files and 100,000 small files, with the
+// archiver's peak resident set there and for 300,000 small files, and the time for
+// 4 GB against four times the 1 GB time. Every archive of ours is checked with
+// `unzip -t`.
 //
-//   bench_archiver [--runs N] [--work DIR] [--keep] [--pkzip PATH]
+//   bench_archiver [--runs N] [--large-runs N] [--no-large] [--work DIR] [--keep]
+//                  [--pkzip PATH]
 //
 // --pkzip times another build of the archiver (an older one, say) in its place, as
 // does KV_BENCH_PROGRAMS naming the folder of one.
@@ -14,6 +19,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +44,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Options {
   int runs = 7;
+  int largeRuns = 3;
+  bool large = true;
   fs::path work;
   bool keep = false;
   std::string pkzip;
@@ -47,9 +55,11 @@ fs::path binDirectory() {
   return fs::read_symlink("/proc/self/exe").parent_path();
 }
 
-// Runs program with args in directory, output discarded; true when it exited 0.
+// Runs program with args in directory, output discarded (standard input from
+// input, when given); true when it exited 0. peakKb: its peak resident set.
 bool run(const std::string& program, const std::vector<std::string>& args,
-         const fs::path& directory, const std::vector<std::string>& environment = {}) {
+         const fs::path& directory, const std::vector<std::string>& environment = {},
+         const std::string& input = "", long* peakKb = nullptr) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -64,6 +74,7 @@ bool run(const std::string& program, const std::vector<std::string>& args,
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   const fs::path previous = fs::current_path();
@@ -75,8 +86,10 @@ bool run(const std::string& program, const std::vector<std::string>& args,
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return false;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0) {
   }
+  if (peakKb != nullptr) *peakKb = usage.ru_maxrss;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -202,8 +215,143 @@ void measure(const DataSet& data, const Options& options) {
       std::to_string(lastOurs.bytes) + " B", std::to_string(lastPeer.bytes) + " B", sizeRatio, 1.0);
 }
 
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", value);
+  return text;
+}
+
+std::string mebibytes(long kb) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(kb) / 1024);
+  return text;
+}
+
+constexpr long residentBudgetKb = 64 * 1024;
+
+// A large set: made once in the work folder, its names listed beside it.
+struct LargeSet {
+  fs::path root;
+  std::string list;
+};
+
+LargeSet largeSet(const Options& options, const std::string& set, const std::string& name,
+                  const std::vector<std::string>& extra) {
+  LargeSet data{options.work / name, (options.work / (name + ".list")).string()};
+  if (!fs::exists(data.root)) {
+    std::vector<std::string> args{set, data.root.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (!run((binDirectory() / "bench_datasets").string(), args, options.work)) {
+      std::fprintf(stderr, "cannot make the %s set in %s\n", name.c_str(), data.root.c_str());
+      std::exit(1);
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(data.root)) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::FILE* list = std::fopen(data.list.c_str(), "w");
+  for (const std::string& file : names) std::fprintf(list, "%s\n", file.c_str());
+  std::fclose(list);
+  return data;
+}
+
+// One timed pack of the set into archive (in the work folder): by "ours", "zip" or "7z".
+Sample packLarge(const LargeSet& data, const std::string& who, const Options& options,
+                 long* peakKb = nullptr) {
+  const fs::path archive = data.root.parent_path() / (data.root.filename().string() + ".zip");
+  fs::remove(archive);
+  fs::remove(data.root / "OURS.ZIP");
+  Sample sample;
+  const auto start = Clock::now();
+  if (who == "ours") {
+    sample.ok = run(options.pkzip, {"OURS.ZIP"}, data.root,
+                    {"KVDOS_DRIVES=C=" + data.root.string()}, "", peakKb);
+  } else if (who == "zip") {
+    sample.ok = run("zip", {"-q", archive.string(), "-@"}, data.root, {}, data.list);
+  } else {
+    sample.ok =
+        run("7z", {"a", "-tzip", "-mx=5", "-mmt=on", "-bd", archive.string(), "@" + data.list},
+            data.root);
+  }
+  sample.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::error_code error;
+  sample.bytes = fs::file_size(who == "ours" ? data.root / "OURS.ZIP" : archive, error);
+  if (who == "ours" && sample.ok) sample.ok = run("unzip", {"-tqq", "OURS.ZIP"}, data.root);
+  return sample;
+}
+
+// Ours against zip and 7-Zip, alternately, largeRuns times each after a warm-up of ours.
+void measureLarge(const LargeSet& data, const std::string& title, const Options& options,
+                  bool sizeGoal, double* oursMedian) {
+  packLarge(data, "ours", options);
+  std::vector<double> ours, zip, sevenZip;
+  Sample lastOurs, lastZip;
+  bool clean = true;
+  long peakKb = 0;
+  for (int i = 0; i < options.largeRuns; ++i) {
+    long peak = 0;
+    lastOurs = packLarge(data, "ours", options, &peak);
+    peakKb = std::max(peakKb, peak);
+    lastZip = packLarge(data, "zip", options);
+    const Sample seven = packLarge(data, "7z", options);
+    clean = clean && lastOurs.ok && lastZip.ok && seven.ok;
+    ours.push_back(lastOurs.seconds);
+    zip.push_back(lastZip.seconds);
+    sevenZip.push_back(seven.seconds);
+    std::fprintf(stderr, "%s run %d: ours %.2f s %ju B %ld KB, zip %.2f s %ju B, 7z %.2f s %ju B\n",
+                 title.c_str(), i + 1, lastOurs.seconds, lastOurs.bytes, peak, lastZip.seconds,
+                 lastZip.bytes, seven.seconds, seven.bytes);
+  }
+  fs::remove(data.root / "OURS.ZIP");
+  const std::string runs = " (median of " + std::to_string(options.largeRuns) + ")";
+  const double o = bench::median(ours);
+  *oursMedian = o;
+  figure("archiver wall time against zip -q, " + title + runs, seconds(o),
+         seconds(bench::median(zip)), o / bench::median(zip), sizeGoal ? 0.25 : 1.0);
+  figure("archiver wall time against 7z -mx=5 -mmt=on, " + title + runs, seconds(o),
+         seconds(bench::median(sevenZip)), o / bench::median(sevenZip), 1.0);
+  figure("archiver total size, " + title + (clean ? ", unzip -t clean" : ", FAILED"),
+         std::to_string(lastOurs.bytes) + " B", std::to_string(lastZip.bytes) + " B",
+         clean ? static_cast<double>(lastOurs.bytes) / static_cast<double>(lastZip.bytes) : 99,
+         1.0);
+  figure("archiver peak resident set, " + title, mebibytes(peakKb), mebibytes(residentBudgetKb),
+         static_cast<double>(peakKb) / residentBudgetKb, 1.0);
+}
+
+void measureLargeSets(const Options& options) {
+  double oneGb = 0;
+  double many = 0;
+  measureLarge(largeSet(options, "mixed", "mixed-1g", {"--size", "1024"}), "1 GB mixed set",
+               options, true, &oneGb);
+  measureLarge(largeSet(options, "many", "many-100k", {"--count", "100000"}), "100,000 small files",
+               options, false, &many);
+  // Peak resident set alone for 300,000 files, and 4 GB against four times 1 GB.
+  const LargeSet most = largeSet(options, "many", "many-300k", {"--count", "300000"});
+  long peakKb = 0;
+  const Sample most300 = packLarge(most, "ours", options, &peakKb);
+  fs::remove(most.root / "OURS.ZIP");
+  figure(std::string("archiver peak resident set, 300,000 small files") +
+             (most300.ok ? "" : ", FAILED"),
+         mebibytes(peakKb), mebibytes(residentBudgetKb),
+         static_cast<double>(peakKb) / residentBudgetKb, 1.0);
+  const LargeSet four = largeSet(options, "mixed", "mixed-4g", {"--size", "4096", "--seed", "4"});
+  packLarge(four, "ours", options);  // its files in the page cache, as far as they fit
+  const Sample four4 = packLarge(four, "ours", options, &peakKb);
+  fs::remove(four.root / "OURS.ZIP");
+  figure(std::string("archiver wall time, 4 GB mixed set against 4 x the 1 GB time") +
+             (four4.ok ? "" : ", FAILED"),
+         seconds(four4.seconds), seconds(4 * oneGb), four4.seconds / (4 * oneGb), 1.25);
+  figure("archiver peak resident set, 4 GB mixed set", mebibytes(peakKb),
+         mebibytes(residentBudgetKb), static_cast<double>(peakKb) / residentBudgetKb, 1.0);
+}
+
 int usage() {
-  std::fputs("Usage: bench_archiver [--runs N] [--work DIR] [--keep] [--pkzip PATH]\n", stderr);
+  std::fputs(
+      "Usage: bench_archiver [--runs N] [--large-runs N] [--no-large] [--work DIR] [--keep]\n"
+      "                      [--pkzip PATH]\n",
+      stderr);
   return 2;
 }
 
@@ -217,6 +365,11 @@ int main(int argc, char** argv) {
     if (arg == "--runs" && i + 1 < argc) {
       options.runs = std::atoi(argv[++i]);
       if (options.runs < 1) return usage();
+    } else if (arg == "--large-runs" && i + 1 < argc) {
+      options.largeRuns = std::atoi(argv[++i]);
+      if (options.largeRuns < 1) return usage();
+    } else if (arg == "--no-large") {
+      options.large = false;
     } else if (arg == "--work" && i + 1 < argc) {
       work = fs::absolute(argv[++i]);
     } else if (arg == "--pkzip" && i + 1 < argc) {
@@ -242,6 +395,7 @@ int main(int argc, char** argv) {
       {"compressed", "already-compressed set", false, 0.6},
   };
   for (const DataSet& data : sets) measure(data, options);
+  if (options.large) measureLargeSets(options);
   if (!work && !options.keep) fs::remove_all(options.work);
   return 0;
 }

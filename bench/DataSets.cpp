@@ -9,7 +9,14 @@
 //                                  MENU and MISC on disk 2; MSGS on disk 3
 //   bench_datasets base64 DIR      26 MB of base64 text in 13 files
 //   bench_datasets compressed DIR  about 20 MB of already-compressed files
-// Options: --seed N (default 1), --fill PERCENT. DIR must be absent or empty.
+//   bench_datasets mixed DIR       --size MB (default 1024) in about 27,000 files a GB:
+//                                  a third text, a third half text and half random
+//                                  bytes, a third random bytes, 2-56 KB each, and one
+//                                  file in 2,000 of 8-24 MB
+//   bench_datasets many DIR        --count N (default 100,000) text files of 100-2,000
+//                                  bytes
+// Options: --seed N (default 1), --fill PERCENT, --size MB, --count N. DIR must be
+// absent or empty.
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +43,8 @@ struct Options {
   fs::path directory;
   std::uint64_t seed = 1;
   double fill = 0.90;
+  std::uint64_t sizeMb = 1024;
+  std::uint64_t count = 100000;
 };
 
 // Writes files and keeps the totals, and the estimated archive size: each entry's
@@ -182,9 +191,59 @@ void compressedSet(Writer& writer) {
   }
 }
 
+std::string randomBytes(Random& random, std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; i += 8) {
+    const std::uint64_t word = random.next();
+    for (std::size_t k = 0; k < 8 && i + k < size; ++k) {
+      bytes[i + k] = static_cast<char>(word >> (8 * k));
+    }
+  }
+  return bytes;
+}
+
+// Text and random bytes in turns of 4 KB.
+std::string halfCompressible(Random& random, std::size_t size) {
+  constexpr std::size_t turn = 4096;
+  std::string bytes;
+  bytes.reserve(size + turn);
+  for (bool text = true; bytes.size() < size; text = !text) {
+    bytes += text ? bench::textFile(random, TextKind::message, turn) : randomBytes(random, turn);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+void mixedSet(Writer& writer, std::uint64_t total) {
+  for (int number = 1; writer.bytes() < total; ++number) {
+    char name[20];
+    std::snprintf(name, sizeof name, "F%06d.DAT", number);
+    Random random = writer.randomFor(name);
+    const std::size_t size = number % 2000 == 0 ? random.between(8u << 20, 24u << 20)
+                                                : random.between(2u << 10, 56u << 10);
+    const int kind = number % 3;
+    writer.write("", name,
+                 kind == 0   ? bench::textFile(random, TextKind::message, size)
+                 : kind == 1 ? halfCompressible(random, size)
+                             : randomBytes(random, size),
+                 false);
+  }
+}
+
+void manySet(Writer& writer, std::uint64_t count) {
+  for (std::uint64_t number = 1; number <= count; ++number) {
+    char name[20];
+    std::snprintf(name, sizeof name, "M%07llu.TXT", static_cast<unsigned long long>(number));
+    Random random = writer.randomFor(name);
+    writer.write("", name, bench::textFile(random, TextKind::message, random.between(100, 2000)),
+                 false);
+  }
+}
+
 int usage() {
   std::fputs(
-      "Usage: bench_datasets bbs|floppies|base64|compressed DIR [--seed N] [--fill PERCENT]\n",
+      "Usage: bench_datasets bbs|floppies|base64|compressed|mixed|many DIR [--seed N]\n"
+      "       [--fill PERCENT] [--size MB] [--count N]\n",
       stderr);
   return 2;
 }
@@ -196,11 +255,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--seed" || arg == "--fill") && i + 1 < argc) {
+    if ((arg == "--seed" || arg == "--fill" || arg == "--size" || arg == "--count") &&
+        i + 1 < argc) {
       char* end = nullptr;
       const char* value = argv[++i];
       if (arg == "--seed") {
         options.seed = std::strtoull(value, &end, 10);
+      } else if (arg == "--size") {
+        options.sizeMb = std::strtoull(value, &end, 10);
+      } else if (arg == "--count") {
+        options.count = std::strtoull(value, &end, 10);
       } else {
         options.fill = std::strtod(value, &end) / 100.0;
       }
@@ -222,6 +286,8 @@ int main(int argc, char** argv) {
       {"floppies", [&](Writer& writer) { floppyInstallation(writer, options.fill); }},
       {"base64", base64Set},
       {"compressed", compressedSet},
+      {"mixed", [&](Writer& writer) { mixedSet(writer, options.sizeMb << 20); }},
+      {"many", [&](Writer& writer) { manySet(writer, options.count); }},
   };
   const auto set = sets.find(options.set);
   if (set == sets.end()) return usage();
