@@ -36,6 +36,18 @@ winsize terminalSize(int fd) {
   return ws;
 }
 
+// The description of the terminal TERM names; throws NoTerminal for one the
+// programs cannot draw on.
+TerminalProfile usableProfile() {
+  TerminalProfile profile = profileOf(std::getenv("TERM"));
+  if (const auto why = unusable(profile)) throw NoTerminal(*why);
+  return profile;
+}
+
+DisplayFeatures featuresOf(const TerminalProfile& profile) {
+  return {profile.sixteenColours ? Colours::sixteen : Colours::eight, profile.cursorShapes};
+}
+
 Geometry terminalGeometry(int fd) {
   winsize ws = terminalSize(fd);
   return geometryFor(ws.ws_col, ws.ws_row);
@@ -49,11 +61,12 @@ HostMachine::Descriptor::~Descriptor() {
 
 HostMachine::HostMachine()
     : tty_(openTerminal()),
+      profile_(usableProfile()),
       geometry_(terminalGeometry(tty_.get())),
       modes_(tty_.get()),
       signals_(tty_.get(), modes_.saved()),
       sink_(tty_.get()),
-      display_(sink_, geometry_, {1, 1}, terminalSize(tty_.get()).ws_col),
+      display_(sink_, geometry_, {1, 1}, terminalSize(tty_.get()).ws_col, featuresOf(profile_)),
       pump_(tty_.get(), signals_.signalFd(),
             escapeDelayFrom(std::getenv("ESCDELAY"), InputPump::defaultEscapeDelay)),
       wait_(display_, pump_, &modes_),
@@ -78,6 +91,8 @@ HostMachine::HostMachine()
   // A program's own flush is a point where keys typed meanwhile arrive, as they
   // would by interrupt; the wait flushes first, so the order holds there too.
   display_.setFlushHook([this] { wait_.deliver(); });
+  pump_.addKeyStrings(profile_.keys);
+  terminal_.setCursorReports(profile_.cursorReports);
   modes_.enterRaw();
   // Nothing is drawn yet: a stop before this point needs no redraw.
   takeContinued();

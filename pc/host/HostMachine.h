@@ -19,6 +19,7 @@
 #include "pc/host/TerminalDisplay.h"
 #include "pc/host/TerminalKeyboard.h"
 #include "pc/host/TerminalModes.h"
+#include "pc/host/TerminalProfile.h"
 
 namespace pc::host {
 
@@ -31,8 +32,9 @@ class HostMachine {
  public:
   // Joins (or starts) the drive session, opens /dev/tty, saves its settings, takes
   // the signals over, enters raw mode and reads the cursor position. Throws
-  // NoTerminal without a controlling terminal, TerminalTooSmall (before anything on
-  // the terminal has changed) for one below 80x24, DriveError for a faulty drive map.
+  // NoTerminal without a controlling terminal or on one that cannot place the
+  // cursor (TERM=dumb), TerminalTooSmall (before anything on the terminal has
+  // changed) for one below 80x24, DriveError for a faulty drive map.
   HostMachine();
   // Flushes the display, restores colours and the terminal's cursor, then the
   // sysop's settings and the signal dispositions.
@@ -61,6 +63,7 @@ class HostMachine {
 
   dosfs::DriveSession session_;
   Descriptor tty_;
+  TerminalProfile profile_;
   Geometry geometry_;
   TerminalModes modes_;
   SignalGuard signals_;

@@ -22,6 +22,7 @@ void HostTerminal::takeBackFromChild() {
 
 std::optional<Position> HostTerminal::queryCursor(std::chrono::milliseconds timeout) {
   display_.flushOutput();
+  if (!cursorReports_) return std::nullopt;
   return pump_.queryCursor(sink_, timeout);
 }
 

@@ -29,14 +29,18 @@ class HostTerminal : public dosexec::ChildTerminal {
   // terminal, or kept when it does not answer.
   void takeBackFromChild() override;
 
-  // The terminal's cursor, or none when it does not answer in time. Pre: raw mode.
+  // The terminal's cursor, or none when it does not answer in time or is one that
+  // does not answer at all (nothing is asked then). Pre: raw mode.
   std::optional<Position> queryCursor(std::chrono::milliseconds timeout = cursorReportTimeout);
+  // Whether the terminal answers a cursor position request (its description says).
+  void setCursorReports(bool answers) { cursorReports_ = answers; }
 
  private:
   TerminalModes& modes_;
   TerminalDisplay& display_;
   InputPump& pump_;
   TerminalSink& sink_;
+  bool cursorReports_ = true;
 };
 
 }  // namespace pc::host

@@ -28,6 +28,10 @@ class InputPump {
   InputPump(int input, int signalFd, std::chrono::milliseconds escapeDelay = defaultEscapeDelay);
 
   void setKeySink(std::function<void(const KeyEvent&)> sink) { sink_ = std::move(sink); }
+  // The key strings of the terminal's description, decoded before the built-in ones.
+  void addKeyStrings(const std::vector<TerminalKeyString>& strings) {
+    decoder_.addKeyStrings(strings);
+  }
   // Called once when the terminal has gone away (end of file or hang-up); input is
   // not read after that. Default: the process gets SIGHUP.
   void setHangup(std::function<void()> hook) { hangup_ = std::move(hook); }

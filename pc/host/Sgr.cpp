@@ -11,27 +11,38 @@ int ansiColour(int pcColour) {
 
 namespace {
 
-int foregroundCode(Attribute attribute) {
-  int foreground = attribute & 0x0F;
-  return (foreground < 8 ? 30 : 90) + ansiColour(foreground);
+bool bright(Attribute attribute) {
+  return (attribute & 0x08) != 0;
+}
+
+int foregroundCode(Attribute attribute, Colours colours) {
+  const int base = bright(attribute) && colours == Colours::sixteen ? 90 : 30;
+  return base + ansiColour(attribute & 0x07);
+}
+
+void add(std::string& params, const std::string& param) {
+  if (!params.empty()) params += ';';
+  params += param;
 }
 
 }  // namespace
 
-std::string sgrFor(Attribute attribute) {
-  std::string s = "\x1b[0;" + std::to_string(foregroundCode(attribute)) + ";40";
+std::string sgrFor(Attribute attribute, Colours colours) {
+  std::string s = "\x1b[0;";
+  if (colours == Colours::eight && bright(attribute)) s += "1;";
+  s += std::to_string(foregroundCode(attribute, colours)) + ";40";
   if (attribute & 0x80) s += ";5";
   s += 'm';
   return s;
 }
 
-std::string sgrChange(Attribute from, Attribute to) {
+std::string sgrChange(Attribute from, Attribute to, Colours colours) {
   std::string params;
-  if ((from & 0x0F) != (to & 0x0F)) params = std::to_string(foregroundCode(to));
-  if ((from & 0x80) != (to & 0x80)) {
-    if (!params.empty()) params += ';';
-    params += (to & 0x80) ? "5" : "25";
+  if (colours == Colours::eight && bright(from) != bright(to)) add(params, bright(to) ? "1" : "22");
+  if (foregroundCode(from, colours) != foregroundCode(to, colours)) {
+    add(params, std::to_string(foregroundCode(to, colours)));
   }
+  if ((from & 0x80) != (to & 0x80)) add(params, (to & 0x80) ? "5" : "25");
   return params.empty() ? std::string() : "\x1b[" + params + "m";
 }
 

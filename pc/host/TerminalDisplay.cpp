@@ -39,9 +39,10 @@ Geometry geometryFor(int terminalColumns, int terminalRows) {
 }
 
 TerminalDisplay::TerminalDisplay(TerminalSink& sink, Geometry geometry, Position cursor,
-                                 int terminalColumns)
+                                 int terminalColumns, DisplayFeatures features)
     : sink_(sink),
       geometry_(geometry),
+      features_(features),
       terminalColumns_(terminalColumns > 0 ? terminalColumns : geometry.columns),
       cells_(static_cast<std::size_t>(geometry.columns * geometry.rows), Cell{' ', startAttribute}),
       cursor_(clamp(cursor)) {}
@@ -115,7 +116,8 @@ void TerminalDisplay::moveTo(Position at) {
 
 void TerminalDisplay::useAttribute(Attribute attribute) {
   if (terminalAttribute_ == attribute) return;
-  out_ += terminalAttribute_ ? sgrChange(*terminalAttribute_, attribute) : sgrFor(attribute);
+  out_ += terminalAttribute_ ? sgrChange(*terminalAttribute_, attribute, features_.colours)
+                             : sgrFor(attribute, features_.colours);
   terminalAttribute_ = attribute;
   terminalDefaultColours_ = false;
 }
@@ -146,7 +148,7 @@ void TerminalDisplay::settleCursor() {
   }
   if (placed_ || terminalCursor_) moveTo(cursor_);
   if (!shapeSet_) return;
-  if (terminalShape_ != shape_) {
+  if (terminalShape_ != shape_ && features_.cursorShapes) {
     switch (shape_) {
       case CursorShape::HalfBlock:
         out_ += "\x1b[1 q";
@@ -386,7 +388,8 @@ void TerminalDisplay::finish() {
   resetRegion();
   useDefaultColours();
   if (placed_ || terminalCursor_) moveTo(cursor_);
-  out_ += "\x1b[0 q\x1b[?25h";
+  if (features_.cursorShapes) out_ += "\x1b[0 q";
+  out_ += "\x1b[?25h";
   terminalShape_.reset();
   terminalVisible_ = true;
   sink_.write(out_);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pc/Display.h"
+#include "pc/host/Sgr.h"
 #include "pc/host/TerminalSink.h"
 
 namespace pc::host {
@@ -38,6 +39,12 @@ struct TerminalTooSmall : std::runtime_error {
 // below smallestTerminal.
 Geometry geometryFor(int terminalColumns, int terminalRows);
 
+// What the display may send beyond the common VT sequences.
+struct DisplayFeatures {
+  Colours colours = Colours::sixteen;
+  bool cursorShapes = true;  // DECSCUSR; without it the terminal's own shape stays
+};
+
 class TerminalDisplay : public Display {
  public:
   // The shadow starts blank in attribute 7 with the cursor at cursor; what the
@@ -45,7 +52,7 @@ class TerminalDisplay : public Display {
   // moved or something is written. terminalColumns is the terminal's own width (0:
   // the geometry's); on a wider terminal erasing stays within the geometry's columns.
   TerminalDisplay(TerminalSink& sink, Geometry geometry, Position cursor = {1, 1},
-                  int terminalColumns = 0);
+                  int terminalColumns = 0, DisplayFeatures features = {});
 
   // Mode 3 (80 columns) or 1 (40 columns), fixed by the geometry; setMode homes the
   // cursor and, unless keepVideoMemory is set, clears the screen in attribute 7,
@@ -116,6 +123,7 @@ class TerminalDisplay : public Display {
 
   TerminalSink& sink_;
   Geometry geometry_;
+  DisplayFeatures features_;
   int terminalColumns_;
   std::vector<Cell> cells_;
   Position cursor_;

@@ -240,8 +240,33 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeOne(BytesView bytes) {
   return decodeUtf8(bytes);
 }
 
+void TerminalKeyDecoder::addKeyStrings(const std::vector<TerminalKeyString>& strings) {
+  for (const TerminalKeyString& string : strings) {
+    if (string.sequence.size() >= 2 && byteAt(string.sequence, 0) == esc) {
+      keyStrings_.emplace_back(string.sequence, keys::named(string.key));
+    }
+  }
+}
+
+std::optional<TerminalKeyDecoder::Step> TerminalKeyDecoder::decodeKeyString(BytesView bytes) const {
+  const std::pair<Bytes, KeyEvent>* longest = nullptr;
+  bool mayGrow = false;
+  for (const auto& entry : keyStrings_) {
+    const Bytes& sequence = entry.first;
+    if (bytes.starts_with(sequence)) {
+      if (longest == nullptr || sequence.size() > longest->first.size()) longest = &entry;
+    } else if (BytesView(sequence).starts_with(bytes)) {
+      mayGrow = true;
+    }
+  }
+  if (longest != nullptr) return Step{longest->first.size(), longest->second};
+  if (mayGrow) return Step{};
+  return std::nullopt;
+}
+
 TerminalKeyDecoder::Step TerminalKeyDecoder::decodeEscape(BytesView bytes) {
   if (bytes.size() < 2) return {};
+  if (const auto described = decodeKeyString(bytes)) return *described;
   std::uint8_t c = byteAt(bytes, 1);
   if (c == '[') return decodeCsi(bytes);
   if (c == 'O') return decodeSs3(bytes);

@@ -1,13 +1,15 @@
 #pragma once
-// Terminal input bytes to PC key events. Pure and table-driven: it needs no TERM or
-// terminfo and understands what xterm, tmux and screen, the Linux console and rxvt
-// send. Bytes may arrive split across any number of feeds.
+// Terminal input bytes to PC key events. Pure and table-driven: its built-in table
+// understands what xterm, tmux and screen, the Linux console and rxvt send, and the
+// key strings of the terminal's own description (terminfo) come first when given.
+// Bytes may arrive split across any number of feeds.
 
 #include <variant>
 #include <vector>
 
 #include "pc/Keyboard.h"
 #include "pc/Types.h"
+#include "pc/host/TerminalProfile.h"
 
 namespace pc::host {
 
@@ -21,6 +23,11 @@ using TerminalInput = std::variant<KeyEvent, CursorReport>;
 
 class TerminalKeyDecoder {
  public:
+  // The key strings of the terminal's description, taken before the built-in table
+  // (SCO's F1 is ESC [ M, which xterm uses for mouse reports). Only strings that
+  // begin with ESC are taken.
+  void addKeyStrings(const std::vector<TerminalKeyString>& strings);
+
   // Decodes as much as the bytes so far allow; an incomplete sequence at the end is
   // kept for the next feed.
   std::vector<TerminalInput> feed(BytesView bytes);
@@ -43,6 +50,9 @@ class TerminalKeyDecoder {
     std::optional<TerminalInput> input;
   };
   Step decodeOne(BytesView bytes);
+  // A key string of the description at the start of bytes: the step, an incomplete
+  // one while bytes may still become one, or nullopt when none can.
+  std::optional<Step> decodeKeyString(BytesView bytes) const;
   Step decodeEscape(BytesView bytes);
   // with: modifiers added to the key (Alt, for an ESC before the sequence).
   Step decodeCsi(BytesView bytes, std::uint8_t with = 0);
@@ -54,6 +64,7 @@ class TerminalKeyDecoder {
   // Where an overlong sequence being dropped stands.
   enum class Junk { none, parameters, intermediates };
 
+  std::vector<std::pair<Bytes, KeyEvent>> keyStrings_;
   Bytes partial_;
   Junk junk_ = Junk::none;
   bool awaitingReport_ = false;

@@ -74,6 +74,8 @@ class PtyProgram {
       typedByProgram = master_;
       unsetenv("KVDOS_STATE");
       unsetenv("KVDOS_DRIVES");
+      // The terminal these tests play: sixteen colours, cursor shapes and reports.
+      setenv("TERM", "xterm-256color", 1);
       _exit(runOnHost(program));
     }
   }

@@ -46,5 +46,29 @@ TEST(Sgr, ChangeSendsOnlyWhatDiffers) {
   }
 }
 
+// A terminal with eight colours shows the bright ones as bold: the boldness goes on
+// and off with the brightness, the colour code only with the colour.
+TEST(Sgr, EightColourTerminalGetsBrightColoursThroughBold) {
+  EXPECT_EQ(sgrFor(makeAttribute(15, 0, false), Colours::eight), "\x1b[0;1;37;40m");
+  EXPECT_EQ(sgrFor(makeAttribute(9, 0, true), Colours::eight), "\x1b[0;1;34;40;5m");
+  EXPECT_EQ(sgrFor(makeAttribute(7, 0, false), Colours::eight), "\x1b[0;37;40m");
+  const struct {
+    Attribute from;
+    Attribute to;
+    const char* expected;
+  } cases[] = {
+      {makeAttribute(7, 0, false), makeAttribute(15, 0, false), "\x1b[1m"},
+      {makeAttribute(15, 0, false), makeAttribute(7, 0, false), "\x1b[22m"},
+      {makeAttribute(15, 0, false), makeAttribute(1, 0, false), "\x1b[22;34m"},
+      {makeAttribute(4, 0, false), makeAttribute(14, 0, true), "\x1b[1;33;5m"},
+      {makeAttribute(9, 0, false), makeAttribute(12, 0, false), "\x1b[31m"},
+      {makeAttribute(9, 0, false), makeAttribute(9, 0, false), ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sgrChange(c.from, c.to, Colours::eight), c.expected)
+        << int{c.from} << " to " << int{c.to};
+  }
+}
+
 }  // namespace
 }  // namespace pc::host

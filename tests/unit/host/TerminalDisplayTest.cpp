@@ -54,6 +54,30 @@ TEST(TerminalDisplay, WritesGlyphsInColourAtTheirPlace) {
   EXPECT_EQ(emu.character(3, 10), U'H');
 }
 
+// On a terminal with eight colours and no cursor shapes, bright text is bold and the
+// cursor keeps the terminal's own shape, up to the end.
+TEST(TerminalDisplay, SendsOnlyWhatTheTerminalsDescriptionOffers) {
+  StringSink sink;
+  Emulator emu(25, 80);
+  TerminalDisplay d(sink, {80, 25}, {1, 1}, 80, DisplayFeatures{Colours::eight, false});
+  d.write({2, 5}, "Hi", makeAttribute(14, 0, false));
+  d.write({2, 7}, "lo", makeAttribute(6, 0, false));
+  d.setCursorShape(CursorShape::Block);
+  d.moveCursor({4, 1});
+  d.flushOutput();
+  d.finish();
+  const std::string out = sink.take();
+  emu.feed(out);
+  EXPECT_NE(out.find("\x1b[0;1;33;40m"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[22m"), std::string::npos) << out;
+  EXPECT_EQ(out.find(" q"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b[9"), std::string::npos) << out;
+  EXPECT_TRUE(emu.cell(2, 5).attrs.bold);
+  EXPECT_FALSE(emu.cell(2, 7).attrs.bold);
+  EXPECT_EQ(emu.foreground(2, 5), 3);  // yellow, the brightness is the boldness
+  EXPECT_EQ(emu.character(2, 8), U'o');
+}
+
 TEST(TerminalDisplay, SgrOnlyWhenTheAttributeChanges) {
   StringSink sink;
   TerminalDisplay d(sink, {80, 25});
