@@ -1,5 +1,6 @@
 // Archives past the classic format's limits: 65,535 entries and more need the ZIP64
-// end records, and an archive that has them is updated like any other.
+// end records, a file of 4 GiB or more its ZIP64 sizes, and an archive that has
+// them is updated like any other.
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,29 @@ TEST_F(LargeArchiveTest, AZip64ArchiveOfSeventyThousandEntriesIsUpdated) {
   const auto again = pkzip("MANY.ZIP");
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(kvtest::entriesOf(tree.path("c/MANY/MANY.ZIP")).at(numbered(0)).second, "changed\n");
+}
+
+// A sparse file of zeros past 4 GiB: streamed in pieces, its sizes in ZIP64 fields,
+// and kept as it was by the next run.
+TEST_F(LargeArchiveTest, AFileOfMoreThanFourGibibytesGetsZip64Sizes) {
+  constexpr std::uint64_t size = (4ull << 30) + 5;
+  {
+    std::ofstream big(tree.path("c/MANY/BIG.DAT"), std::ios::binary);
+    big << "start";
+  }
+  std::filesystem::resize_file(tree.path("c/MANY/BIG.DAT"), size);
+  const auto run = pkzip("MANY.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  packing  BIG.DAT: " + std::to_string(size) + " -> "), std::string::npos)
+      << run.out;
+  std::filesystem::remove(tree.path("c/MANY/BIG.DAT"));
+  files(0, 1);
+  const auto again = pkzip("MANY.ZIP");
+  ASSERT_EQ(again.status, 0) << again.err;
+  expectUnzipTestPasses(tree.path("c/MANY/MANY.ZIP"));
+  const auto listing =
+      kvtest::runProcess("/usr/bin/unzip", {"-Z", "-l", tree.path("c/MANY/MANY.ZIP")});
+  EXPECT_NE(listing.out.find(std::to_string(size)), std::string::npos) << listing.out;
 }
 
 }  // namespace
