@@ -15,10 +15,11 @@ std::string currentDirectory();
 void checkDrives(const std::string& program, const DriveMap& map,
                  const std::string& currentDirectory);
 
-// Sets the drive map, COMSPEC and PATH (as DOS paths on the stand-ins' drive), drops
-// any inherited drive session and replaces this process with programFile. Returns
-// only by throwing LaunchError, when the program cannot be started.
+// Sets the drive map, COMSPEC and PATH (as DOS paths on the stand-ins' drive), and
+// KVDOS_CHARSET=cp437 when cp437, drops any inherited drive session and replaces
+// this process with programFile. Returns only by throwing LaunchError, when the
+// program cannot be started.
 [[noreturn]] void startProgram(const std::string& programFile, const std::string& program,
-                               const DriveMap& map);
+                               const DriveMap& map, bool cp437);
 
 }  // namespace kvdos

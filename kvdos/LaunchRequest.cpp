@@ -48,6 +48,7 @@ LaunchRequest parseArguments(int argc, char** argv) {
       {"drive", required_argument, nullptr, 'd'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
+      {"cp437", no_argument, nullptr, 'c'},  // no short form
       {nullptr, 0, nullptr, 0},
   };
   LaunchRequest request;
@@ -61,6 +62,9 @@ LaunchRequest parseArguments(int argc, char** argv) {
         break;
       case 'd':
         add(request, driveOption(optarg));
+        break;
+      case 'c':
+        request.cp437 = true;
         break;
       case 'h':
         request.action = LaunchRequest::Action::help;

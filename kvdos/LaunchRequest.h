@@ -18,6 +18,8 @@ struct LaunchRequest {
   Action action = Action::run;
   std::string program;  // "KVBACK10" or "adview", whatever case was typed
   std::vector<DriveRequest> drives;
+  // --cp437: the terminal speaks code page 437 (KVDOS_CHARSET=cp437 for the program).
+  bool cp437 = false;
 };
 
 // The letter of the launcher's own drive, which holds the interpreter and the

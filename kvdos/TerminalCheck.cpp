@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 
 #include "kvdos/LaunchError.h"
@@ -29,14 +28,6 @@ void checkTerminal(const std::string& program) {
                       "x" + std::to_string(least.rows) + "; this one is " +
                       std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row));
   }
-}
-
-std::string localeWarning() {
-  std::setlocale(LC_CTYPE, "");
-  const std::string codeset = nl_langinfo(CODESET);
-  if (codeset == "UTF-8") return {};
-  return "warning: the locale's character set is " + codeset +
-         ", not UTF-8; the programs draw in UTF-8, so the screen may show wrong characters";
 }
 
 }  // namespace kvdos

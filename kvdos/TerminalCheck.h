@@ -1,6 +1,5 @@
 #pragma once
-// What the launcher checks about the terminal and the locale before it starts a
-// program.
+// What the launcher checks about the terminal before it starts a program.
 
 #include <string>
 
@@ -10,9 +9,5 @@ namespace kvdos {
 // the programs' host accepts (pc::host::smallestTerminal). A terminal that reports
 // no size passes, as it does there.
 void checkTerminal(const std::string& program);
-
-// The warning to give when the locale's character set is not UTF-8 (the programs
-// draw in UTF-8), or "" when it is.
-std::string localeWarning();
 
 }  // namespace kvdos

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: kvdos [--floppy DIR] [--drive L=DIR]... [--] PROGRAM\n"
+    "Usage: kvdos [--floppy DIR] [--drive L=DIR]... [--cp437] [--] PROGRAM\n"
     "Starts PROGRAM, KVBACK10 or adview (any case), from this installation with its\n"
     "DOS drives mapped. The current directory is drive C: unless --drive C=DIR is\n"
     "given, and the program starts in the DOS directory of the current directory.\n"
@@ -24,6 +24,9 @@ constexpr const char* kHelp =
     "  -f, --floppy DIR    drive A: is the disk mounted at DIR (floppy or USB drive)\n"
     "  -d, --drive L=DIR   drive L: (A to Y) is DIR, any folder; may be given more\n"
     "                      than once\n"
+    "      --cp437         the terminal speaks code page 437 (a BBS terminal): send\n"
+    "                      the screen's characters as they are, not in the locale's\n"
+    "                      character set\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -47,10 +50,7 @@ int main(int argc, char** argv) {
     const DriveMap map = buildDriveMap(request.drives, current, installation.standInDirectory);
     checkDrives(request.program, map, current);
     checkTerminal(request.program);
-    if (const std::string warning = localeWarning(); !warning.empty()) {
-      std::fprintf(stderr, "kvdos: %s\n", warning.c_str());
-    }
-    startProgram(installation.programFile, request.program, map);
+    startProgram(installation.programFile, request.program, map, request.cp437);
   } catch (const LaunchError& error) {
     std::fprintf(stderr, "kvdos: %s\n", error.what());
   } catch (const dosfs::DriveError& error) {

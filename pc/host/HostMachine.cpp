@@ -44,8 +44,9 @@ TerminalProfile usableProfile() {
   return profile;
 }
 
-DisplayFeatures featuresOf(const TerminalProfile& profile) {
-  return {profile.sixteenColours ? Colours::sixteen : Colours::eight, profile.cursorShapes};
+DisplayFeatures featuresOf(const TerminalProfile& profile, const TerminalCharset& charset) {
+  return {profile.sixteenColours ? Colours::sixteen : Colours::eight, profile.cursorShapes,
+          &charset};
 }
 
 Geometry terminalGeometry(int fd) {
@@ -62,11 +63,13 @@ HostMachine::Descriptor::~Descriptor() {
 HostMachine::HostMachine()
     : tty_(openTerminal()),
       profile_(usableProfile()),
+      charset_(TerminalCharset::fromEnvironment()),
       geometry_(terminalGeometry(tty_.get())),
       modes_(tty_.get()),
       signals_(tty_.get(), modes_.saved()),
       sink_(tty_.get()),
-      display_(sink_, geometry_, {1, 1}, terminalSize(tty_.get()).ws_col, featuresOf(profile_)),
+      display_(sink_, geometry_, {1, 1}, terminalSize(tty_.get()).ws_col,
+               featuresOf(profile_, charset_)),
       pump_(tty_.get(), signals_.signalFd(),
             escapeDelayFrom(std::getenv("ESCDELAY"), InputPump::defaultEscapeDelay)),
       wait_(display_, pump_, &modes_),
@@ -92,6 +95,7 @@ HostMachine::HostMachine()
   // would by interrupt; the wait flushes first, so the order holds there too.
   display_.setFlushHook([this] { wait_.deliver(); });
   pump_.addKeyStrings(profile_.keys);
+  pump_.useCharset(&charset_);
   terminal_.setCursorReports(profile_.cursorReports);
   modes_.enterRaw();
   // Nothing is drawn yet: a stop before this point needs no redraw.

@@ -64,6 +64,7 @@ class HostMachine {
   dosfs::DriveSession session_;
   Descriptor tty_;
   TerminalProfile profile_;
+  TerminalCharset charset_;
   Geometry geometry_;
   TerminalModes modes_;
   SignalGuard signals_;

@@ -32,6 +32,8 @@ class InputPump {
   void addKeyStrings(const std::vector<TerminalKeyString>& strings) {
     decoder_.addKeyStrings(strings);
   }
+  // The terminal's character set for bytes 0x80-0xFF (see TerminalKeyDecoder).
+  void useCharset(const TerminalCharset* charset) { decoder_.useCharset(charset); }
   // Called once when the terminal has gone away (end of file or hang-up); input is
   // not read after that. Default: the process gets SIGHUP.
   void setHangup(std::function<void()> hook) { hangup_ = std::move(hook); }

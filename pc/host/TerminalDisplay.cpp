@@ -168,7 +168,13 @@ void TerminalDisplay::settleCursor() {
 // Pre: the run lies inside the row; the attribute is in use.
 void TerminalDisplay::putGlyphs(int row, int column, BytesView text) {
   moveTo({row, column});
-  for (std::size_t i = 0; i < text.size(); ++i) appendUtf8(out_, cp437ToUnicode(byteAt(text, i)));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (features_.charset != nullptr) {
+      out_ += features_.charset->glyph(byteAt(text, i));
+    } else {
+      appendUtf8(out_, cp437ToUnicode(byteAt(text, i)));
+    }
+  }
   // After the last column the terminal waits to wrap (or, when wider, stands past
   // our screen).
   terminalCursor_ = Position{row, column + static_cast<int>(text.size())};

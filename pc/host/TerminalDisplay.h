@@ -16,6 +16,7 @@
 
 #include "pc/Display.h"
 #include "pc/host/Sgr.h"
+#include "pc/host/TerminalCharset.h"
 #include "pc/host/TerminalSink.h"
 
 namespace pc::host {
@@ -43,6 +44,8 @@ Geometry geometryFor(int terminalColumns, int terminalRows);
 struct DisplayFeatures {
   Colours colours = Colours::sixteen;
   bool cursorShapes = true;  // DECSCUSR; without it the terminal's own shape stays
+  // How the glyphs are encoded; nullptr: UTF-8. Must outlive the display.
+  const TerminalCharset* charset = nullptr;
 };
 
 class TerminalDisplay : public Display {

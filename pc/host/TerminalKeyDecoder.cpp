@@ -237,7 +237,27 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeOne(BytesView bytes) {
   std::uint8_t b = byteAt(bytes, 0);
   if (b == esc) return decodeEscape(bytes);
   if (b < 0x80) return {1, plainByte(b)};
+  if (charset_ != nullptr && charset_->kind() != TerminalCharset::Kind::utf8) {
+    return decodeEightBit(bytes);
+  }
   return decodeUtf8(bytes);
+}
+
+TerminalKeyDecoder::Step TerminalKeyDecoder::decodeEightBit(BytesView bytes) {
+  const std::uint8_t b = byteAt(bytes, 0);
+  if (charset_->kind() == TerminalCharset::Kind::cp437) return {1, keys::character(b)};
+  if (b == 0x9B || b == 0x8F) {
+    // The 8-bit forms of ESC [ and ESC O: decoded as those, one byte shorter.
+    const Bytes seven = Bytes(b == 0x9B ? "\x1b[" : "\x1bO") + Bytes(bytes.substr(1));
+    const Step step = b == 0x9B ? decodeCsi(seven) : decodeSs3(seven);
+    return step.consumed == 0 ? Step{} : Step{step.consumed - 1, step.input};
+  }
+  if (b < 0xA0) return {1, std::nullopt};  // other C1 codes
+  if (charset_->kind() == TerminalCharset::Kind::ascii) {
+    return {1, altKey(static_cast<std::uint8_t>(b & 0x7F))};  // 8-bit Meta
+  }
+  if (const auto character = charset_->typed(b)) return {1, keys::character(*character)};
+  return {1, std::nullopt};
 }
 
 void TerminalKeyDecoder::addKeyStrings(const std::vector<TerminalKeyString>& strings) {

@@ -9,6 +9,7 @@
 
 #include "pc/Keyboard.h"
 #include "pc/Types.h"
+#include "pc/host/TerminalCharset.h"
 #include "pc/host/TerminalProfile.h"
 
 namespace pc::host {
@@ -27,6 +28,11 @@ class TerminalKeyDecoder {
   // (SCO's F1 is ESC [ M, which xterm uses for mouse reports). Only strings that
   // begin with ESC are taken.
   void addKeyStrings(const std::vector<TerminalKeyString>& strings);
+  // Bytes 0x80-0xFF as the terminal's character set has them (nullptr or UTF-8: as
+  // UTF-8). Outside UTF-8, 0x9B and 0x8F are the 8-bit CSI and SS3 and other C1
+  // codes are dropped; in ASCII 0xA0-0xFF are Meta (Alt) keys; raw code page 437
+  // has no C1 codes, every byte is its character. Must outlive the decoder.
+  void useCharset(const TerminalCharset* charset) { charset_ = charset; }
 
   // Decodes as much as the bytes so far allow; an incomplete sequence at the end is
   // kept for the next feed.
@@ -58,6 +64,7 @@ class TerminalKeyDecoder {
   Step decodeCsi(BytesView bytes, std::uint8_t with = 0);
   Step decodeSs3(BytesView bytes, std::uint8_t with = 0);
   static Step decodeUtf8(BytesView bytes);
+  Step decodeEightBit(BytesView bytes);
   // Drops what is left of an overlong sequence; the count of bytes it took.
   std::size_t skipJunk(BytesView bytes);
 
@@ -65,6 +72,7 @@ class TerminalKeyDecoder {
   enum class Junk { none, parameters, intermediates };
 
   std::vector<std::pair<Bytes, KeyEvent>> keyStrings_;
+  const TerminalCharset* charset_ = nullptr;
   Bytes partial_;
   Junk junk_ = Junk::none;
   bool awaitingReport_ = false;

@@ -108,11 +108,29 @@ TEST_F(LauncherE2E, StartsTheViewerAndHandsOnItsExitStatus) {
     ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
     EXPECT_EQ(s.rawOutput().find("warning"), std::string::npos);
   }
+  // In the C locale the screen goes out in ASCII, with no warning needed; with
+  // --cp437 as the code page's own bytes.
+  box.write("BBS_AD.TXT", "\xC4\xC4 Caf\x82 \xC4\xC4\r\n");
+  for (const bool cp437 : {false, true}) {
+    SCOPED_TRACE(cp437 ? "--cp437" : "C locale");
+    std::vector<std::string> arguments = {"--", "adview"};
+    if (cp437) arguments.insert(arguments.begin(), "--cp437");
+    PtySession s(launch(arguments, box.root(), "C"));
+    ASSERT_TRUE(s.waitForOutput(cp437 ? "\xC4\xC4 Caf\x82 \xC4\xC4" : "-- Cafe --"));
+    ASSERT_TRUE(s.waitForOutput("Press [ENTER]"));
+    s.send(e2e::key::enter);
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+    EXPECT_TRUE(s.terminalRestored());
+    EXPECT_EQ(s.rawOutput().find("warning"), std::string::npos);
+    if (!cp437) {
+      EXPECT_TRUE(std::none_of(s.rawOutput().begin(), s.rawOutput().end(),
+                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    }
+  }
   fs::remove(box.path("BBS_AD.TXT"));
-  PtySession s(launch({"--", "adview"}, box.root(), "C"));
+  PtySession s(launch({"--", "adview"}, box.root()));
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(2)));
   EXPECT_TRUE(s.terminalRestored());
-  EXPECT_NE(s.rawOutput().find("kvdos: warning: the locale's character set is"), std::string::npos);
   EXPECT_TRUE(s.screen().find(1, "Runtime error 002") == 1) << s.screen().dump();
 }
 
