@@ -1,6 +1,6 @@
 #include "adview/Run.h"
 #include "cli/InfoOptions.h"
-#include "pc/host/HostMachine.h"
+#include "host/HostMachine.h"
 
 namespace {
 

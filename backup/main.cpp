@@ -4,7 +4,7 @@
 #include "cli/InfoOptions.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/Drives.h"
-#include "pc/host/HostMachine.h"
+#include "host/HostMachine.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "backup/StartedConsole.h"
 #include "harness/PtySession.h"
 #include "harness/Sandbox.h"
-#include "pc/host/HostMachine.h"
+#include "host/HostMachine.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "pc/host/TerminalKeyDecoder.h"
+#include "host/TerminalKeyDecoder.h"
 
 namespace {
 

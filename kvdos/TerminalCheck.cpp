@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/TerminalDisplay.h"
 #include "kvdos/LaunchError.h"
-#include "pc/host/TerminalDisplay.h"
 
 namespace kvdos {
 

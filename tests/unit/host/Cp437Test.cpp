@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "pc/host/Cp437.h"
+#include "host/Cp437.h"
 
 namespace pc::host {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "StringSink.h"
-#include "pc/host/InputWait.h"
-#include "pc/host/SignalGuard.h"
-#include "pc/host/TerminalDisplay.h"
-#include "pc/host/TerminalModes.h"
+#include "host/InputWait.h"
+#include "host/SignalGuard.h"
+#include "host/TerminalDisplay.h"
+#include "host/TerminalModes.h"
 
 namespace pc::host {
 namespace {

@@ -11,7 +11,7 @@
 #include "TerminalEmulator.h"
 #include "adview/Run.h"
 #include "backup/Wizard.h"
-#include "pc/host/TerminalDisplay.h"
+#include "host/TerminalDisplay.h"
 #include "pc/sim/SimMachine.h"
 
 namespace pc::host {

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/HostMachine.h"
 #include "pc/Keys.h"
-#include "pc/host/HostMachine.h"
 
 namespace pc::host {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pc/host/Sgr.h"
+#include "host/Sgr.h"
 
 namespace pc::host {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pc/host/TerminalSink.h"
+#include "host/TerminalSink.h"
 
 namespace pc::host {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "host/TerminalCharset.h"
+#include "host/TerminalKeyDecoder.h"
 #include "pc/Keys.h"
-#include "pc/host/TerminalCharset.h"
-#include "pc/host/TerminalKeyDecoder.h"
 
 namespace pc::host {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "TerminalEmulator.h"
-#include "pc/host/Sgr.h"
-#include "pc/host/TerminalDisplay.h"
+#include "host/Sgr.h"
+#include "host/TerminalDisplay.h"
 
 namespace pc::host {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "StringSink.h"
+#include "host/Cp437.h"
+#include "host/Sgr.h"
 #include "pc/Display.h"
-#include "pc/host/Cp437.h"
-#include "pc/host/Sgr.h"
 
 namespace pc::host {
 

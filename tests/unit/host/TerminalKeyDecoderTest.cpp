@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "host/TerminalKeyDecoder.h"
 #include "pc/Keys.h"
-#include "pc/host/TerminalKeyDecoder.h"
 
 namespace pc::host {
 namespace {

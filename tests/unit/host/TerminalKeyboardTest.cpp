@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "StringSink.h"
+#include "host/EscapeDelay.h"
+#include "host/HostClock.h"
+#include "host/InputWait.h"
+#include "host/TerminalDisplay.h"
+#include "host/TerminalKeyboard.h"
 #include "pc/Keys.h"
-#include "pc/host/EscapeDelay.h"
-#include "pc/host/HostClock.h"
-#include "pc/host/InputWait.h"
-#include "pc/host/TerminalDisplay.h"
-#include "pc/host/TerminalKeyboard.h"
 
 namespace pc::host {
 namespace {

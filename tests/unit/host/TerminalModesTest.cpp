@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "pc/host/TerminalModes.h"
+#include "host/TerminalModes.h"
 
 namespace pc::host {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "pc/host/TerminalKeyDecoder.h"
-#include "pc/host/TerminalProfile.h"
+#include "host/TerminalKeyDecoder.h"
+#include "host/TerminalProfile.h"
 
 namespace pc::host {
 namespace {

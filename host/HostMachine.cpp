@@ -1,0 +1,136 @@
+#include "host/HostMachine.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "dosexec/Exec.h"
+#include "host/EscapeDelay.h"
+
+namespace pc::host {
+namespace {
+
+int openTerminal() {
+  // Non-blocking, so that no read waits even while the terminal is not in raw mode
+  // (stopped and continued, before it is taken back); writes wait in poll().
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    throw NoTerminal(std::string("no controlling terminal (") + std::strerror(errno) + ")");
+  if (!::isatty(fd)) {
+    ::close(fd);
+    throw NoTerminal("no controlling terminal");
+  }
+  return fd;
+}
+
+winsize terminalSize(int fd) {
+  winsize ws{};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return winsize{};
+  return ws;
+}
+
+// The description of the terminal TERM names; throws NoTerminal for one the
+// programs cannot draw on.
+TerminalProfile usableProfile() {
+  TerminalProfile profile = profileOf(std::getenv("TERM"));
+  if (const auto why = unusable(profile)) throw NoTerminal(*why);
+  return profile;
+}
+
+DisplayFeatures featuresOf(const TerminalProfile& profile, const TerminalCharset& charset) {
+  return {profile.sixteenColours ? Colours::sixteen : Colours::eight, profile.cursorShapes,
+          &charset};
+}
+
+Geometry terminalGeometry(int fd) {
+  winsize ws = terminalSize(fd);
+  return geometryFor(ws.ws_col, ws.ws_row);
+}
+
+}  // namespace
+
+HostMachine::Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+HostMachine::HostMachine()
+    : tty_(openTerminal()),
+      profile_(usableProfile()),
+      charset_(TerminalCharset::fromEnvironment()),
+      geometry_(terminalGeometry(tty_.get())),
+      modes_(tty_.get()),
+      signals_(tty_.get(), modes_.saved()),
+      sink_(tty_.get()),
+      display_(sink_, geometry_, {1, 1}, terminalSize(tty_.get()).ws_col,
+               featuresOf(profile_, charset_)),
+      pump_(tty_.get(), signals_.signalFd(),
+            escapeDelayFrom(std::getenv("ESCDELAY"), InputPump::defaultEscapeDelay)),
+      wait_(display_, pump_, &modes_),
+      keyboard_(pump_, wait_),
+      terminal_(modes_, display_, pump_, sink_),
+      dos_(
+          display_, keyboard_, terminal_, &dosexec::execChild,
+          [this](BytesView name) { return session_.resolve(name); },
+          HostDosSetup{tty_.get(), 0, 1,
+                       [this](int fd) {
+                         std::size_t before = pump_.breaksDelivered();
+                         wait_.untilReadable(fd);
+                         return pump_.breaksDelivered() != before;
+                       }}),
+      clock_(wait_),
+      printer_(dos_),
+      machine_{display_, keyboard_, dos_, clock_, printer_} {
+  if (session_.startedHere()) {
+    const std::string& file = session_.stateFile();
+    signals_.removeOnFatal(file, file.substr(0, file.rfind('/')));
+  }
+  // A program's own flush is a point where keys typed meanwhile arrive, as they
+  // would by interrupt; the wait flushes first, so the order holds there too.
+  display_.setFlushHook([this] { wait_.deliver(); });
+  pump_.addKeyStrings(profile_.keys);
+  pump_.useCharset(&charset_);
+  terminal_.setCursorReports(profile_.cursorReports);
+  modes_.enterRaw();
+  // Nothing is drawn yet: a stop before this point needs no redraw.
+  takeContinued();
+  display_.takeBack(terminal_.queryCursor());
+}
+
+HostMachine::~HostMachine() {
+  // In a background process group the end writes and restores all the same.
+  const SignalsHeld held({SIGTTOU});
+  display_.finish();
+  modes_.restore();
+  // The members put back the signal dispositions.
+}
+
+int runOnHost(Program program) {
+  std::optional<HostMachine> host;
+  try {
+    host.emplace();
+  } catch (const std::exception& e) {  // no terminal, or a faulty drive map
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+    return 1;
+  }
+  try {
+    int code = runProgram(host->machine(), program);
+    host.reset();
+    return code;
+  } catch (const std::exception& e) {
+    host.reset();
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+  } catch (...) {
+    host.reset();
+    std::fprintf(stderr, "%s: internal error\n", program_invocation_short_name);
+  }
+  return 1;
+}
+
+}  // namespace pc::host

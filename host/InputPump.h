@@ -1,0 +1,104 @@
+#pragma once
+// Reads the terminal without blocking, decodes its bytes and delivers the key events
+// through a sink (the keyboard interrupt), together with a Ctrl-Break for every break
+// byte on the signal pipe. Waits sleep in poll() on both; nothing here spins.
+
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "host/MonotonicClock.h"
+#include "host/TerminalKeyDecoder.h"
+#include "host/TerminalSink.h"
+#include "pc/Keyboard.h"
+
+namespace pc::host {
+
+class InputPump {
+ public:
+  // How long the decoder waits for the rest of a sequence after its last byte, unless
+  // the caller says otherwise (ESCDELAY).
+  static constexpr std::chrono::milliseconds defaultEscapeDelay{100};
+
+  // input: the terminal (or, in tests, any readable fd). signalFd: -1 for none; each
+  // byte 'b' on it is a Ctrl-Break, any other byte only wakes a wait. Both must not
+  // block on read (a raw-mode terminal or O_NONBLOCK).
+  InputPump(int input, int signalFd, std::chrono::milliseconds escapeDelay = defaultEscapeDelay);
+
+  void setKeySink(std::function<void(const KeyEvent&)> sink) { sink_ = std::move(sink); }
+  // The key strings of the terminal's description, decoded before the built-in ones.
+  void addKeyStrings(const std::vector<TerminalKeyString>& strings) {
+    decoder_.addKeyStrings(strings);
+  }
+  // The terminal's character set for bytes 0x80-0xFF (see TerminalKeyDecoder).
+  void useCharset(const TerminalCharset* charset) { decoder_.useCharset(charset); }
+  // Called once when the terminal has gone away (end of file or hang-up); input is
+  // not read after that. Default: the process gets SIGHUP.
+  void setHangup(std::function<void()> hook) { hangup_ = std::move(hook); }
+
+  // Delivers whatever has arrived; an incomplete sequence once the escape delay has
+  // passed since its last byte. Never waits. Result: how many inputs (keys, breaks,
+  // cursor reports) it delivered.
+  std::size_t pump();
+  // Pumps; only when that delivered nothing, sleeps until input arrives, a signal
+  // byte comes, the escape delay of an incomplete sequence runs out or the deadline
+  // passes, and pumps again. True when anything was delivered. The pump before the
+  // sleep is part of the wait, so input that arrived before the call always ends it
+  // at once.
+  bool waitUntil(std::optional<std::chrono::nanoseconds> deadline);
+  // The same wait without a deadline that also ends when fd is readable (or has
+  // hung up), for a read of a file that has nothing yet.
+  bool waitUntilReadable(int fd);
+
+  // How many Ctrl-Breaks it has delivered so far.
+  std::size_t breaksDelivered() const { return breaks_; }
+
+  // Asks the terminal for its cursor (ESC [6n through sink) and waits up to timeout
+  // for the answer, delivering keys that come meanwhile. Pre: the display's output
+  // has been flushed.
+  std::optional<Position> queryCursor(TerminalSink& sink, std::chrono::nanoseconds timeout);
+
+  // Delivers what has arrived, an incomplete sequence as if its time had run out.
+  void settle();
+  // Delivers what has arrived as it was typed under the given settings (the sysop's,
+  // while a child had the terminal): with ICRNL an LF is the Enter key that the
+  // terminal turned into LF, with INLCR a CR is a Ctrl-J.
+  void pumpTypedUnder(const termios& settings);
+
+  // Drops the Ctrl-Breaks noted so far (those meant for a child).
+  void discardBreaks();
+
+  std::chrono::milliseconds escapeDelay() const { return escapeDelay_; }
+
+ private:
+  std::size_t deliver(std::vector<TerminalInput> inputs);
+  // Reads everything the terminal holds; false when it has gone away. readable: poll()
+  // has just reported the input readable.
+  bool readInput(std::size_t& delivered, const termios* typedUnder = nullptr,
+                 bool readable = false);
+  std::size_t feed(char* bytes, std::size_t n, const termios* typedUnder);
+  std::size_t readSignals(bool deliverBreaks);
+  // pump() without reading the input: an incomplete sequence whose time has run out,
+  // and the signal pipe when readSignalPipe.
+  std::size_t pumpPendingAndSignals(bool readSignalPipe);
+  // The sleeping half of waitUntil: sleeps until input, a signal byte, the escape
+  // delay of an incomplete sequence or the deadline, then delivers what arrived.
+  // alsoFd: one more descriptor whose input ends the sleep (-1: none).
+  bool sleepThenPump(std::optional<std::chrono::nanoseconds> deadline, int alsoFd = -1);
+  void lostInput();
+
+  int input_;
+  int signalFd_;
+  std::chrono::milliseconds escapeDelay_;
+  TerminalKeyDecoder decoder_;
+  // When the last byte of the incomplete sequence the decoder holds was read.
+  std::optional<std::chrono::nanoseconds> lastByteAt_;
+  std::optional<Position> report_;
+  std::size_t breaks_ = 0;
+  std::function<void(const KeyEvent&)> sink_;
+  std::function<void()> hangup_;
+};
+
+}  // namespace pc::host

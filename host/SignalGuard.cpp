@@ -1,0 +1,198 @@
+#include "host/SignalGuard.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+namespace pc::host {
+namespace {
+
+// State the handlers read. Written only while the signals are not handled by us.
+int signalPipe[2] = {-1, -1};
+int fatalFd = -1;
+termios fatalSettings{};
+volatile sig_atomic_t guardActive = 0;
+// Paths the fatal path removes; empty when none. Set before they are needed, never
+// changed while a fatal signal could read them.
+char fatalFile[4096] = {};
+char fatalDirectory[4096] = {};
+// Lock-free, so the handlers may use them.
+std::atomic<bool> rawInForce{false};
+std::atomic<bool> continued{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// After the reset, the cursor on the bottom row and one line fed, so that what the
+// shell writes while the program is stopped starts on a fresh row.
+constexpr std::string_view stopSequence = "\x1b[999;1H\r\n";
+
+constexpr std::array<int, 3> fatalSignals = {SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction previousInt {};
+struct sigaction previousStop {};
+struct sigaction previousContinue {};
+std::array<struct sigaction, 3> previousFatal{};
+bool installedInt = false;
+bool installedStop = false;
+bool installedContinue = false;
+std::array<bool, 3> installedFatal{};
+
+void writeToTerminal(std::string_view bytes) {
+  [[maybe_unused]] ssize_t n = write(fatalFd, bytes.data(), bytes.size());
+}
+
+// The sysop's settings and the reset sequence. Async-signal-safe; SIGTTOU is held by
+// the caller's mask, so a program in a background process group is not stopped by it.
+void handBackTerminal() {
+  tcsetattr(fatalFd, TCSANOW, &fatalSettings);
+  writeToTerminal(terminalResetSequence);
+  rawInForce = false;
+}
+
+extern "C" void onInterrupt(int) {
+  int saved = errno;
+  char b = 'b';
+  [[maybe_unused]] ssize_t n = write(signalPipe[1], &b, 1);
+  errno = saved;
+}
+
+extern "C" void onContinue(int) {
+  int saved = errno;
+  continued = true;
+  char c = 'c';
+  [[maybe_unused]] ssize_t n = write(signalPipe[1], &c, 1);
+  errno = saved;
+}
+
+extern "C" void onStop(int) {
+  int saved = errno;
+  // While a child has the terminal it is the child's: left as it is.
+  if (fatalFd >= 0 && rawInForce.load()) {
+    handBackTerminal();
+    writeToTerminal(stopSequence);
+  }
+  // Stop as the default action would, so that the shell sees a stop by SIGTSTP.
+  struct sigaction dfl {};
+  struct sigaction mine {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &mine);
+  sigset_t stop;
+  sigset_t previous;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stop, &previous);
+  raise(SIGTSTP);
+  // Continued; or never stopped at all, as in an orphaned process group, where the
+  // system drops the stop. Either way the terminal is to be taken back.
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  sigaction(SIGTSTP, &mine, nullptr);
+  onContinue(SIGCONT);
+  errno = saved;
+}
+
+extern "C" void onFatal(int sig) {
+  if (fatalFd >= 0) handBackTerminal();
+  if (fatalFile[0] != 0) unlink(fatalFile);
+  if (fatalDirectory[0] != 0) rmdir(fatalDirectory);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  // Delivered when this handler returns and the signal is no longer held.
+  raise(sig);
+}
+
+// Installs handler unless the signal is ignored; true when installed. While it runs,
+// the fatal signals, SIGTSTP and SIGTTOU are held.
+bool install(int sig, void (*handler)(int), int flags, struct sigaction& previous) {
+  sigaction(sig, nullptr, &previous);
+  if (previous.sa_handler == SIG_IGN) return false;
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  for (int s : fatalSignals) sigaddset(&sa.sa_mask, s);
+  sigaddset(&sa.sa_mask, SIGTSTP);
+  sigaddset(&sa.sa_mask, SIGTTOU);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+  return true;
+}
+
+}  // namespace
+
+SignalsHeld::SignalsHeld(std::initializer_list<int> signals) {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : signals) sigaddset(&held, s);
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void markTerminalRaw(bool raw) {
+  rawInForce = raw;
+}
+
+bool takeContinued() {
+  return continued.exchange(false);
+}
+
+SignalGuard::SignalGuard(int terminalFd, const termios& sysop) {
+  if (guardActive) throw std::logic_error("a signal guard is already in place");
+  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    throw std::system_error(errno, std::generic_category(), "signal pipe");
+  }
+  fatalFd = terminalFd;
+  fatalSettings = sysop;
+  continued = false;
+  guardActive = 1;
+  installedInt = install(SIGINT, onInterrupt, SA_RESTART, previousInt);
+  installedStop = install(SIGTSTP, onStop, SA_RESTART, previousStop);
+  installedContinue = install(SIGCONT, onContinue, SA_RESTART, previousContinue);
+  for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
+    installedFatal[i] = install(fatalSignals[i], onFatal, 0, previousFatal[i]);
+  }
+}
+
+SignalGuard::~SignalGuard() {
+  for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
+    if (installedFatal[i]) sigaction(fatalSignals[i], &previousFatal[i], nullptr);
+  }
+  if (installedContinue) sigaction(SIGCONT, &previousContinue, nullptr);
+  if (installedStop) sigaction(SIGTSTP, &previousStop, nullptr);
+  if (installedInt) sigaction(SIGINT, &previousInt, nullptr);
+  fatalFd = -1;
+  fatalFile[0] = 0;
+  fatalDirectory[0] = 0;
+  close(signalPipe[0]);
+  close(signalPipe[1]);
+  signalPipe[0] = signalPipe[1] = -1;
+  continued = false;
+  guardActive = 0;
+}
+
+int SignalGuard::signalFd() const {
+  return signalPipe[0];
+}
+
+void SignalGuard::removeOnFatal(const std::string& file, const std::string& directory) {
+  // Held off meanwhile, so that a fatal signal never sees half a path.
+  sigset_t fatal;
+  sigset_t previous;
+  sigemptyset(&fatal);
+  for (int s : fatalSignals) sigaddset(&fatal, s);
+  pthread_sigmask(SIG_BLOCK, &fatal, &previous);
+  bool fits = file.size() < sizeof fatalFile && directory.size() < sizeof fatalDirectory;
+  std::snprintf(fatalFile, sizeof fatalFile, "%s", fits ? file.c_str() : "");
+  std::snprintf(fatalDirectory, sizeof fatalDirectory, "%s", fits ? directory.c_str() : "");
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace pc::host

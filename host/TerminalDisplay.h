@@ -1,0 +1,155 @@
+#pragma once
+// The PC text display on a VT/xterm terminal: a shadow of video memory (so cellAt
+// works) written through to the terminal as control sequences and UTF-8 glyphs.
+// Output collects in memory and goes out at flushOutput(), which the machine calls at
+// every blocking point (key wait, clock wait, child start, program end). What the
+// terminal holds (cursor place, colours, scroll region, cursor shape and visibility)
+// is tracked so that each operation sends the shortest sequence from there; the
+// cursor's shape and visibility are settled only at a flush, since the terminal shows
+// nothing in between.
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/Sgr.h"
+#include "host/TerminalCharset.h"
+#include "host/TerminalSink.h"
+#include "pc/Display.h"
+
+namespace pc::host {
+
+struct Geometry {
+  int columns = 80;
+  int rows = 25;
+  friend bool operator==(const Geometry&, const Geometry&) = default;
+};
+
+// The smallest terminal the programs' layout fits.
+inline constexpr Geometry smallestTerminal{80, 24};
+
+// The terminal is smaller than the screen the programs lay out.
+struct TerminalTooSmall : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The text geometry for a terminal of the given size (0: unknown): 80 columns and its
+// rows; 80 by 25 when the size is unknown. Throws TerminalTooSmall for a known size
+// below smallestTerminal.
+Geometry geometryFor(int terminalColumns, int terminalRows);
+
+// What the display may send beyond the common VT sequences.
+struct DisplayFeatures {
+  Colours colours = Colours::sixteen;
+  bool cursorShapes = true;  // DECSCUSR; without it the terminal's own shape stays
+  // How the glyphs are encoded; nullptr: UTF-8. Must outlive the display.
+  const TerminalCharset* charset = nullptr;
+};
+
+class TerminalDisplay : public Display {
+ public:
+  // The shadow starts blank in attribute 7 with the cursor at cursor; what the
+  // terminal shows is left as it is, its cursor too until the display's cursor is
+  // moved or something is written. terminalColumns is the terminal's own width (0:
+  // the geometry's); on a wider terminal erasing stays within the geometry's columns.
+  TerminalDisplay(TerminalSink& sink, Geometry geometry, Position cursor = {1, 1},
+                  int terminalColumns = 0, DisplayFeatures features = {});
+
+  // Mode 3 (80 columns) or 1 (40 columns), fixed by the geometry; setMode homes the
+  // cursor and, unless keepVideoMemory is set, clears the screen in attribute 7,
+  // whatever the mode asked for.
+  int mode() const override { return geometry_.columns == 80 ? 3 : 1; }
+  void setMode(int mode) override;
+  int columns() const override { return geometry_.columns; }
+  int rows() const override { return geometry_.rows; }
+  Position cursor() const override { return cursor_; }
+  void moveCursor(Position at) override;
+  CursorShape cursorShape() const override { return shape_; }
+  void setCursorShape(CursorShape shape) override;
+  Cell cellAt(Position at) const override;
+  // Cells outside the screen are left out.
+  void write(Position at, BytesView text, Attribute attribute) override;
+  void fill(Position topLeft, Position bottomRight, std::uint8_t character,
+            Attribute attribute) override;
+  void scrollUp(int top, int bottom, Attribute fill) override;
+  void beep() override;
+  // flushOutput(), then the flush hook (the machine pumps keyboard input there).
+  void flush() override;
+
+  // Sends everything collected so far, with the terminal's cursor put at the display's
+  // cursor when it is visible.
+  void flushOutput();
+  void setFlushHook(std::function<void()> hook) { flushHook_ = std::move(hook); }
+
+  // Before a child takes the terminal: no scroll region, default colours, the cursor
+  // shown as an underline at the display's cursor, everything flushed.
+  void handOver();
+  // After the child: the terminal's cursor is at reported (clamped to the screen)
+  // when known, and its colours are unknown. The cursor's shape and visibility are
+  // taken to be as handed over, as a shell takes them after a command.
+  void takeBack(std::optional<Position> reported);
+  // Paints the whole screen again from the shadow, the cursor's shape and place
+  // included, over whatever the terminal shows now (after the process was stopped
+  // and the shell used the terminal). Output not yet sent is superseded by it.
+  void redraw();
+  // At the program's end: default colours, the terminal's own cursor shape, the
+  // cursor shown at the display's cursor, everything flushed.
+  void finish();
+
+  // Bytes collected and not yet sent (for tests).
+  const std::string& pendingOutput() const { return out_; }
+
+ private:
+  struct Region {
+    int top;
+    int bottom;
+    friend bool operator==(const Region&, const Region&) = default;
+  };
+
+  bool onScreen(Position at) const;
+  Position clamp(Position at) const;
+  Cell& shadow(int row, int column);
+  void moveTo(Position at);
+  std::optional<std::string> relativeMove(Position from, Position to) const;
+  void useAttribute(Attribute attribute);
+  void useRegion(Region region);
+  void resetRegion();
+  // The terminal's default colours, sent unless it has them already.
+  void useDefaultColours();
+  void settleCursor();
+  void showCursor(bool visible);
+  void putGlyphs(int row, int column, BytesView text);
+  void eraseRows(int from, int to, int left, int right);
+  void maybeSpill();
+
+  TerminalSink& sink_;
+  Geometry geometry_;
+  DisplayFeatures features_;
+  int terminalColumns_;
+  std::vector<Cell> cells_;
+  Position cursor_;
+  CursorShape shape_ = CursorShape::Underline;
+  // Whether the terminal's cursor is to follow cursor_ at a flush: not before the
+  // display has moved it or written, so that the terminal's own place survives (the
+  // machine reads it back at start and after a child).
+  bool placed_ = false;
+  // Whether the program has set a cursor shape; until then the terminal's is left.
+  bool shapeSet_ = false;
+  std::function<void()> flushHook_;
+
+  std::string out_;
+  // What the terminal is known to hold; none when unknown. A cursor column of
+  // columns + 1 means past the last column (the terminal waits to wrap there).
+  std::optional<Position> terminalCursor_;
+  std::optional<Attribute> terminalAttribute_;
+  // The terminal's colours are its defaults (set at the hand-over to a child and not
+  // changed by the display since).
+  bool terminalDefaultColours_ = false;
+  std::optional<Region> terminalRegion_;
+  std::optional<CursorShape> terminalShape_;  // Underline, HalfBlock or Block
+  std::optional<bool> terminalVisible_;
+};
+
+}  // namespace pc::host
