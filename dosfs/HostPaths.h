@@ -1,20 +1,13 @@
 #pragma once
-// Host path text: joining names and telling whether one path lies within another.
-// The paths are absolute and normal (no "." or ".." parts, no doubled or trailing
-// slash but for "/" itself).
+// The host path helpers under their drive-model names, for the callers that still
+// spell them so; they live in hostio/Path.h.
 
-#include <string>
+#include "hostio/Path.h"
 
 namespace dosfs {
 
-// The host path of name in directory (directory + "/" + name, without doubling a
-// slash).
-std::string pathIn(const std::string& directory, const std::string& name);
-
-// Whether path is root itself or lies below it.
-bool isWithin(const std::string& path, const std::string& root);
-
-// root with rest ("" or "/a/b") appended, normal again.
-std::string normalJoin(const std::string& root, const std::string& rest);
+using hostio::isWithin;
+using hostio::normalJoin;
+using hostio::pathIn;
 
 }  // namespace dosfs

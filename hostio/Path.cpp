@@ -1,9 +1,17 @@
-#include "dosfs/HostPaths.h"
+#include "hostio/Path.h"
 
-namespace dosfs {
+#include <cassert>
+
+namespace hostio {
 
 std::string pathIn(const std::string& directory, const std::string& name) {
   return directory.empty() || directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+std::string parentOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  assert(slash != std::string::npos);
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool isWithin(const std::string& path, const std::string& root) {
@@ -17,4 +25,4 @@ std::string normalJoin(const std::string& root, const std::string& rest) {
   return root == "/" ? rest : root + rest;
 }
 
-}  // namespace dosfs
+}  // namespace hostio

@@ -1,0 +1,31 @@
+#include "hostio/FileStatus.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace hostio {
+
+bool isDirectory(const std::string& path) {
+  int error = 0;
+  return isDirectory(path, error);
+}
+
+bool isDirectory(const std::string& path, int& error) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    error = errno;
+    return false;
+  }
+  error = 0;
+  return S_ISDIR(info.st_mode);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace hostio

@@ -1,0 +1,17 @@
+#pragma once
+// What a host path names, as stat (following links) sees it.
+
+#include <string>
+
+namespace hostio {
+
+// Whether path names a directory; false too when it cannot be examined.
+bool isDirectory(const std::string& path);
+// The same; error gets 0, or the errno of the stat that failed.
+bool isDirectory(const std::string& path, int& error);
+
+// Whether both paths name the same file (device and inode); false when either
+// cannot be examined.
+bool sameFile(const std::string& a, const std::string& b);
+
+}  // namespace hostio

@@ -1,0 +1,149 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostio/Directory.h"
+#include "hostio/Fd.h"
+#include "hostio/FileStatus.h"
+#include "hostio/Path.h"
+#include "hostio/ReadWrite.h"
+#include "tests/support/TempTree.h"
+
+namespace {
+
+TEST(HostPath, JoinsAndSplitsWithoutDoublingSlashes) {
+  struct Case {
+    std::string directory, name, joined, parent;
+  };
+  const std::vector<Case> cases = {
+      {"/", "a", "/a", "/"},
+      {"/srv", "a", "/srv/a", "/srv"},
+      {"/srv/x/", "a", "/srv/x/a", "/srv/x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hostio::pathIn(c.directory, c.name), c.joined);
+    EXPECT_EQ(hostio::parentOf(c.joined), c.parent);
+  }
+  EXPECT_TRUE(hostio::isWithin("/srv/a", "/srv"));
+  EXPECT_TRUE(hostio::isWithin("/srv", "/srv"));
+  EXPECT_FALSE(hostio::isWithin("/srvx", "/srv"));
+  EXPECT_TRUE(hostio::isWithin("/srv", "/"));
+  EXPECT_EQ(hostio::normalJoin("/", "/a/b"), "/a/b");
+  EXPECT_EQ(hostio::normalJoin("/m", "/"), "/m");
+  EXPECT_EQ(hostio::normalJoin("/m", "/a"), "/m/a");
+}
+
+TEST(HostFileStatus, TellsDirectoriesAndTheSameFileThroughLinks) {
+  kvtest::TempTree tree;
+  const std::string file = tree.file("f", "x");
+  const std::string dir = tree.directory("d");
+  std::filesystem::create_hard_link(file, tree.path("g"));
+  std::filesystem::create_symlink(dir, tree.path("l"));
+  EXPECT_TRUE(hostio::isDirectory(dir));
+  EXPECT_TRUE(hostio::isDirectory(tree.path("l")));
+  EXPECT_FALSE(hostio::isDirectory(file));
+  int error = 0;
+  EXPECT_FALSE(hostio::isDirectory(tree.path("none"), error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_TRUE(hostio::sameFile(file, tree.path("g")));
+  EXPECT_FALSE(hostio::sameFile(file, dir));
+  EXPECT_FALSE(hostio::sameFile(file, tree.path("none")));
+}
+
+TEST(HostDirectory, ReadsEveryNameAndReportsAFailedOpen) {
+  kvtest::TempTree tree;
+  tree.file("d/a", "");
+  tree.file("d/b", "");
+  std::vector<std::string> names;
+  {
+    hostio::Directory dir(tree.path("d"));
+    ASSERT_TRUE(dir.isOpen());
+    while (const char* name = dir.next()) names.emplace_back(name);
+    EXPECT_EQ(dir.readError(), 0);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a", "b"}));
+  hostio::Directory missing(tree.path("none"));
+  EXPECT_FALSE(missing.isOpen());
+  EXPECT_EQ(missing.openError(), ENOENT);
+  EXPECT_EQ(missing.next(), nullptr);
+}
+
+TEST(HostFd, ClosesOnceWhetherMovedReleasedOrClosed) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  {
+    hostio::Fd reader(ends[0]);
+    hostio::Fd moved(std::move(reader));
+    EXPECT_FALSE(reader.valid());
+    EXPECT_EQ(moved.get(), ends[0]);
+  }
+  EXPECT_EQ(::fcntl(ends[0], F_GETFD), -1);  // closed with its last owner
+  hostio::Fd writer(ends[1]);
+  const int raw = writer.release();
+  EXPECT_EQ(::fcntl(raw, F_GETFD), 0);
+  hostio::Fd again(raw);
+  EXPECT_EQ(again.close(), 0);
+  EXPECT_EQ(again.close(), 0);  // nothing left to close
+  EXPECT_EQ(::fcntl(raw, F_GETFD), -1);
+  EXPECT_EQ(hostio::Fd(-1).close(), 0);
+}
+
+void onAlarm(int) {}
+
+// A read cut short by signals without SA_RESTART still gets all its bytes, and a
+// write to a closed pipe reports its errno.
+TEST(HostReadWrite, CarriesOnAfterSignalsAndReportsFailures) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  hostio::Fd reader(ends[0]), writer(ends[1]);
+  struct sigaction action {
+  }, old{};
+  action.sa_handler = onAlarm;  // no SA_RESTART: a blocked read ends in EINTR
+  ::sigaction(SIGALRM, &action, &old);
+  std::thread late([&] {
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(hostio::writeAll(writer.get(), "abcd", 4), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(hostio::writeAll(writer.get(), "efgh", 4), 0);
+  });
+  itimerval every{{0, 10000}, {0, 10000}};
+  ::setitimer(ITIMER_REAL, &every, nullptr);
+  char buffer[16] = {};
+  int error = -1;
+  const std::size_t got = hostio::readUpTo(reader.get(), buffer, 8, error);
+  itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  late.join();
+  ::sigaction(SIGALRM, &old, nullptr);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::string(buffer, got), "abcdefgh");
+
+  writer.close();
+  EXPECT_EQ(hostio::readUpTo(reader.get(), buffer, sizeof buffer, error), 0u);  // the end
+  EXPECT_EQ(error, 0);
+  ::signal(SIGPIPE, SIG_IGN);
+  int again[2];
+  ASSERT_EQ(::pipe(again), 0);
+  ::close(again[0]);
+  hostio::Fd orphan(again[1]);
+  EXPECT_EQ(hostio::writeAll(orphan.get(), "x", 1), EPIPE);
+  EXPECT_EQ(hostio::readUpTo(-1, buffer, 1, error), 0u);
+  EXPECT_EQ(error, EBADF);
+}
+
+}  // namespace
