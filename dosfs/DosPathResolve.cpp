@@ -1,12 +1,14 @@
 #include "dosfs/DosPathResolve.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <optional>
 
 #include "dosfs/DosPath.h"
+#include "hostio/Directory.h"
+#include "hostio/FileStatus.h"
+#include "hostio/Path.h"
 
 namespace dosfs {
 
@@ -35,42 +37,23 @@ struct Lookup {
   std::optional<pc::Bytes> name;  // the host spelling, when found
 };
 
-std::string join(const std::string& directory, const pc::Bytes& name) {
-  return directory.back() == '/' ? directory + name : directory + '/' + name;
-}
-
 Lookup findName(const std::string& directory, const pc::Bytes& name) {
   struct stat info {};
-  if (::lstat(join(directory, name).c_str(), &info) == 0) return {0, 0, name};
+  if (::lstat(hostio::pathIn(directory, name).c_str(), &info) == 0) return {0, 0, name};
   const int exactError = errno;
   if (const auto error = lookupError(exactError); error != 0) return {error, exactError, {}};
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) {
-    const int openError = errno;
-    return {lookupError(openError), openError, {}};
-  }
+  hostio::Directory dir(directory);
+  if (!dir.isOpen()) return {lookupError(dir.openError()), dir.openError(), {}};
   Lookup result;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    const pc::Bytes candidate = entry->d_name;
+  while (const char* entry = dir.next()) {
+    const pc::Bytes candidate = entry;
     if (candidate == "." || candidate == "..") continue;
     if (sameDosName(candidate, name) && (!result.name || candidate < *result.name)) {
       result.name = candidate;
     }
   }
-  if (errno != 0) result = {pc::dosError::readFault, errno, {}};
-  ::closedir(dir);
+  if (dir.readError() != 0) result = {pc::dosError::readFault, dir.readError(), {}};
   return result;
-}
-
-bool isDirectory(const std::string& path, int& error) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    error = errno;
-    return false;
-  }
-  error = 0;
-  return S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -94,7 +77,7 @@ ResolvedPath resolveDosPath(const Drives& drives, const DriveState& state, pc::B
   };
   int hostError = 0;
   const std::string& root = drives.root(result.drive);
-  if (!isDirectory(root, hostError)) {
+  if (!hostio::isDirectory(root, hostError)) {
     return fail(lookupError(hostError) == pc::dosError::readFault && hostError != 0
                     ? pc::dosError::readFault
                     : pc::dosError::driveNotReady,
@@ -102,7 +85,7 @@ ResolvedPath resolveDosPath(const Drives& drives, const DriveState& state, pc::B
   }
   if (!path->absolute) result.names = state.directory(drives.physical(result.drive));
   std::string here = drives.hostPath(result.drive, result.names);
-  if (!result.names.empty() && !isDirectory(here, hostError)) {
+  if (!result.names.empty() && !hostio::isDirectory(here, hostError)) {
     const auto error = lookupError(hostError);
     return fail(error != 0 ? error : pc::dosError::pathNotFound, hostError);
   }
@@ -127,7 +110,7 @@ ResolvedPath resolveDosPath(const Drives& drives, const DriveState& state, pc::B
     }
     result.names.push_back(*found.name);
     here = drives.hostPath(result.drive, result.names);
-    if (i + 1 < path->names.size() && !isDirectory(here, hostError)) {
+    if (i + 1 < path->names.size() && !hostio::isDirectory(here, hostError)) {
       const auto error = lookupError(hostError);
       return fail(error != 0 ? error : pc::dosError::pathNotFound, hostError);
     }

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "dosfs/DriveError.h"
-#include "dosfs/HostPaths.h"
 #include "dosfs/MountTable.h"
+#include "hostio/Path.h"
 
 namespace dosfs {
 
@@ -32,20 +32,20 @@ std::optional<Folder> folderOf(const std::string& root) {
 // Whether inner lies within outer (or is it) inside one file system.
 bool withinOnDevice(const Folder& inner, const Folder& outer) {
   return inner.device == outer.device && inner.inFileSystem && outer.inFileSystem &&
-         isWithin(*inner.inFileSystem, *outer.inFileSystem);
+         hostio::isWithin(*inner.inFileSystem, *outer.inFileSystem);
 }
 
 std::optional<DriveOverlap::Kind> overlapOf(const Folder& floppy, const Folder& other) {
   if (floppy.device == other.device && floppy.inode == other.inode) {
     return DriveOverlap::Kind::same;
   }
-  if (isWithin(other.realPath, floppy.realPath) || withinOnDevice(other, floppy)) {
+  if (hostio::isWithin(other.realPath, floppy.realPath) || withinOnDevice(other, floppy)) {
     return DriveOverlap::Kind::holds;
   }
   // Below the other folder's path, only a disk mounted at the floppy's folder itself
   // is apart from it.
   const bool diskOfItsOwn = floppy.device != other.device && isMountPoint(floppy.realPath);
-  if ((isWithin(floppy.realPath, other.realPath) && !diskOfItsOwn) ||
+  if ((hostio::isWithin(floppy.realPath, other.realPath) && !diskOfItsOwn) ||
       withinOnDevice(floppy, other)) {
     return DriveOverlap::Kind::inside;
   }

@@ -1,6 +1,5 @@
 #include "dosfs/DriveSession.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 
 #include "dosfs/DosPath.h"
 #include "dosfs/DriveError.h"
+#include "hostio/Directory.h"
+#include "hostio/Path.h"
 
 namespace dosfs {
 
@@ -94,16 +95,16 @@ void DriveSession::start() {
 
 DriveSession::~DriveSession() {
   activeSession = previousActive_;
-  if (held_.fd >= 0) ::close(held_.fd);
+  held_.fd.close();
   if (!owner_) return;
   // The directory is private to this session: whatever a writer left in it (a
   // temporary from an interrupted write) goes with it.
-  if (DIR* dir = ::opendir(stateDirectory_.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") ::unlink((stateDirectory_ + "/" + name).c_str());
+  {
+    hostio::Directory dir(stateDirectory_);
+    while (const char* entry = dir.next()) {
+      const std::string name = entry;
+      if (name != "." && name != "..") ::unlink(hostio::pathIn(stateDirectory_, name).c_str());
     }
-    ::closedir(dir);
   }
   ::rmdir(stateDirectory_.c_str());
   if (previousVariable_) {
@@ -120,7 +121,7 @@ DriveSession& DriveSession::active() {
 
 void DriveSession::reload() {
   struct stat info {};
-  if (held_.fd >= 0 && ::stat(stateFile_.c_str(), &info) == 0 &&
+  if (held_.fd.valid() && ::stat(stateFile_.c_str(), &info) == 0 &&
       identityOf(info) == held_.identity) {
     return;
   }
@@ -130,14 +131,8 @@ void DriveSession::reload() {
 void DriveSession::readState() {
   KeptFile kept;
   DriveState state = readDriveStateFile(stateFile_, &kept);
-  try {
-    check(state);
-  } catch (...) {
-    ::close(kept.fd);
-    throw;
-  }
-  if (held_.fd >= 0) ::close(held_.fd);
-  held_ = kept;
+  check(state);  // a refused state closes kept as it goes
+  held_ = std::move(kept);
   state_ = std::move(state);
 }
 

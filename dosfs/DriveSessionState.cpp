@@ -9,6 +9,8 @@
 #include <set>
 
 #include "dosfs/DriveError.h"
+#include "hostio/Fd.h"
+#include "hostio/ReadWrite.h"
 
 namespace dosfs {
 
@@ -109,11 +111,11 @@ DriveState readDriveStateFile(const std::string& path, KeptFile* kept) {
     return DriveError("drive session state " + path + ": " + why);
   };
   // O_NONBLOCK: a FIFO named here must not hang the open; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw refuse(systemError(errno));
+  hostio::Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) throw refuse(systemError(errno));
   struct stat info {};
   const char* problem = nullptr;
-  if (::fstat(fd, &info) != 0) {
+  if (::fstat(fd.get(), &info) != 0) {
     problem = "cannot be examined";
   } else if (!S_ISREG(info.st_mode)) {
     problem = "is not a regular file";
@@ -122,37 +124,22 @@ DriveState readDriveStateFile(const std::string& path, KeptFile* kept) {
   } else if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     problem = "can be written by other users";
   }
-  if (problem != nullptr) {
-    ::close(fd);
-    throw refuse(problem);
-  }
+  if (problem != nullptr) throw refuse(problem);
   // One byte more than the bound tells a file that is too long from one that fits.
-  pc::Bytes text;
-  char buffer[4096];
-  while (text.size() <= maxDriveStateBytes) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw refuse(systemError(error));
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  if (kept == nullptr) ::close(fd);
+  pc::Bytes text(maxDriveStateBytes + 1, '\0');
+  int error = 0;
+  text.resize(hostio::readUpTo(fd.get(), text.data(), text.size(), error));
+  if (error != 0) throw refuse(systemError(error));
   if (text.size() > maxDriveStateBytes) {
-    if (kept != nullptr) ::close(fd);
     throw refuse("is longer than " + std::to_string(maxDriveStateBytes / 1024) +
                  " KiB, so it is no drive session state");
   }
   try {
     DriveState state = parseDriveState(text);
-    if (kept != nullptr) *kept = KeptFile{fd, identityOf(info)};
+    if (kept != nullptr) *kept = KeptFile{std::move(fd), identityOf(info)};
     return state;
-  } catch (const DriveError& error) {
-    if (kept != nullptr) ::close(fd);
-    throw refuse(error.what());
+  } catch (const DriveError& parseError) {
+    throw refuse(parseError.what());
   }
 }
 
@@ -161,23 +148,13 @@ void writeDriveStateFile(const std::string& path, const DriveState& state) {
   std::string temporary =
       (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "state.XXXXXX";
   // mkstemp creates the file with mode 0600; the rename keeps it.
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) throw DriveError("drive session state " + path + ": " + systemError(errno));
+  hostio::Fd fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd.valid()) throw DriveError("drive session state " + path + ": " + systemError(errno));
   const pc::Bytes text = formatDriveState(state);
-  std::size_t done = 0;
-  int error = 0;
-  while (done < text.size()) {
-    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      error = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
+  int error = hostio::writeAll(fd.get(), text.data(), text.size());
   // No fsync: the file lives only as long as the session that made it, which a crash
   // ends anyway; the rename alone keeps readers from ever seeing half a state.
-  if (::close(fd) != 0 && error == 0) error = errno;
+  if (const int closeError = fd.close(); error == 0) error = closeError;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dosfs/FileIdentity.h"
+#include "hostio/Fd.h"
 #include "pc/Types.h"
 
 namespace dosfs {
@@ -41,10 +42,10 @@ constexpr std::size_t maxDriveStateBytes = 64 * 1024;
 // Throws DriveError naming path when it cannot be read or parsed, or when it is not
 // a regular file of the user, writable by nobody else, of at most maxDriveStateBytes
 // (it decides where commands such as DEL *.* run).
-// With kept, the file stays open: kept receives its descriptor (close-on-exec, the
-// caller's to close) and its identity, and nothing when reading throws.
+// With kept, the file stays open: kept receives its descriptor (close-on-exec, owned
+// by kept) and its identity, and nothing when reading throws.
 struct KeptFile {
-  int fd = -1;
+  hostio::Fd fd;
   FileIdentity identity;
 };
 DriveState readDriveStateFile(const std::string& path, KeptFile* kept = nullptr);

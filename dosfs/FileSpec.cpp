@@ -7,15 +7,11 @@
 #include "dosfs/MoveTemporary.h"
 #include "dosfs/RegularFiles.h"
 #include "dosfs/Wildcard.h"
+#include "hostio/FileStatus.h"
 
 namespace dosfs {
 
 namespace {
-
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // A regular file, or a link to one; never a move's temporary.
 bool isDosFile(const std::string& path, const std::string& name) {
@@ -44,7 +40,7 @@ FileSelection selectFiles(const dosfs::DriveSession& session, pc::BytesView spec
 
   if (!pattern.empty() && !hasWildcard(pattern)) {
     const dosfs::ResolvedPath whole = session.resolve(spec);
-    if (whole.found() && isDirectory(whole.hostPath)) {
+    if (whole.found() && hostio::isDirectory(whole.hostPath)) {
       selection.directory = whole;
       pattern.clear();
     } else if (whole.found() || whole.error == pc::dosError::fileNotFound) {
@@ -60,7 +56,7 @@ FileSelection selectFiles(const dosfs::DriveSession& session, pc::BytesView spec
   } else {
     selection.directory = session.resolve(directoryPart);
   }
-  if (selection.directory.found() && !isDirectory(selection.directory.hostPath)) {
+  if (selection.directory.found() && !hostio::isDirectory(selection.directory.hostPath)) {
     selection.directory.error = pc::dosError::pathNotFound;
   }
   if (!selection.directory.found()) return selection;

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "dosfs/HostPaths.h"
+#include "hostio/Path.h"
 
 namespace dosfs {
 
@@ -65,7 +65,7 @@ bool isMountPoint(const std::string& directory) {
   struct stat self {
   }, parent{};
   if (::stat(directory.c_str(), &self) != 0 ||
-      ::stat(pathIn(directory, "..").c_str(), &parent) != 0) {
+      ::stat(hostio::pathIn(directory, "..").c_str(), &parent) != 0) {
     return false;
   }
   return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
@@ -76,13 +76,13 @@ std::optional<std::string> pathInFileSystem(const std::string& directory) {
   if (!mounts) return std::nullopt;
   const Mount* holder = nullptr;
   for (const Mount& mount : *mounts) {
-    if (!isWithin(directory, mount.mountPoint)) continue;
+    if (!hostio::isWithin(directory, mount.mountPoint)) continue;
     if (holder == nullptr || mount.mountPoint.size() >= holder->mountPoint.size()) holder = &mount;
   }
   if (holder == nullptr) return std::nullopt;
   const std::string rest =
       holder->mountPoint == "/" ? directory : directory.substr(holder->mountPoint.size());
-  return normalJoin(holder->root, rest);
+  return hostio::normalJoin(holder->root, rest);
 }
 
 }  // namespace dosfs

@@ -1,27 +1,26 @@
 #include "dosfs/RegularFiles.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
 #include "dosfs/MoveTemporary.h"
+#include "hostio/Directory.h"
+#include "hostio/Path.h"
 
 namespace dosfs {
 
 std::vector<std::string> dosFiles(const std::string& directory) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+  hostio::Directory dir(directory);
+  while (const char* entry = dir.next()) {
+    const std::string name = entry;
     if (name == "." || name == ".." || isMoveTemporary(name)) continue;
     struct stat info {};
-    if (::stat(pathIn(directory, name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::stat(hostio::pathIn(directory, name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
       names.push_back(name);
     }
   }
-  ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+// Kept for the archiver's files that still take dosfs::pathIn from here.
 #include "dosfs/HostPaths.h"
 
 namespace dosfs {
