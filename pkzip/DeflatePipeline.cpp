@@ -12,59 +12,31 @@ namespace pkzip {
 namespace {
 
 // The window: units are handed out while the bytes they hold (read and deflated)
-// stay within the budget, and a file is joined before it is handed over only up to
-// holdLimit, so that memory holds at most budget + 2 * holdLimit of data.
-constexpr std::uint64_t budget = 24u << 20;
-constexpr std::uint64_t holdLimit = 4u << 20;
+// stay within the budget. A unit is counted at the most it may hold while it is
+// deflated, then at what it holds until it is written. A file is never held whole
+// beyond wholeLimit: larger ones go in pieces, so the work in flight stays many
+// units whatever the sizes of the files.
+constexpr std::uint64_t budget = 12u << 20;
 constexpr std::uint64_t unitOverhead = 1024;
 // Small files are handed out up to this many, of up to this many bytes, at a time.
 constexpr std::size_t batchFiles = 64;
 constexpr std::uint64_t batchBytes = 256u << 10;
-// A large file that would keep one core busy well after the others have done the
-// rest is deflated in pieces on many cores at once: by zlib, a little slower a byte
-// than libdeflate, but then one big file no longer decides how long the whole takes.
-constexpr std::uint64_t heldPiece = 256u << 10;
-constexpr std::uint64_t streamedPiece = 1u << 20;
-constexpr std::uint64_t pieceMinimum = 2u << 20;
+// A file larger than wholeLimit, or one that would keep one core busy well after
+// the others have done the rest, is deflated in pieces on many cores at once: by
+// zlib, a little slower a byte than libdeflate, but then one big file no longer
+// decides how long the whole takes, nor how much memory it needs.
+constexpr std::uint64_t wholeLimit = 1u << 20;
+constexpr std::uint64_t pieceSize = 256u << 10;
+constexpr std::uint64_t pieceMinimum = 2 * pieceSize;
 constexpr int pieceLevel = 6;
 constexpr std::uint64_t bytesPerThread = 256u << 10;
 
-// Whether deflating a file of size whole would take more than twice as long as the
-// other files (others bytes) spread over the other threads.
+// Whether a file of size goes in pieces: when it is large, or when deflating it
+// whole would take more than twice as long as the other files (others bytes)
+// spread over the other threads.
 bool inPieces(std::uint64_t size, std::uint64_t others, std::uint64_t threads) {
+  if (size > wholeLimit) return true;
   return size >= pieceMinimum && threads > 1 && size * (threads - 1) > 2 * others;
-}
-
-// The file's data from its pieces: their streams in order, or the bytes stored
-// when that is not smaller.
-PackedData joined(std::vector<PackedPiece>& pieces) {
-  PackedData data;
-  for (const PackedPiece& piece : pieces) {
-    if (!piece.readable) {
-      data.problem = piece.problem;
-      return data;
-    }
-  }
-  data.readable = true;
-  data.mode = pieces.front().mode;
-  data.modified = pieces.front().modified;
-  std::uint64_t deflated = 0;
-  for (const PackedPiece& piece : pieces) {
-    data.crc = piece.raw.empty()
-                   ? data.crc
-                   : static_cast<std::uint32_t>(crc32_combine(
-                         data.crc, piece.crc, static_cast<z_off_t>(piece.raw.size())));
-    data.size += piece.raw.size();
-    deflated += piece.deflated.size();
-  }
-  data.stored = deflated >= data.size;
-  data.bytes.reserve(data.stored ? data.size : deflated);
-  for (PackedPiece& piece : pieces) {
-    const auto& part = data.stored ? piece.raw : piece.deflated;
-    data.bytes.insert(data.bytes.end(), part.begin(), part.end());
-    piece = PackedPiece{};  // its memory back as soon as it is copied
-  }
-  return data;
 }
 
 }  // namespace
@@ -104,29 +76,26 @@ bool DeflatePipeline::moreUnits() const {
   return nextFile_ < sizes_.size();
 }
 
-std::uint64_t DeflatePipeline::pieceSizeOf(std::uint64_t size) const {
-  if (size > holdLimit) return streamedPiece;
-  return inPieces(size, total_ - size, threads_) ? heldPiece : 0;
+bool DeflatePipeline::piecesOf(std::uint64_t size) const {
+  return inPieces(size, total_ - size, threads_);
 }
 
 DeflatePipeline::Unit DeflatePipeline::peekUnit() const {
   Unit unit;
   unit.file = nextFile_;
   const std::uint64_t size = sizes_[nextFile_];
-  const std::uint64_t pieceSize = pieceSizeOf(size);
-  if (pieceSize == 0) {
+  if (!piecesOf(size)) {
     // Small files after it go with it, so that taking work costs little a file.
     unit.length = size;
     while (unit.file + unit.count < sizes_.size() && unit.count < batchFiles) {
       const std::uint64_t next = sizes_[unit.file + unit.count];
-      if (unit.length + next > batchBytes || pieceSizeOf(next) != 0) break;
+      if (unit.length + next > batchBytes || piecesOf(next)) break;
       unit.length += next;
       ++unit.count;
     }
     unit.last = true;
     return unit;
   }
-  unit.streamed = size > holdLimit;
   unit.pieces = (size + pieceSize - 1) / pieceSize;
   unit.offset = nextPiece_ * pieceSize;
   unit.length = std::min(pieceSize, size - unit.offset);
@@ -183,13 +152,12 @@ void DeflatePipeline::work() {
     if (unit.pieces > 0) {
       try {
         if (parts) piece = parts->pack(pathOf_(unit.file), unit.offset, unit.length, unit.last);
-        if (unit.streamed) piece.raw = {};  // never stored: its bytes are not needed
       } catch (const std::bad_alloc&) {
         piece = {};
       }
       if (!piece.readable && piece.problem.empty()) piece.problem = "not enough memory";
       piece.last = unit.last;
-      kept += piece.raw.size() + piece.deflated.size();
+      kept += piece.deflated.size();
     }
 
     lock.lock();
@@ -231,15 +199,9 @@ DeflatePipeline::Next DeflatePipeline::nextFile() {
     batch_ = std::move(first.batch);
     batchAt_ = 1;
     next.data = std::move(batch_.front());
-  } else if (first.unit.streamed) {
+  } else {
     next.streamed = true;
     pending_ = std::move(first.piece);
-  } else {
-    std::vector<PackedPiece> pieces;
-    pieces.reserve(static_cast<std::size_t>(first.unit.pieces));
-    pieces.push_back(std::move(first.piece));
-    while (!pieces.back().last) pieces.push_back(takeSlot().piece);
-    next.data = joined(pieces);
   }
   return next;
 }

@@ -1,10 +1,9 @@
 #pragma once
 // Deflates the files to pack on the machine's cores while the archive is written,
 // handing their data over in the order they are written, with a bounded window of
-// work in memory. A small file is deflated whole (libdeflate); a large one in
-// pieces on many cores at once (PieceDeflater): up to a few megabytes its pieces
-// are joined before they are handed over, so that it can still be stored when
-// deflating does not make it smaller; a larger one is handed over piece by piece.
+// work in memory. A small file is deflated whole (libdeflate) and handed over
+// whole; a large one is deflated in pieces on many cores at once (PieceDeflater)
+// and handed over piece by piece, so that no file is ever held whole.
 
 #include <condition_variable>
 #include <cstdint>
@@ -31,7 +30,8 @@ class DeflatePipeline {
   DeflatePipeline(const DeflatePipeline&) = delete;
   DeflatePipeline& operator=(const DeflatePipeline&) = delete;
 
-  // The next file: all of it in data, or streamed: then its pieces follow.
+  // The next file: all of it in data, or streamed: then its pieces follow (and the
+  // writer stores it from the file itself when deflating did not make it smaller).
   struct Next {
     bool streamed = false;
     PackedData data;
@@ -47,7 +47,6 @@ class DeflatePipeline {
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     std::uint64_t pieces = 0;  // of its file; 0 when it is the whole file
-    bool streamed = false;
     bool last = false;
   };
   struct Slot {
@@ -60,7 +59,7 @@ class DeflatePipeline {
 
   void work();
   bool moreUnits() const;
-  std::uint64_t pieceSizeOf(std::uint64_t size) const;  // 0: deflated whole
+  bool piecesOf(std::uint64_t size) const;  // else deflated whole
   Unit peekUnit() const;
   static std::uint64_t costOf(const Unit& unit);
   Slot takeSlot();

@@ -1,8 +1,16 @@
 #include "pkzip/EntryWriter.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "dosfs/RegularFiles.h"
+#include "pkzip/ByteBuffer.h"
 #include "pkzip/EntryRecords.h"
+#include "pkzip/ReadOnlyFile.h"
 #include "pkzip/ZipFormat.h"
 
 namespace pkzip {
@@ -12,12 +20,19 @@ namespace {
 // A file streamed in pieces gets its ZIP64 block in the local header when it is
 // near 4 GiB when listed: it may grow past the limit while it is read.
 constexpr std::uint64_t zip64Margin = zipformat::max32 - (64u << 20);
+constexpr std::size_t storedChunk = 1u << 20;
 
 }  // namespace
 
 EntryWriter::EntryWriter(ArchiveWriter& archive, DirectorySpill& directory, const OldArchive* old,
-                         const std::vector<FileToPack>& files, DeflatePipeline& pipeline)
-    : archive_(archive), directory_(directory), old_(old), files_(files), pipeline_(pipeline) {}
+                         const std::string& filesDirectory, const std::vector<FileToPack>& files,
+                         DeflatePipeline& pipeline)
+    : archive_(archive),
+      directory_(directory),
+      old_(old),
+      filesDirectory_(filesDirectory),
+      files_(files),
+      pipeline_(pipeline) {}
 
 std::string EntryWriter::write(const std::vector<Step>& steps, PackResult& result) {
   if (old_ != nullptr && old_->preamble() > 0) archive_.copyFrom(old_->fd(), 0, old_->preamble());
@@ -107,14 +122,48 @@ bool EntryWriter::writeStreamed(const Step& step, PackResult& result) {
       (entry.uncompressed >= zipformat::max32 || entry.compressed >= zipformat::max32)) {
     problem = "it grew past 4 GiB while it was read";
   }
+  if (problem.empty() && entry.compressed >= entry.uncompressed) {
+    problem = writeStoredInstead(entry);
+  } else if (problem.empty()) {
+    archive_.overwrite(entry.offset, localHeader(entry));
+  }
   if (!problem.empty()) {
     archive_.cutBack(entry.offset);
     result.unread.push_back({file.name, problem});
     return false;
   }
-  archive_.overwrite(entry.offset, localHeader(entry));
   recordPacked(step, entry, result);
   return true;
+}
+
+// Deflating did not make the file smaller: its deflated data gives way to its bytes
+// read again, which must be the ones deflated (their size and CRC).
+std::string EntryWriter::writeStoredInstead(NewEntry& entry) {
+  archive_.cutBack(entry.offset);
+  entry.deflated = false;
+  entry.compressed = entry.uncompressed;
+  entry.zip64Local = entry.uncompressed >= zip64Margin;
+  archive_.append(localHeader(entry));
+  const ReadOnlyFile file(dosfs::pathIn(filesDirectory_, std::string(entry.name)));
+  struct stat info {};
+  if (const char* problem = file.problem(info)) return problem;
+  ByteBuffer chunk(
+      static_cast<std::size_t>(std::min<std::uint64_t>(storedChunk, entry.uncompressed)));
+  std::uint32_t crc = 0;
+  for (std::uint64_t done = 0; done < entry.uncompressed;) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), entry.uncompressed - done));
+    const ssize_t n = ::pread(file.fd, chunk.data(), wanted, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::strerror(errno);
+    if (n == 0) return "it shrank while it was read";
+    const std::span<const unsigned char> bytes(chunk.data(), static_cast<std::size_t>(n));
+    crc = static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
+    archive_.append(bytes);
+    done += bytes.size();
+  }
+  if (crc != entry.crc) return "it changed while it was read";
+  return {};
 }
 
 }  // namespace pkzip

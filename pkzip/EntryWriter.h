@@ -19,9 +19,11 @@ namespace pkzip {
 
 class EntryWriter {
  public:
-  // Pre: the pipeline deflates the plan's files in the order of its steps.
+  // Pre: the pipeline deflates the plan's files (in filesDirectory) in the order of
+  // its steps.
   EntryWriter(ArchiveWriter& archive, DirectorySpill& directory, const OldArchive* old,
-              const std::vector<FileToPack>& files, DeflatePipeline& pipeline);
+              const std::string& filesDirectory, const std::vector<FileToPack>& files,
+              DeflatePipeline& pipeline);
 
   // Writes every step; what was packed, left out and written goes into result.
   // An error text (a failure to write is in the archive writer), empty when done.
@@ -31,11 +33,13 @@ class EntryWriter {
   std::string keep(std::uint32_t old);
   bool writeWhole(const Step& step, const PackedData& data, PackResult& result);
   bool writeStreamed(const Step& step, PackResult& result);
+  std::string writeStoredInstead(NewEntry& entry);
   void recordPacked(const Step& step, const NewEntry& entry, PackResult& result);
 
   ArchiveWriter& archive_;
   DirectorySpill& directory_;
   const OldArchive* old_;
+  const std::string& filesDirectory_;
   const std::vector<FileToPack>& files_;
   DeflatePipeline& pipeline_;
 };

@@ -3,15 +3,15 @@
 // each piece but the last ends on a byte boundary with an empty stored block (a
 // sync flush) and no final block, so the pieces in order are the file's stream; a
 // piece after the first starts from the 32 KiB before it as its dictionary, so
-// matches across the cut are not lost. libdeflate has neither, so this is zlib.
+// matches across the cut are not lost. libdeflate has neither, so this is zlib,
+// whose state stays inside the deflater.
 
 #include <sys/types.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "pkzip/ByteBuffer.h"
 
@@ -25,7 +25,6 @@ struct PackedPiece {
   std::time_t modified = 0;
   bool last = false;       // it ends its file's stream
   std::uint64_t size = 0;  // of the piece's bytes
-  ByteBuffer raw;          // the piece's bytes, in case the file is stored
   ByteBuffer deflated;     // its part of the deflate stream
 };
 
@@ -42,10 +41,10 @@ class PieceDeflater {
   PackedPiece pack(const std::string& path, std::uint64_t offset, std::uint64_t length, bool last);
 
  private:
+  struct Stream;  // zlib's stream state, made at the first piece and reset for each
   int level_;
-  bool ready_ = false;
-  z_stream stream_{};
-  ByteBuffer dictionary_;
+  std::unique_ptr<Stream> stream_;
+  ByteBuffer input_;  // the dictionary, then the piece: reused from piece to piece
 };
 
 }  // namespace pkzip

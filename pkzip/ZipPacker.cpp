@@ -118,7 +118,7 @@ class Update {
           std::move(sizes),
           [&](std::size_t i) { return dosfs::pathIn(directory_, files_[order[i]].name); },
           deflateLevel);
-      EntryWriter writer(archive, directory, old_.get(), files_, pipeline);
+      EntryWriter writer(archive, directory, old_.get(), directory_, files_, pipeline);
       problem = writer.write(plan.steps, result_);
     } catch (const std::system_error& error) {
       return failure(std::string("cannot start its work: ") + error.what());
