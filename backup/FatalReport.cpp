@@ -11,15 +11,7 @@ namespace {
 
 constexpr std::string_view moduleName = "KVBACK10";
 
-// The system's critical-error codes the wizard tells apart.
-namespace critical {
-constexpr std::uint8_t writeProtected = 0x00;
-constexpr std::uint8_t unknownUnit = 0x01;
-constexpr std::uint8_t notReady = 0x02;
-constexpr std::uint8_t unknownMedium = 0x07;
-constexpr std::uint8_t outOfPaper = 0x09;
-constexpr std::uint8_t writeFault = 0x0A;
-}  // namespace critical
+namespace critical = pc::criticalCode;
 
 }  // namespace
 

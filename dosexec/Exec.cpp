@@ -14,7 +14,11 @@
 #include <cstring>
 #include <optional>
 
+#include "dosfs/DiskFault.h"
 #include "dosfs/DriveSession.h"
+#include "hostio/Fd.h"
+#include "hostio/FileStatus.h"
+#include "hostio/ReadWrite.h"
 
 extern char** environ;
 
@@ -28,22 +32,6 @@ struct ElfIdentity {
   unsigned char data = 0;
   std::uint16_t machine = 0;
 };
-
-std::size_t readPrefix(int fd, unsigned char* buffer, std::size_t size, int& error) {
-  std::size_t done = 0;
-  error = 0;
-  while (done < size) {
-    const ssize_t got = ::read(fd, buffer + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
 
 std::uint16_t elfHalf(const unsigned char* bytes, unsigned char data) {
   return data == ELFDATA2MSB ? static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1])
@@ -60,11 +48,10 @@ std::optional<ElfIdentity> elfIdentity(const unsigned char* header, std::size_t 
 const std::optional<ElfIdentity>& ownIdentity() {
   static const std::optional<ElfIdentity> identity = [] {
     std::array<unsigned char, 20> header{};
-    const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::optional<ElfIdentity>{};
+    const hostio::Fd fd(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::optional<ElfIdentity>{};
     int error = 0;
-    const std::size_t got = readPrefix(fd, header.data(), header.size(), error);
-    ::close(fd);
+    const std::size_t got = hostio::readUpTo(fd.get(), header.data(), header.size(), error);
     return elfIdentity(header.data(), got);
   }();
   return identity;
@@ -147,24 +134,6 @@ std::uint16_t spawnError(int error) {
   }
 }
 
-std::uint8_t criticalCode(int hostError, std::uint16_t error) {
-  if (error == pc::dosError::driveNotReady) return 0x02;
-  switch (hostError) {
-    case ENOMEDIUM:
-    case ENXIO:
-    case ENODEV:
-      return 0x02;  // drive not ready
-    case EIO:
-      return 0x0B;  // read fault
-    default:
-      return 0x0C;  // general failure
-  }
-}
-
-bool diskFault(std::uint16_t error) {
-  return error == pc::dosError::driveNotReady || error == pc::dosError::readFault;
-}
-
 struct ProgramLookup {
   std::uint16_t error = 0;
   int hostError = 0;
@@ -176,7 +145,7 @@ struct ProgramLookup {
 ProgramLookup findProgram(const dosfs::DriveSession& session, const pc::Bytes& program) {
   if (program.empty()) return {pc::dosError::fileNotFound, 0, 0, {}, {}};
   const dosfs::ResolvedPath path = session.resolve(program);
-  if (diskFault(path.error)) return {path.error, path.hostError, path.drive, {}, {}};
+  if (dosfs::isDiskFault(path.error)) return {path.error, path.hostError, path.drive, {}, {}};
   switch (path.error) {
     case 0:
       break;
@@ -234,16 +203,15 @@ LoadCheck checkLoadable(const std::string& hostPath) {
   if (!S_ISREG(info.st_mode) || ::access(hostPath.c_str(), X_OK) != 0) {
     return {pc::dosError::accessDenied, 0, identity};
   }
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const hostio::Fd fd(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
     // An execute-only program cannot be read, yet runs.
     if (errno == EACCES) return {0, 0, identity};
     return {pc::dosError::readFault, errno, identity};
   }
   std::array<unsigned char, 256> header{};
   int error = 0;
-  const std::size_t got = readPrefix(fd, header.data(), header.size(), error);
-  ::close(fd);
+  const std::size_t got = hostio::readUpTo(fd.get(), header.data(), header.size(), error);
   if (error != 0) return {pc::dosError::readFault, error, identity};
   if (!loadableHeader(header.data(), got)) return {pc::dosError::badFormat, 0, identity};
   return {0, 0, identity};
@@ -308,21 +276,20 @@ std::uint16_t execChild(const pc::Bytes& program, const pc::Bytes& commandTail,
                         pc::ChildReturn* returned) {
   dosfs::DriveSession& session = dosfs::DriveSession::active();
   ProgramLookup found = findProgramRemembered(session, program);
-  while (diskFault(found.error)) {
+  while (dosfs::isDiskFault(found.error)) {
     if (critical == nullptr) return pc::dosError::failedOnCritical;
-    const pc::CriticalError fault{criticalCode(found.hostError, found.error), true, 0,
-                                  static_cast<std::uint8_t>(found.drive - 'A')};
-    if (critical->onCriticalError(fault) != pc::CriticalAction::Retry) {
+    // Finding a program reads its file: an I/O error is a read fault, not a general one.
+    const auto code =
+        dosfs::criticalCodeFor(found.error, found.hostError, pc::criticalCode::readFault);
+    if (critical->onCriticalError(dosfs::diskCriticalError(code, found.drive)) !=
+        pc::CriticalAction::Retry) {
       return pc::dosError::failedOnCritical;
     }
     found = findProgram(session, program);
   }
   if (found.error != 0) return found.error;
   const std::string directory = session.currentHostDirectory();
-  struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    return pc::dosError::pathNotFound;
-  }
+  if (!hostio::isDirectory(directory)) return pc::dosError::pathNotFound;
 
   // The tail's text: the counted bytes after the length byte, without the CR.
   std::vector<std::string> arguments;

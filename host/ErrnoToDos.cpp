@@ -29,17 +29,4 @@ std::uint16_t dosErrorFor(int errnum) {
   }
 }
 
-std::optional<std::uint8_t> criticalCodeFor(int errnum) {
-  switch (errnum) {
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-      return std::uint8_t{0x02};
-    case EIO:
-      return std::uint8_t{0x0C};
-    default:
-      return std::nullopt;
-  }
-}
-
 }  // namespace pc::host

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "dosfs/DiskFault.h"
 #include "host/ErrnoToDos.h"
 #include "host/SafeWrite.h"
 #include "pc/Machine.h"
@@ -20,18 +21,9 @@ extern char** environ;
 namespace pc::host {
 namespace {
 
-constexpr std::uint16_t writeFault = 29;
 constexpr std::uint16_t firstFileHandle = 5;
 // DOS's default FILES=20, less the five standard handles.
 constexpr std::size_t maxOpenFiles = 15;
-// Extended error numbers of critical errors are 19 (0x13) plus the critical code.
-constexpr std::uint16_t criticalErrorBase = 19;
-constexpr std::uint8_t notReady = 0x02;
-constexpr std::uint8_t generalFailure = 0x0C;
-
-std::uint8_t driveNumber(char drive) {
-  return drive >= 'A' && drive <= 'Z' ? static_cast<std::uint8_t>(drive - 'A') : 2;
-}
 
 }  // namespace
 
@@ -46,9 +38,7 @@ HostDos::HostDos(Display& display, Keyboard& keyboard, dosexec::ChildTerminal& t
       inputIsConsole_(isConsole(setup_.standardInput)),
       outputIsConsole_(isConsole(setup_.standardOutput)) {}
 
-HostDos::~HostDos() {
-  for (auto& [handle, file] : files_) ::close(file.fd);
-}
+HostDos::~HostDos() = default;
 
 bool HostDos::isConsole(int fd) const {
   // /dev/tty itself stands for the generic device, so device numbers cannot be
@@ -78,20 +68,21 @@ CtrlCHandler* HostDos::exchangeCtrlCHandler(CtrlCHandler* handler) {
 }
 
 CriticalAction HostDos::raiseCritical(const CriticalError& error) {
-  extendedError_ = static_cast<std::uint16_t>(criticalErrorBase + error.code);
+  extendedError_ = static_cast<std::uint16_t>(dosError::criticalBase + error.code);
   if (critical_ == nullptr) return CriticalAction::Fail;
   return critical_->onCriticalError(error);
 }
 
 std::optional<std::uint16_t> HostDos::diskFault(std::uint8_t code, char drive) {
-  CriticalError e{code, true, 0, driveNumber(drive)};
-  if (raiseCritical(e) == CriticalAction::Retry) return std::nullopt;
+  if (raiseCritical(dosfs::diskCriticalError(code, drive)) == CriticalAction::Retry) {
+    return std::nullopt;
+  }
   // Fail, and Ignore or Abort from a handler that returns at all: the call fails.
   return dosError::failedOnCritical;
 }
 
 std::optional<std::uint16_t> HostDos::fault(int errnum, char drive) {
-  if (auto code = criticalCodeFor(errnum)) return diskFault(*code, drive);
+  if (auto code = dosfs::criticalCodeFor(errnum)) return diskFault(*code, drive);
   extendedError_ = dosErrorFor(errnum);
   return extendedError_;
 }
@@ -118,7 +109,7 @@ std::uint16_t HostDos::writeStandardOutput(BytesView bytes) {
   display_.flush();
   int e = writeAll(setup_.standardOutput, bytes.data(), bytes.size());
   if (e == 0) return 0;
-  extendedError_ = e == EBADF ? dosError::invalidHandle : writeFault;
+  extendedError_ = e == EBADF ? dosError::invalidHandle : dosError::writeFault;
   return extendedError_;
 }
 
@@ -142,10 +133,8 @@ std::optional<std::uint8_t> HostDos::readStandardInput() {
 FileResult HostDos::openFile(const Bytes& name) {
   for (;;) {
     dosfs::ResolvedPath found = resolve_(name);
-    if (found.error == dosError::driveNotReady || found.error == dosError::readFault) {
-      std::uint8_t code = found.error == dosError::driveNotReady
-                              ? notReady
-                              : criticalCodeFor(found.hostError).value_or(generalFailure);
+    if (dosfs::isDiskFault(found.error)) {
+      const auto code = dosfs::criticalCodeFor(found.error, found.hostError);
       if (auto e = diskFault(code, found.drive)) return {*e, 0};
       continue;
     }
@@ -159,20 +148,19 @@ FileResult HostDos::openFile(const Bytes& name) {
     }
     // Non-blocking, so that a FIFO without a writer cannot hang the open, and a read
     // with nothing there waits where keys are still seen.
-    int fd = ::open(found.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    hostio::Fd fd(::open(found.hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) {
       if (auto e = fault(errno, found.drive)) return {*e, 0};
       continue;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
       extendedError_ = dosError::accessDenied;
       return {extendedError_, 0};
     }
     std::uint16_t handle = firstFileHandle;
     while (files_.count(handle) != 0) ++handle;
-    files_[handle] = OpenFile{fd, found.drive};
+    files_[handle] = OpenFile{std::move(fd), found.drive};
     return {0, handle};
   }
 }
@@ -186,7 +174,7 @@ FileResult HostDos::readFile(std::uint16_t handle, std::uint8_t* buffer, std::si
   count = std::min<std::size_t>(count, 0xFFFF);
   std::size_t done = 0;
   while (done < count) {
-    ssize_t n = ::read(it->second.fd, buffer + done, count - done);
+    ssize_t n = ::read(it->second.fd.get(), buffer + done, count - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -195,7 +183,7 @@ FileResult HostDos::readFile(std::uint16_t handle, std::uint8_t* buffer, std::si
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       if (done > 0) break;
-      awaitFile(it->second.fd);
+      awaitFile(it->second.fd.get());
       continue;
     }
     if (auto e = fault(errno, it->second.drive)) return {*e, 0};
@@ -220,11 +208,11 @@ std::uint16_t HostDos::closeFile(std::uint16_t handle) {
     extendedError_ = dosError::invalidHandle;
     return extendedError_;
   }
-  OpenFile file = it->second;
+  OpenFile file = std::move(it->second);
   files_.erase(it);
-  if (::close(file.fd) == 0 || errno == EINTR) return 0;
+  const int e = file.fd.close();
+  if (e == 0 || e == EINTR) return 0;
   // The descriptor is gone whatever the handler answers: a retry cannot help.
-  int e = errno;
   std::optional<std::uint16_t> error = fault(e, file.drive);
   return error ? *error : dosError::failedOnCritical;
 }

@@ -9,6 +9,7 @@
 
 #include "dosexec/ChildTerminal.h"
 #include "dosfs/DosPathResolve.h"
+#include "hostio/Fd.h"
 #include "pc/Display.h"
 #include "pc/Dos.h"
 #include "pc/Keyboard.h"
@@ -107,7 +108,7 @@ class HostDos : public Dos {
   std::uint16_t extendedError_ = 0;
   ChildReturn childReturn_;
   struct OpenFile {
-    int fd;
+    hostio::Fd fd;
     char drive;
   };
   std::map<std::uint16_t, OpenFile> files_;  // by DOS handle

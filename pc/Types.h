@@ -52,10 +52,25 @@ constexpr std::uint16_t invalidBlock = 9;
 constexpr std::uint16_t badFormat = 11;
 constexpr std::uint16_t invalidDrive = 15;
 constexpr std::uint16_t driveNotReady = 21;
+constexpr std::uint16_t writeFault = 29;
 constexpr std::uint16_t readFault = 30;
 constexpr std::uint16_t sharingViolation = 0x20;
 constexpr std::uint16_t lockViolation = 0x21;
 constexpr std::uint16_t failedOnCritical = 83;  // the critical-error handler answered "fail"
+// A critical error's extended error number is this plus its code (criticalCode).
+constexpr std::uint16_t criticalBase = 19;
 }  // namespace dosError
+
+// The codes DOS hands its critical-error handler (CriticalError::code).
+namespace criticalCode {
+constexpr std::uint8_t writeProtected = 0x00;
+constexpr std::uint8_t unknownUnit = 0x01;
+constexpr std::uint8_t notReady = 0x02;
+constexpr std::uint8_t unknownMedium = 0x07;
+constexpr std::uint8_t outOfPaper = 0x09;
+constexpr std::uint8_t writeFault = 0x0A;
+constexpr std::uint8_t readFault = 0x0B;
+constexpr std::uint8_t generalFailure = 0x0C;
+}  // namespace criticalCode
 
 }  // namespace pc
