@@ -1,16 +1,10 @@
-#include <sys/stat.h>
-
 #include "command/Commands.h"
 #include "dosfs/DosPath.h"
+#include "hostio/FileStatus.h"
 
 namespace command {
 
 namespace {
-
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 // The drive's root as a resolution, to tell whether the drive can be used.
 dosfs::ResolvedPath driveRoot(const CommandContext& context, char drive) {
@@ -39,7 +33,7 @@ int changeDirectory(CommandContext& context, pc::BytesView argument) {
     complain(context, problem);
     return 1;
   }
-  if (!target.found() || !isDirectory(target.hostPath)) {
+  if (!target.found() || !hostio::isDirectory(target.hostPath)) {
     complain(context, "No such directory: " + pc::Bytes(argument));
     return 1;
   }

@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "dosfs/MoveTemporary.h"
+#include "hostio/Fd.h"
+#include "hostio/Path.h"
 
 namespace command {
 
 namespace {
-
-std::string parentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 MoveOutcome writeOutcome(int error) {
   switch (error) {
@@ -34,31 +31,10 @@ MoveOutcome writeOutcome(int error) {
   }
 }
 
-// Closes its descriptor when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Result: 0 or the errno of close.
-  int close(int (*closer)(int) = ::close) {
-    const int result = closer(fd_) == 0 ? 0 : errno;
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
 // Flushes a directory's entries. A file system that cannot flush directories
 // (EINVAL) has nothing to flush.
 bool syncDirectory(const std::string& directory) {
-  const Descriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const hostio::Fd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return fd.get() >= 0 && (::fsync(fd.get()) == 0 || errno == EINVAL);
 }
 
@@ -156,7 +132,7 @@ MoveResult compareWithSource(int in, int out) {
 // wrote it with zeros or errors, while a fresh one reads what reached the disk. The
 // name must still lead to the copy written.
 MoveResult readBackAndCompare(int in, int out, const std::string& temporary) {
-  const Descriptor back(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const hostio::Fd back(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (back.get() < 0) return {MoveOutcome::writeFailed, errno};
   struct stat written {
   }, reopened{};
@@ -171,13 +147,13 @@ MoveResult readBackAndCompare(int in, int out, const std::string& temporary) {
 
 MoveResult copyAcross(const std::string& source, const struct stat& info, const std::string& target,
                       ReadBack readBack, bool optionalAttributes) {
-  const Descriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  const hostio::Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return {MoveOutcome::readFailed, errno};
-  const std::string directory = parentOf(target);
+  const std::string directory = hostio::parentOf(target);
   std::string temporary;
   // The temporary stays locked until it is complete and closed, so that no other
   // move's sweep takes it for debris while it is written.
-  Descriptor out(dosfs::createMoveTemporary(directory, temporary));
+  hostio::Fd out(dosfs::createMoveTemporary(directory, temporary));
   if (out.get() < 0) return {writeOutcome(errno), errno};
   MoveResult result = copyInto(in.get(), out.get(), info, optionalAttributes);
   if (result.outcome == MoveOutcome::moved && readBack == ReadBack::yes) {
@@ -236,7 +212,7 @@ MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpa
     if (::rename(source.c_str(), target.c_str()) == 0) return {};
     if (errno != EXDEV) return {writeOutcome(errno), errno};
   }
-  targetSpace.sweepOnce(parentOf(target));
+  targetSpace.sweepOnce(hostio::parentOf(target));
   // A link at the target is replaced, not written through, and holds no bytes.
   struct stat existing {};
   const std::uint64_t replacing =
@@ -252,7 +228,7 @@ MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpa
   }
   if (copied.outcome != MoveOutcome::moved) return copied;
   if (::unlink(source.c_str()) != 0) return {MoveOutcome::sourceKept, errno};
-  syncDirectory(parentOf(source));
+  syncDirectory(hostio::parentOf(source));
   return {};
 }
 

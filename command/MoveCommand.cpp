@@ -1,6 +1,3 @@
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstring>
 #include <map>
 #include <set>
@@ -9,24 +6,14 @@
 #include "command/FileTransfer.h"
 #include "dosfs/DosPath.h"
 #include "dosfs/FileSpec.h"
-#include "dosfs/HostPaths.h"
 #include "dosfs/MoveTemporary.h"
+#include "hostio/Directory.h"
+#include "hostio/FileStatus.h"
+#include "hostio/Path.h"
 
 namespace command {
 
 namespace {
-
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat first {
-  }, second{};
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 // The names in a directory by their DOS spelling, read once for a whole MOVE: the
 // name a file of a given name already has there, ignoring case (the file is
@@ -34,10 +21,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 class Spellings {
  public:
   explicit Spellings(const std::string& directory) {
-    if (DIR* dir = ::opendir(directory.c_str())) {
-      while (const dirent* entry = ::readdir(dir)) add(entry->d_name);
-      ::closedir(dir);
-    }
+    hostio::Directory dir(directory);
+    while (const char* entry = dir.next()) add(entry);
   }
   // The name itself when the directory holds it, else the first file of that DOS
   // name, else the name.
@@ -90,7 +75,7 @@ int moveFiles(CommandContext& context, pc::BytesView arguments) {
     return 1;
   }
   Target target{resolved.drive, resolved.names, resolved.hostPath, std::nullopt};
-  if (!resolved.found() || !isDirectory(resolved.hostPath)) {
+  if (!resolved.found() || !hostio::isDirectory(resolved.hostPath)) {
     // A new name (or a file to replace) for a single file, in an existing directory.
     const bool nameable =
         resolved.placeable() && source.names.size() == 1 && !resolved.names.empty();
@@ -116,13 +101,13 @@ int moveFiles(CommandContext& context, pc::BytesView arguments) {
   if (!target.name) spellings.emplace(target.directory);
   int status = 0;
   for (const std::string& name : source.names) {
-    const std::string sourcePath = dosfs::pathIn(source.directory.hostPath, name);
+    const std::string sourcePath = hostio::pathIn(source.directory.hostPath, name);
     const std::string newName = target.name ? *target.name : spellings->of(name);
-    const std::string targetPath = dosfs::pathIn(target.directory, newName);
+    const std::string targetPath = hostio::pathIn(target.directory, newName);
     std::vector<pc::Bytes> targetNames = target.directoryNames;
     targetNames.push_back(newName);
     const pc::Bytes to = dosfs::dosPathText(target.drive, targetNames);
-    if (sameFile(sourcePath, targetPath)) {
+    if (hostio::sameFile(sourcePath, targetPath)) {
       complain(context, name + " is already " + to);
       status = 1;
       continue;
