@@ -14,10 +14,7 @@
 #include <cstring>
 #include <optional>
 
-#include "dosfs/DiskFault.h"
-#include "dosfs/DriveSession.h"
 #include "hostio/Fd.h"
-#include "hostio/FileStatus.h"
 #include "hostio/ReadWrite.h"
 
 extern char** environ;
@@ -104,20 +101,6 @@ class InterruptsIgnored {
   struct sigaction savedQuit_ {};
 };
 
-// The terminal lent to the child for as long as it lives.
-class TerminalLoan {
- public:
-  explicit TerminalLoan(ChildTerminal& terminal) : terminal_(terminal) {
-    terminal_.handOverToChild();
-  }
-  ~TerminalLoan() { terminal_.takeBackFromChild(); }
-  TerminalLoan(const TerminalLoan&) = delete;
-  TerminalLoan& operator=(const TerminalLoan&) = delete;
-
- private:
-  ChildTerminal& terminal_;
-};
-
 std::uint16_t spawnError(int error) {
   switch (error) {
     case ENOMEM:
@@ -132,53 +115,6 @@ std::uint16_t spawnError(int error) {
     default:
       return pc::dosError::accessDenied;
   }
-}
-
-struct ProgramLookup {
-  std::uint16_t error = 0;
-  int hostError = 0;
-  char drive = 0;
-  std::string hostPath;
-  dosfs::FileIdentity identity;
-};
-
-ProgramLookup findProgram(const dosfs::DriveSession& session, const pc::Bytes& program) {
-  if (program.empty()) return {pc::dosError::fileNotFound, 0, 0, {}, {}};
-  const dosfs::ResolvedPath path = session.resolve(program);
-  if (dosfs::isDiskFault(path.error)) return {path.error, path.hostError, path.drive, {}, {}};
-  switch (path.error) {
-    case 0:
-      break;
-    case pc::dosError::fileNotFound:
-    case pc::dosError::accessDenied:
-      return {path.error, 0, path.drive, {}, {}};
-    default:
-      return {pc::dosError::pathNotFound, 0, path.drive, {}, {}};
-  }
-  const LoadCheck check = checkLoadable(path.hostPath);
-  return {check.error, check.hostError, path.drive, path.hostPath, check.identity};
-}
-
-// The last program found, with what it was found from.
-struct FoundProgram {
-  pc::Bytes program;
-  dosfs::DriveState state;
-  ProgramLookup found;
-};
-
-ProgramLookup findProgramRemembered(const dosfs::DriveSession& session, const pc::Bytes& program) {
-  static std::optional<FoundProgram> last;
-  if (last && last->program == program && last->state == session.state()) {
-    struct stat info {};
-    if (::stat(last->found.hostPath.c_str(), &info) == 0 &&
-        dosfs::identityOf(info) == last->found.identity) {
-      return last->found;
-    }
-  }
-  last.reset();
-  ProgramLookup found = findProgram(session, program);
-  if (found.error == 0) last = FoundProgram{program, session.state(), found};
-  return found;
 }
 
 }  // namespace
@@ -269,47 +205,6 @@ ChildRun spawnChild(const std::string& hostPath, const std::vector<std::string>&
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return run;
-}
-
-std::uint16_t execChild(const pc::Bytes& program, const pc::Bytes& commandTail,
-                        ChildTerminal& terminal, pc::CriticalErrorHandler* critical,
-                        pc::ChildReturn* returned) {
-  dosfs::DriveSession& session = dosfs::DriveSession::active();
-  ProgramLookup found = findProgramRemembered(session, program);
-  while (dosfs::isDiskFault(found.error)) {
-    if (critical == nullptr) return pc::dosError::failedOnCritical;
-    // Finding a program reads its file: an I/O error is a read fault, not a general one.
-    const auto code =
-        dosfs::criticalCodeFor(found.error, found.hostError, pc::criticalCode::readFault);
-    if (critical->onCriticalError(dosfs::diskCriticalError(code, found.drive)) !=
-        pc::CriticalAction::Retry) {
-      return pc::dosError::failedOnCritical;
-    }
-    found = findProgram(session, program);
-  }
-  if (found.error != 0) return found.error;
-  const std::string directory = session.currentHostDirectory();
-  if (!hostio::isDirectory(directory)) return pc::dosError::pathNotFound;
-
-  // The tail's text: the counted bytes after the length byte, without the CR.
-  std::vector<std::string> arguments;
-  if (!commandTail.empty()) {
-    const std::size_t length =
-        std::min<std::size_t>(pc::byteAt(commandTail, 0), commandTail.size() - 1);
-    if (length > 0) arguments.push_back(commandTail.substr(1, length));
-  }
-
-  ChildRun run;
-  {
-    const TerminalLoan loan(terminal);
-    run = spawnChild(found.hostPath, arguments, directory);
-  }
-  session.reload();
-  if (run.error == 0 && returned != nullptr) {
-    *returned = run.signal != 0 ? pc::ChildReturn{0, run.signal}
-                                : pc::ChildReturn{static_cast<std::uint8_t>(run.exitStatus), 0};
-  }
-  return run.error;
 }
 
 }  // namespace dosexec

@@ -20,8 +20,6 @@ namespace {
 
 constexpr const char* stateVariable = "KVDOS_STATE";
 
-DriveSession* activeSession = nullptr;
-
 std::string temporaryBase() {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
@@ -65,8 +63,6 @@ DriveSession::DriveSession() : drives_(Drives::fromEnvironment()) {
   } else {
     start();
   }
-  previousActive_ = activeSession;
-  activeSession = this;
 }
 
 void DriveSession::start() {
@@ -94,7 +90,6 @@ void DriveSession::start() {
 }
 
 DriveSession::~DriveSession() {
-  activeSession = previousActive_;
   held_.fd.close();
   if (!owner_) return;
   // The directory is private to this session: whatever a writer left in it (a
@@ -112,11 +107,6 @@ DriveSession::~DriveSession() {
   } else {
     ::unsetenv(stateVariable);
   }
-}
-
-DriveSession& DriveSession::active() {
-  if (activeSession == nullptr) throw std::logic_error("no drive session in this process");
-  return *activeSession;
 }
 
 void DriveSession::reload() {

@@ -26,8 +26,8 @@ namespace dosfs {
 //
 // Every change is written to the file at once; reload() reads back what a child
 // left there. Invariant: state() is what the file held at the last read or write.
-// One session at a time is active() in a process (the latest constructed); sessions
-// end in reverse order of construction.
+// Several sessions in one process end in reverse order of construction (each puts
+// KVDOS_STATE back as it found it).
 class DriveSession {
  public:
   // Throws DriveError for a malformed KVDOS_DRIVES, a state file that cannot be read
@@ -37,9 +37,6 @@ class DriveSession {
   ~DriveSession();
   DriveSession(const DriveSession&) = delete;
   DriveSession& operator=(const DriveSession&) = delete;
-
-  // The session of this process; throws std::logic_error when there is none.
-  static DriveSession& active();
 
   const Drives& drives() const { return drives_; }
   const DriveState& state() const { return state_; }
@@ -81,8 +78,7 @@ class DriveSession {
   std::string stateDirectory_;  // set when this session made the file
   bool owner_ = false;
   std::optional<std::string> previousVariable_;  // KVDOS_STATE before start()
-  DriveSession* previousActive_ = nullptr;
-  KeptFile held_;  // the state file as read last
+  KeptFile held_;                                // the state file as read last
 };
 
 }  // namespace dosfs

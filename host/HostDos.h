@@ -17,7 +17,7 @@
 
 namespace pc::host {
 
-// Starts a child (execChild on the real machine) and notes how it ended in returned.
+// Starts a child (dosexec::ChildStart on the real machine) and notes how it ended in returned.
 using ExecFunction = std::function<std::uint16_t(
     const Bytes& program, const Bytes& commandTail, dosexec::ChildTerminal& terminal,
     CriticalErrorHandler* critical, ChildReturn* returned)>;

@@ -11,22 +11,19 @@
 #include <optional>
 #include <string>
 
-#include "dosexec/Exec.h"
+#include "dosexec/ChildStart.h"
 #include "host/EscapeDelay.h"
 
 namespace pc::host {
 namespace {
 
-int openTerminal() {
+hostio::Fd openTerminal() {
   // Non-blocking, so that no read waits even while the terminal is not in raw mode
   // (stopped and continued, before it is taken back); writes wait in poll().
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
+  hostio::Fd fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid())
     throw NoTerminal(std::string("no controlling terminal (") + std::strerror(errno) + ")");
-  if (!::isatty(fd)) {
-    ::close(fd);
-    throw NoTerminal("no controlling terminal");
-  }
+  if (!::isatty(fd.get())) throw NoTerminal("no controlling terminal");
   return fd;
 }
 
@@ -56,10 +53,6 @@ Geometry terminalGeometry(int fd) {
 
 }  // namespace
 
-HostMachine::Descriptor::~Descriptor() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 HostMachine::HostMachine()
     : tty_(openTerminal()),
       profile_(usableProfile()),
@@ -76,7 +69,11 @@ HostMachine::HostMachine()
       keyboard_(pump_, wait_),
       terminal_(modes_, display_, pump_, sink_),
       dos_(
-          display_, keyboard_, terminal_, &dosexec::execChild,
+          display_, keyboard_, terminal_,
+          [this](const Bytes& program, const Bytes& tail, dosexec::ChildTerminal& terminal,
+                 CriticalErrorHandler* critical, ChildReturn* returned) {
+            return childStart_.exec(program, tail, terminal, critical, returned);
+          },
           [this](BytesView name) { return session_.resolve(name); },
           HostDosSetup{tty_.get(), 0, 1,
                        [this](int fd) {

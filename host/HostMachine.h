@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "dosexec/ChildStart.h"
 #include "dosfs/DriveSession.h"
 #include "host/FdSink.h"
 #include "host/HostClock.h"
@@ -19,6 +20,7 @@
 #include "host/TerminalKeyboard.h"
 #include "host/TerminalModes.h"
 #include "host/TerminalProfile.h"
+#include "hostio/Fd.h"
 #include "pc/Machine.h"
 
 namespace pc::host {
@@ -49,20 +51,9 @@ class HostMachine {
   dosfs::DriveSession& session() { return session_; }
 
  private:
-  class Descriptor {
-   public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor();
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-   private:
-    int fd_;
-  };
-
   dosfs::DriveSession session_;
-  Descriptor tty_;
+  dosexec::ChildStart childStart_{session_};  // the children's start, over session_
+  hostio::Fd tty_;
   TerminalProfile profile_;
   TerminalCharset charset_;
   Geometry geometry_;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "dosexec/ChildStart.h"
 #include "dosexec/Exec.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveSession.h"
@@ -54,12 +55,18 @@ class ExecTest : public ::testing::Test {
               " echo \"pwd=$(pwd)\"; echo \"state=$KVDOS_STATE\"; } > \"$KV_TEST_OUT\"\n",
               executable);
     session = std::make_unique<dosfs::DriveSession>();
+    start = std::make_unique<ChildStart>(*session);
     // The floppy drive's disk is taken out once the session has started.
     fs::remove(tree.path("a"));
     critical.terminal = &terminal;
   }
 
   std::string output() const { return kvtest::readFile(tree.path("out")); }
+  std::uint16_t execChild(const pc::Bytes& program, const pc::Bytes& commandTail,
+                          ChildTerminal& childTerminal, pc::CriticalErrorHandler* handler,
+                          pc::ChildReturn* returned = nullptr) {
+    return start->exec(program, commandTail, childTerminal, handler, returned);
+  }
 
   kvtest::TempTree tree;
   kvtest::ScopedVariable map;
@@ -67,6 +74,7 @@ class ExecTest : public ::testing::Test {
   kvtest::ScopedVariable out;
   kvtest::ScopedDirectory here;
   std::unique_ptr<dosfs::DriveSession> session;
+  std::unique_ptr<ChildStart> start;
   RecordingTerminal terminal;
   RecordingCritical critical;
 };

@@ -42,7 +42,6 @@ TEST_F(SessionTest, StartsPrivatelyFromTheWorkingDirectoryAndCleansUp) {
     const DriveSession session;
     file = session.stateFile();
     EXPECT_TRUE(session.startedHere());
-    EXPECT_EQ(&DriveSession::active(), &session);
     ASSERT_NE(std::getenv("KVDOS_STATE"), nullptr);
     EXPECT_EQ(std::getenv("KVDOS_STATE"), file);
     EXPECT_EQ(modeOf(file), 0600u);
@@ -55,7 +54,6 @@ TEST_F(SessionTest, StartsPrivatelyFromTheWorkingDirectoryAndCleansUp) {
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file).parent_path()));
   EXPECT_EQ(std::getenv("KVDOS_STATE"), nullptr);
-  EXPECT_THROW(DriveSession::active(), std::logic_error);
 }
 
 TEST_F(SessionTest, FreshStateFollowsTheLongestRootOrFallsBackToC) {
