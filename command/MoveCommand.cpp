@@ -20,6 +20,7 @@ namespace {
 // replaced under its own spelling), is found without reading the directory again.
 class Spellings {
  public:
+  Spellings() = default;  // of no directory: every name as it is
   explicit Spellings(const std::string& directory) {
     hostio::Directory dir(directory);
     while (const char* entry = dir.next()) add(entry);
@@ -45,6 +46,107 @@ struct Target {
   std::optional<std::string> name;        // the new name, when not a directory
 };
 
+// What a phase of MOVE found wrong, as the line it complains with; empty for none.
+using Complaint = pc::Bytes;
+
+// The files to move: the source directory exists and holds at least one match.
+Complaint selectSources(const CommandContext& context, const pc::Bytes& sourceSpec,
+                        dosfs::FileSelection& source) {
+  source = dosfs::selectFiles(context.session, sourceSpec);
+  if (pc::Bytes problem = drivePathProblem(source.directory, sourceSpec); !problem.empty()) {
+    return problem;
+  }
+  if (!source.directory.found()) return "No such directory for " + sourceSpec;
+  if (source.names.empty()) return "No file matches " + sourceSpec;
+  return {};
+}
+
+// Where the files go: an existing directory, or a new name (or a file to replace)
+// for a single file in an existing directory.
+Complaint findTarget(const CommandContext& context, const pc::Bytes& targetSpec,
+                     std::size_t sourceCount, Target& target) {
+  const dosfs::ResolvedPath resolved = context.session.resolve(targetSpec);
+  if (pc::Bytes problem = drivePathProblem(resolved, targetSpec); !problem.empty()) return problem;
+  target = Target{resolved.drive, resolved.names, resolved.hostPath, std::nullopt};
+  if (resolved.found() && hostio::isDirectory(resolved.hostPath)) return {};
+  const bool nameable = resolved.placeable() && sourceCount == 1 && !resolved.names.empty();
+  if (!nameable) return "No such directory: " + targetSpec;
+  // Such a name is taken for the debris of a move that died and swept away.
+  if (dosfs::isMoveTemporary(resolved.names.back())) {
+    return "Cannot name a file " + resolved.names.back() +
+           ": such names are kept for moves under way";
+  }
+  target.name = resolved.names.back();
+  target.directoryNames.pop_back();
+  target.directory = context.session.drives().hostPath(target.drive, target.directoryNames);
+  return {};
+}
+
+// The files of one MOVE taken to their target, one at a time.
+class FileMoves {
+ public:
+  FileMoves(CommandContext& context, const dosfs::FileSelection& source, const Target& target)
+      : context_(context),
+        source_(source),
+        target_(target),
+        from_(dosfs::dosPathText(source.directory.drive, source.directory.names)),
+        targetSpace_(context.session.drives(), target.drive),
+        spellings_(target.name ? Spellings() : Spellings(target.directory)) {}
+
+  // Moves name and says so. Result: what kept it from moving.
+  Complaint move(const std::string& name) {
+    const std::string sourcePath = hostio::pathIn(source_.directory.hostPath, name);
+    const std::string newName = target_.name ? *target_.name : spellings_.of(name);
+    const std::string targetPath = hostio::pathIn(target_.directory, newName);
+    std::vector<pc::Bytes> targetNames = target_.directoryNames;
+    targetNames.push_back(newName);
+    const pc::Bytes to = dosfs::dosPathText(target_.drive, targetNames);
+    if (hostio::sameFile(sourcePath, targetPath)) return name + " is already " + to;
+    const bool floppy = context_.session.drives().removable(target_.drive);
+    const MoveResult result = moveFile(source_.directory.drive, sourcePath, targetSpace_,
+                                       targetPath, floppy ? ReadBack::yes : ReadBack::no);
+    if (!target_.name) spellings_.add(newName);
+    if (result.outcome == MoveOutcome::moved) {
+      say(context_, "Moved " + from_ + (from_.back() == '\\' ? "" : "\\") + name + " to " + to);
+      return {};
+    }
+    return failure(result, name, to);
+  }
+
+ private:
+  Complaint failure(const MoveResult& result, const std::string& name, const pc::Bytes& to) const {
+    const std::string reason = result.hostError != 0 ? std::strerror(result.hostError) : "";
+    const pc::Bytes drive{target_.drive, ':'};
+    switch (result.outcome) {
+      case MoveOutcome::moved:
+        break;
+      case MoveOutcome::diskFull:
+        return "Disk full on " + drive + " - " + name + " stays in " + from_;
+      case MoveOutcome::writeRefused:
+        return "Cannot write to " + dosfs::dosPathText(target_.drive, target_.directoryNames) +
+               " (" + reason + ") - " + name + " stays in " + from_;
+      case MoveOutcome::readFailed:
+        return "Cannot read " + name + " (" + reason + ") - it stays in " + from_;
+      case MoveOutcome::writeFailed:
+        return "Cannot write " + to + " (" + reason + ") - " + name + " stays in " + from_;
+      case MoveOutcome::copyDiffers:
+        return "The copy on " + drive + " reads back wrong and was removed - " + name +
+               " stays in " + from_;
+      case MoveOutcome::sourceKept:
+        return "Copied " + name + " to " + to + " but could not remove it from " + from_ + " (" +
+               reason + ")";
+    }
+    return {};
+  }
+
+  CommandContext& context_;
+  const dosfs::FileSelection& source_;
+  const Target& target_;
+  const pc::Bytes from_;
+  dosfs::DriveSpace targetSpace_;
+  Spellings spellings_;  // of the target directory, unless the file gets a new name
+};
+
 }  // namespace
 
 int moveFiles(CommandContext& context, pc::BytesView arguments) {
@@ -53,100 +155,21 @@ int moveFiles(CommandContext& context, pc::BytesView arguments) {
     complain(context, "MOVE needs a source and a target, as in MOVE MAIN.ZIP A:");
     return 1;
   }
-  const pc::Bytes& sourceSpec = words[0];
-  const pc::Bytes& targetSpec = words[1];
-  const dosfs::FileSelection source = dosfs::selectFiles(context.session, sourceSpec);
-  if (const pc::Bytes problem = drivePathProblem(source.directory, sourceSpec); !problem.empty()) {
+  dosfs::FileSelection source;
+  Target target;
+  Complaint problem = selectSources(context, words[0], source);
+  if (problem.empty()) problem = findTarget(context, words[1], source.names.size(), target);
+  if (!problem.empty()) {
     complain(context, problem);
     return 1;
   }
-  if (!source.directory.found()) {
-    complain(context, "No such directory for " + sourceSpec);
-    return 1;
-  }
-  if (source.names.empty()) {
-    complain(context, "No file matches " + sourceSpec);
-    return 1;
-  }
-
-  const dosfs::ResolvedPath resolved = context.session.resolve(targetSpec);
-  if (const pc::Bytes problem = drivePathProblem(resolved, targetSpec); !problem.empty()) {
-    complain(context, problem);
-    return 1;
-  }
-  Target target{resolved.drive, resolved.names, resolved.hostPath, std::nullopt};
-  if (!resolved.found() || !hostio::isDirectory(resolved.hostPath)) {
-    // A new name (or a file to replace) for a single file, in an existing directory.
-    const bool nameable =
-        resolved.placeable() && source.names.size() == 1 && !resolved.names.empty();
-    if (!nameable) {
-      complain(context, "No such directory: " + targetSpec);
-      return 1;
-    }
-    // Such a name is taken for the debris of a move that died and swept away.
-    if (dosfs::isMoveTemporary(resolved.names.back())) {
-      complain(context, "Cannot name a file " + resolved.names.back() +
-                            ": such names are kept for moves under way");
-      return 1;
-    }
-    target.name = resolved.names.back();
-    target.directoryNames.pop_back();
-    target.directory = context.session.drives().hostPath(target.drive, target.directoryNames);
-  }
-
-  const pc::Bytes from = dosfs::dosPathText(source.directory.drive, source.directory.names);
-  const auto& drives = context.session.drives();
-  dosfs::DriveSpace targetSpace(drives, target.drive);
-  std::optional<Spellings> spellings;
-  if (!target.name) spellings.emplace(target.directory);
+  FileMoves moves(context, source, target);
   int status = 0;
   for (const std::string& name : source.names) {
-    const std::string sourcePath = hostio::pathIn(source.directory.hostPath, name);
-    const std::string newName = target.name ? *target.name : spellings->of(name);
-    const std::string targetPath = hostio::pathIn(target.directory, newName);
-    std::vector<pc::Bytes> targetNames = target.directoryNames;
-    targetNames.push_back(newName);
-    const pc::Bytes to = dosfs::dosPathText(target.drive, targetNames);
-    if (hostio::sameFile(sourcePath, targetPath)) {
-      complain(context, name + " is already " + to);
+    if (const Complaint failed = moves.move(name); !failed.empty()) {
+      complain(context, failed);
       status = 1;
-      continue;
     }
-    const MoveResult result =
-        moveFile(source.directory.drive, sourcePath, targetSpace, targetPath,
-                 drives.removable(target.drive) ? ReadBack::yes : ReadBack::no);
-    if (spellings) spellings->add(newName);
-    const std::string reason = result.hostError != 0 ? std::strerror(result.hostError) : "";
-    switch (result.outcome) {
-      case MoveOutcome::moved:
-        say(context, "Moved " + from + (from.back() == '\\' ? "" : "\\") + name + " to " + to);
-        continue;
-      case MoveOutcome::diskFull:
-        complain(context, "Disk full on " + pc::Bytes{target.drive, ':'} + " - " + name +
-                              " stays in " + from);
-        break;
-      case MoveOutcome::writeRefused:
-        complain(context, "Cannot write to " +
-                              dosfs::dosPathText(target.drive, target.directoryNames) + " (" +
-                              reason + ") - " + name + " stays in " + from);
-        break;
-      case MoveOutcome::readFailed:
-        complain(context, "Cannot read " + name + " (" + reason + ") - it stays in " + from);
-        break;
-      case MoveOutcome::writeFailed:
-        complain(context,
-                 "Cannot write " + to + " (" + reason + ") - " + name + " stays in " + from);
-        break;
-      case MoveOutcome::copyDiffers:
-        complain(context, "The copy on " + pc::Bytes{target.drive, ':'} +
-                              " reads back wrong and was removed - " + name + " stays in " + from);
-        break;
-      case MoveOutcome::sourceKept:
-        complain(context, "Copied " + name + " to " + to + " but could not remove it from " + from +
-                              " (" + reason + ")");
-        break;
-    }
-    status = 1;
   }
   return status;
 }
