@@ -29,9 +29,9 @@ void Wizard::run() {
 void Wizard::abortDialogue() {
   steps_.clearScreen();
   for (;;) {
-    steps_.askLine(session.answer, "Are you sure you want to ABORT [Y/n]");
-    if (session.answer == "Y" || session.answer == "y") fatal_.endProgram();
-    if (session.answer == "N" || session.answer == "n") return;
+    steps_.askLine(session_.answer, "Are you sure you want to ABORT [Y/n]");
+    if (session_.answer == "Y" || session_.answer == "y") fatal_.endProgram();
+    if (session_.answer == "N" || session_.answer == "n") return;
     steps_.poll();
   }
 }

@@ -1,24 +1,23 @@
 #pragma once
-// The backup wizard: its state and its sequence of questions, prompts and commands.
+// The backup wizard's sequence of questions, prompts and commands, and its state;
+// for its own files (the program is backup::run, Run.h).
 
 #include "backup/AbortKeyTrap.h"
 #include "backup/BackupSession.h"
 #include "backup/CommandRunner.h"
+#include "backup/Run.h"
 #include "backup/StartedConsole.h"
 #include "backup/Steps.h"
 #include "pc/Machine.h"
 
 namespace backup {
 
-// The program: start-up, the opening screen and questions, the disk clearing and
-// the backup run; ends through FatalReport and never returns normally.
-int run(pc::Machine& machine);
-
 class Wizard {
  public:
   explicit Wizard(pc::Machine& machine);
   [[noreturn]] void run();
 
+ private:
   // The sequence's parts, in order.
   void openingScreen();
   void directoryQuestion();
@@ -31,9 +30,7 @@ class Wizard {
   void waitForDisk();
   void abortDialogue();
 
-  BackupSession session;
-
- private:
+  BackupSession session_;
   pc::Machine& machine_;
   // Start-up runs here, before the Console takes over the screen; a system too old
   // ends the program in it.

@@ -7,28 +7,28 @@ namespace backup {
 
 void Wizard::clearQuestionAndStart() {
   for (;;) {
-    steps_.askLine(session.clearAnswer,
+    steps_.askLine(session_.clearAnswer,
                    "Go ahead and delete all those old files in the 3 disks [Y/n]");
     steps_.poll();
-    if (session.clearAnswer == "Y" || session.clearAnswer == "y") {
+    if (session_.clearAnswer == "Y" || session_.clearAnswer == "y") {
       steps_.call(&Wizard::clearAllDisks, this);
       break;
     }
-    if (session.clearAnswer == "N" || session.clearAnswer == "n") break;
+    if (session_.clearAnswer == "N" || session_.clearAnswer == "n") break;
   }
-  steps_.runCommand(session.directoryCommand);
+  steps_.runCommand(session_.directoryCommand);
   steps_.locate(23, 25);
   steps_.setColor(12);
   steps_.printLine("Press SPACEBAR to begin");
   do {
-    steps_.set(session.lastKey, steps_.pollKey());
-  } while (session.lastKey != " ");
+    steps_.set(session_.lastKey, steps_.pollKey());
+  } while (session_.lastKey != " ");
 }
 
 void Wizard::clearAllDisks() {
   steps_.setColor(2);
   for (int disk = 1; disk <= 3; ++disk) {
-    steps_.set(session.diskNumber, disk);
+    steps_.set(session_.diskNumber, disk);
     steps_.call(&Wizard::showDiskLabel, this);
     steps_.call(&Wizard::confirmAndClear, this);
   }
@@ -37,10 +37,10 @@ void Wizard::clearAllDisks() {
 
 void Wizard::confirmAndClear() {
   for (;;) {
-    steps_.askLine(session.answer, "Press Y when ready");
+    steps_.askLine(session_.answer, "Press Y when ready");
     steps_.poll();
-    if (session.answer == "Y" || session.answer == "y") {
-      steps_.runCommand(session.driveCommand);
+    if (session_.answer == "Y" || session_.answer == "y") {
+      steps_.runCommand(session_.driveCommand);
       steps_.runCommand("DEL *.*");
       steps_.runCommand("C:");
       return;
@@ -49,10 +49,10 @@ void Wizard::confirmAndClear() {
 }
 
 void Wizard::showDiskLabel() {
-  if (session.diskNumber < 1 || session.diskNumber > 3) return;
+  if (session_.diskNumber < 1 || session_.diskNumber > 3) return;
   steps_.printText("Get DISK ");
   steps_.setColor(10);
-  steps_.printText(std::to_string(session.diskNumber));
+  steps_.printText(std::to_string(session_.diskNumber));
   steps_.setColor(2);
   steps_.printLine(" Ready");
 }

@@ -44,22 +44,22 @@ void Wizard::openingScreen() {
 void Wizard::directoryQuestion() {
   do {
     steps_.printLine("Enter your MAIN Kelvarin directory. (Ex. CD\\KV)");
-    steps_.askLine(session.directoryCommand, "");
+    steps_.askLine(session_.directoryCommand, "");
     steps_.poll();
-  } while (session.directoryCommand.empty());
+  } while (session_.directoryCommand.empty());
 }
 
 void Wizard::driveQuestion() {
   for (;;) {
-    steps_.askLine(session.driveAnswer,
+    steps_.askLine(session_.driveAnswer,
                    "Which drive letter is for your 3.25 inch disk drive (A or B)");
     steps_.poll();
-    if (session.driveAnswer == "A" || session.driveAnswer == "a") {
-      steps_.call(selectDrive, session, 'A');
+    if (session_.driveAnswer == "A" || session_.driveAnswer == "a") {
+      steps_.call(selectDrive, session_, 'A');
       return;
     }
-    if (session.driveAnswer == "B" || session.driveAnswer == "b") {
-      steps_.call(selectDrive, session, 'B');
+    if (session_.driveAnswer == "B" || session_.driveAnswer == "b") {
+      steps_.call(selectDrive, session_, 'B');
       return;
     }
   }

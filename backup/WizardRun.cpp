@@ -7,15 +7,15 @@ namespace backup {
 // Written out step by step: every command and text is a call of its own, so that a
 // failing one reports its own location.
 void Wizard::runBackup() {
-  const pc::Bytes& main = session.directoryCommand;
+  const pc::Bytes& main = session_.directoryCommand;
   steps_.setColor(15);
   steps_.clearScreen();
   steps_.printText("Backing up MAIN, please wait...");
   steps_.runCommand("PKZIP MAIN.ZIP");
-  steps_.set(session.diskNumber, 1);
+  steps_.set(session_.diskNumber, 1);
   steps_.call(&Wizard::waitForDisk, this);
-  steps_.runCommand(session.moveCommand(ArchiveSet::MAIN));
-  steps_.set(session.diskNumber, 2);
+  steps_.runCommand(session_.moveCommand(ArchiveSet::MAIN));
+  steps_.set(session_.diskNumber, 2);
 
   steps_.printText("Backing up DATA, please wait...");
   steps_.runCommand("CD DATA");
@@ -36,24 +36,24 @@ void Wizard::runBackup() {
 
   steps_.runCommand(main);
   steps_.runCommand("CD DATA");
-  steps_.runCommand(session.moveCommand(ArchiveSet::DATA));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::DATA));
   steps_.runCommand(main);
   steps_.runCommand("CD LOGS");
-  steps_.runCommand(session.moveCommand(ArchiveSet::LOGS));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::LOGS));
   steps_.runCommand(main);
   steps_.runCommand("CD MENU");
-  steps_.runCommand(session.moveCommand(ArchiveSet::MENU));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::MENU));
   steps_.runCommand(main);
   steps_.runCommand("CD MISC");
-  steps_.runCommand(session.moveCommand(ArchiveSet::MISC));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::MISC));
   steps_.runCommand(main);
-  steps_.set(session.diskNumber, 3);
+  steps_.set(session_.diskNumber, 3);
 
   steps_.printText("Backing up MSGS, please wait...");
   steps_.runCommand("CD MSGS");
   steps_.runCommand("PKZIP MSGS.ZIP");
   steps_.call(&Wizard::waitForDisk, this);
-  steps_.runCommand(session.moveCommand(ArchiveSet::MSGS));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::MSGS));
   steps_.runCommand(main);
   const FailedCommands& failed = runner_.failedCommands();
   if (failed.empty()) {
@@ -74,9 +74,9 @@ void Wizard::waitForDisk() {
     steps_.setColor(15);
     steps_.printLine("Place an EMPTY 1.44MB disk.  Press Y when ready.");
     do {
-      steps_.set(session.lastKey, steps_.pollKey());
-    } while (session.lastKey.empty());
-    if (session.lastKey == "Y" || session.lastKey == "y") return;
+      steps_.set(session_.lastKey, steps_.pollKey());
+    } while (session_.lastKey.empty());
+    if (session_.lastKey == "Y" || session_.lastKey == "y") return;
   }
 }
 

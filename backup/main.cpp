@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "backup/Wizard.h"
+#include "backup/Run.h"
 #include "cli/InfoOptions.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/Drives.h"

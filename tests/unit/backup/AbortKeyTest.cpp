@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SimInterpreter.h"
-#include "backup/Wizard.h"
+#include "backup/Run.h"
 #include "pc/Keys.h"
 
 namespace backup::test {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "SimInterpreter.h"
-#include "backup/Wizard.h"
+#include "backup/Run.h"
 #include "pc/Keys.h"
 
 namespace backup::test {

@@ -3,7 +3,7 @@
 #include "SimInterpreter.h"
 #include "WizardTestSupport.h"
 #include "backup/Location.h"
-#include "backup/Wizard.h"
+#include "backup/Run.h"
 
 namespace backup::test {
 namespace {
