@@ -14,21 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "host/Geometry.h"
 #include "host/Sgr.h"
 #include "host/TerminalCharset.h"
 #include "host/TerminalSink.h"
 #include "pc/Display.h"
 
 namespace pc::host {
-
-struct Geometry {
-  int columns = 80;
-  int rows = 25;
-  friend bool operator==(const Geometry&, const Geometry&) = default;
-};
-
-// The smallest terminal the programs' layout fits.
-inline constexpr Geometry smallestTerminal{80, 24};
 
 // The terminal is smaller than the screen the programs lay out.
 struct TerminalTooSmall : std::runtime_error {

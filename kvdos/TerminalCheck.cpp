@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/TerminalDisplay.h"
+#include "host/Geometry.h"
 #include "kvdos/LaunchError.h"
 
 namespace kvdos {
