@@ -20,8 +20,6 @@ class AbortKeyTrap {
   // taken while the handler runs waits for the first polling point after it.
   void pollTraps();
 
-  TrapState trapState() const { return trapState_; }
-
  private:
   KeyHook& hook_;
   std::function<void()> trapHandler_;

@@ -5,7 +5,9 @@
 
 #include "backup/ConsoleStatus.h"
 #include "backup/EditScreen.h"
+#include "backup/HeldConsole.h"
 #include "backup/KeyHook.h"
+#include "backup/ReportCursor.h"
 #include "backup/Site.h"
 #include "pc/Machine.h"
 
@@ -14,7 +16,7 @@ namespace backup {
 class FatalReport;
 
 // Its line input (LineEditor) draws only through the EditScreen part.
-class Console : private EditScreen {
+class Console : private EditScreen, public HeldConsole, public ReportCursor {
  public:
   // Reads the geometry and the starting position from the display.
   Console(pc::Machine& machine, FatalReport& fatal, const ConsoleStatus& status);
@@ -30,23 +32,20 @@ class Console : private EditScreen {
   void releaseScreen();
   void reclaimScreen();
   void installKeyHook();
-  void removeKeyHook();
+  void removeKeyHook() override;
 
   // Acts on the keyboard layer's requests: a Ctrl-NumLock pause waits here for the
   // next key, a Ctrl-PrtSc switches the printer echo. Called at every step boundary.
   void serviceKeyRequests() override;
 
-  // For the program's end: the starting video mode back if it was changed, and the
-  // hardware cursor in its starting shape where it stands.
-  void giveScreenBack();
-  // Moves the hardware cursor to the printing position, where system output starts.
-  void placeCursorAtPosition();
+  // For the program's end (HeldConsole, ReportCursor).
+  void giveScreenBack() override;
+  void placeCursorAtPosition() override;
 
   KeyHook& keyHook() { return hook_; }
   int width() const override { return width_; }
   int height() const { return height_; }
   pc::Position position() const override { return {row_, column_}; }
-  int foreground() const { return foreground_; }
   bool labelLine() const { return labelLine_; }
   bool printerEcho() const { return printerEcho_; }
 

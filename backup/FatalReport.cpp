@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "backup/Console.h"
 #include "backup/SystemTakeover.h"
 
 namespace backup {
@@ -76,7 +75,7 @@ void FatalReport::endProgram(std::uint8_t exitCode) {
 
 void FatalReport::beginEnding() {
   // The report starts where the wizard's output stands.
-  if (console_ != nullptr && !ending_) console_->placeCursorAtPosition();
+  if (cursor_ != nullptr && !ending_) cursor_->placeCursorAtPosition();
   ending_ = true;
 }
 

@@ -7,12 +7,12 @@
 #include "backup/ConsoleStatus.h"
 #include "backup/FailureCode.h"
 #include "backup/Location.h"
+#include "backup/ReportCursor.h"
 #include "backup/Site.h"
 #include "pc/Machine.h"
 
 namespace backup {
 
-class Console;
 class SystemTakeover;
 
 class FatalReport : public pc::CriticalErrorHandler {
@@ -22,9 +22,9 @@ class FatalReport : public pc::CriticalErrorHandler {
 
   // Whether the ending may prompt: only when both standard handles are the console.
   void noteConsoleStatus(const ConsoleStatus& status) { status_ = status; }
-  // The report starts at the Console's printing position. Pre: console lives as
-  // long as an end may still run.
-  void attach(Console& console) { console_ = &console; }
+  // The report starts at the cursor's printing position. Pre: cursor lives as long
+  // as an end may still run.
+  void attach(ReportCursor& cursor) { cursor_ = &cursor; }
 
   [[noreturn]] void raiseFailure(FailureCode code, Site site = Site::current());
   [[noreturn]] void stopOnBreak();
@@ -48,7 +48,7 @@ class FatalReport : public pc::CriticalErrorHandler {
 
   pc::Machine& machine_;
   SystemTakeover& takeover_;
-  Console* console_ = nullptr;
+  ReportCursor* cursor_ = nullptr;
   ConsoleStatus status_;
   Site step_ = Site::current();
   bool ending_ = false;

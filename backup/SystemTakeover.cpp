@@ -1,6 +1,6 @@
 #include "backup/SystemTakeover.h"
 
-#include "backup/Console.h"
+#include <utility>
 
 namespace backup {
 
@@ -25,8 +25,7 @@ void SystemTakeover::retakeBreakChecking() {
 
 void SystemTakeover::handBack() {
   if (console_ != nullptr) {
-    Console* console = console_;
-    console_ = nullptr;
+    HeldConsole* console = std::exchange(console_, nullptr);
     console->giveScreenBack();
     console->removeKeyHook();
   }

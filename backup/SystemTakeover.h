@@ -4,11 +4,10 @@
 // both kept by the Console, then Ctrl-Break checking, then the critical-error
 // handler. Every end of the program goes through handBack().
 
+#include "backup/HeldConsole.h"
 #include "pc/Machine.h"
 
 namespace backup {
-
-class Console;
 
 class SystemTakeover {
  public:
@@ -27,14 +26,14 @@ class SystemTakeover {
 
   // The Console's screen and key hook, handed back first. Pre: console outlives
   // this object, or handBack() has run first.
-  void attach(Console& console) { console_ = &console; }
+  void attach(HeldConsole& console) { console_ = &console; }
 
   // Puts back everything taken so far; each part once.
   void handBack();
 
  private:
   pc::Machine& machine_;
-  Console* console_ = nullptr;
+  HeldConsole* console_ = nullptr;
   bool breakTaken_ = false;
   bool sysopBreakChecking_ = false;
   bool criticalTaken_ = false;

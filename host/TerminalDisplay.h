@@ -90,9 +90,6 @@ class TerminalDisplay : public Display {
   // cursor shown at the display's cursor, everything flushed.
   void finish();
 
-  // Bytes collected and not yet sent (for tests).
-  const std::string& pendingOutput() const { return out_; }
-
  private:
   struct Region {
     int top;
