@@ -9,10 +9,12 @@
 // `unzip -t`.
 //
 //   bench_archiver [--runs N] [--large-runs N] [--no-large] [--work DIR] [--keep]
-//                  [--pkzip PATH]
+//                  [--pkzip PATH] [--against PATH]
 //
 // --pkzip times another build of the archiver (an older one, say) in its place, as
-// does KV_BENCH_PROGRAMS naming the folder of one.
+// does KV_BENCH_PROGRAMS naming the folder of one. --against times another build
+// beside it on the three data sets, in the same runs, each run alternating the
+// three programs.
 // Prints one line a figure, fields separated by tabs:
 //   figure  ours  peer  ratio  goal  holds
 // and the details of each run on standard error.
@@ -49,6 +51,7 @@ struct Options {
   fs::path work;
   bool keep = false;
   std::string pkzip;
+  std::string against;  // another build timed beside it on the three sets
 };
 
 fs::path binDirectory() {
@@ -183,8 +186,10 @@ void measure(const DataSet& data, const Options& options) {
   pack(jobs, true, root,
        options.pkzip);  // warm-up: the files in the page cache, the programs loaded
   pack(jobs, false, root, options.pkzip);
+  if (!options.against.empty()) pack(jobs, true, root, options.against);
   std::vector<double> ours;
   std::vector<double> peer;
+  std::vector<double> other;
   Sample lastOurs;
   Sample lastPeer;
   bool clean = true;
@@ -197,6 +202,13 @@ void measure(const DataSet& data, const Options& options) {
     peer.push_back(lastPeer.seconds);
     std::fprintf(stderr, "%s run %d: ours %.4f s %ju B, zip %.4f s %ju B\n", data.set, i + 1,
                  lastOurs.seconds, lastOurs.bytes, lastPeer.seconds, lastPeer.bytes);
+    if (!options.against.empty()) {
+      const Sample that = pack(jobs, true, root, options.against);
+      clean = clean && that.ok;
+      other.push_back(that.seconds);
+      std::fprintf(stderr, "%s run %d: other build %.4f s %ju B\n", data.set, i + 1, that.seconds,
+                   that.bytes);
+    }
   }
   const double oursTime = bench::median(ours);
   const double peerTime = bench::median(peer);
@@ -207,6 +219,13 @@ void measure(const DataSet& data, const Options& options) {
   const std::string runs = " (median of " + std::to_string(options.runs) + ")";
   figure(std::string("archiver wall time, ") + data.title + runs, oursText, peerText,
          oursTime / peerTime, data.timeGoal);
+  if (!other.empty()) {
+    const double otherTime = bench::median(other);
+    char otherText[32];
+    std::snprintf(otherText, sizeof otherText, "%.4f s", otherTime);
+    figure(std::string("archiver wall time against the other build, ") + data.title + runs,
+           oursText, otherText, oursTime / otherTime, 1.0);
+  }
   // An archive that unzip -t rejects, or a run that failed, holds no size goal.
   const double sizeRatio =
       clean ? static_cast<double>(lastOurs.bytes) / static_cast<double>(lastPeer.bytes) : 99;
@@ -350,7 +369,7 @@ void measureLargeSets(const Options& options) {
 int usage() {
   std::fputs(
       "Usage: bench_archiver [--runs N] [--large-runs N] [--no-large] [--work DIR] [--keep]\n"
-      "                      [--pkzip PATH]\n",
+      "                      [--pkzip PATH] [--against PATH]\n",
       stderr);
   return 2;
 }
@@ -374,6 +393,8 @@ int main(int argc, char** argv) {
       work = fs::absolute(argv[++i]);
     } else if (arg == "--pkzip" && i + 1 < argc) {
       options.pkzip = fs::absolute(argv[++i]).string();
+    } else if (arg == "--against" && i + 1 < argc) {
+      options.against = fs::absolute(argv[++i]).string();
     } else if (arg == "--keep") {
       options.keep = true;
     } else {

@@ -16,7 +16,7 @@ namespace {
 // deflated, then at what it holds until it is written. A file is never held whole
 // beyond wholeLimit: larger ones go in pieces, so the work in flight stays many
 // units whatever the sizes of the files.
-constexpr std::uint64_t budget = 12u << 20;
+constexpr std::uint64_t budget = 16u << 20;
 constexpr std::uint64_t unitOverhead = 1024;
 // Small files are handed out up to this many, of up to this many bytes, at a time.
 constexpr std::size_t batchFiles = 64;
@@ -25,11 +25,15 @@ constexpr std::uint64_t batchBytes = 256u << 10;
 // the others have done the rest, is deflated in pieces on many cores at once: by
 // zlib, a little slower a byte than libdeflate, but then one big file no longer
 // decides how long the whole takes, nor how much memory it needs.
-constexpr std::uint64_t wholeLimit = 1u << 20;
+constexpr std::uint64_t wholeLimit = 4u << 20;
 constexpr std::uint64_t pieceSize = 256u << 10;
 constexpr std::uint64_t pieceMinimum = 2 * pieceSize;
 constexpr int pieceLevel = 6;
 constexpr std::uint64_t bytesPerThread = 256u << 10;
+// Each thread holds its compressors' tables and buffers (over a megabyte): no more
+// threads than this, so that the memory a run takes does not grow with the cores.
+// More rarely pay: the writer, one thread, keeps up with about this many.
+constexpr std::uint64_t mostThreads = 8;
 
 // Whether a file of size goes in pieces: when it is large, or when deflating it
 // whole would take more than twice as long as the other files (others bytes)
@@ -54,8 +58,8 @@ DeflatePipeline::DeflatePipeline(std::vector<std::uint64_t> sizes,
   for (const std::uint64_t size : sizes_) total_ += size;
   // A thread costs its start and its compressor's tables: one for each
   // bytesPerThread of work at most.
-  threads_ = static_cast<unsigned>(
-      std::min<std::uint64_t>(usableCores(), std::max<std::uint64_t>(1, total_ / bytesPerThread)));
+  threads_ = static_cast<unsigned>(std::min<std::uint64_t>(
+      {usableCores(), mostThreads, std::max<std::uint64_t>(1, total_ / bytesPerThread)}));
   try {
     for (unsigned t = 0; t < threads_; ++t) workers_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
