@@ -23,6 +23,16 @@ AdViewer::AdViewer(pc::Machine& machine)
   takeover_.takeSystemHandling(ending_, critical_);
 }
 
+void AdViewer::setUpAndLoad() {
+  setUpConsole();
+  useBrightWhite();
+  clearScreen();
+  forgetLines();
+  openAdFile();
+  loadLines();
+  closeAdFile();
+}
+
 void AdViewer::setUpConsole() {
   if (!isTextMode(machine_.display.mode())) machine_.display.setMode(3);
   takeover_.takeBreak(breakLatch_);

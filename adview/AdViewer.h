@@ -22,6 +22,11 @@ class AdViewer {
   AdViewer(const AdViewer&) = delete;
   AdViewer& operator=(const AdViewer&) = delete;
 
+  // The steps up to the lines held, in run()'s order: setUpConsole, useBrightWhite,
+  // clearScreen, forgetLines, openAdFile, loadLines, closeAdFile. The program, its
+  // tests and its fuzz target all load through it.
+  void setUpAndLoad();
+
   // Keeps a colour text mode (0-3) or the monochrome one (7), else switches to
   // mode 3; from then on Ctrl-Break only sets the latch.
   void setUpConsole();

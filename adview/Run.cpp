@@ -6,13 +6,7 @@ namespace adview {
 
 int run(pc::Machine& machine) {
   AdViewer viewer(machine);
-  viewer.setUpConsole();
-  viewer.useBrightWhite();
-  viewer.clearScreen();
-  viewer.forgetLines();
-  viewer.openAdFile();
-  viewer.loadLines();
-  viewer.closeAdFile();
+  viewer.setUpAndLoad();
   viewer.showLines();
   viewer.showPrompt();
   viewer.awaitEnter();

@@ -49,13 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool loaded = false;
   const int code = m.run([&](pc::Machine& machine) {
     adview::AdViewer viewer(machine);
-    viewer.setUpConsole();
-    viewer.useBrightWhite();
-    viewer.clearScreen();
-    viewer.forgetLines();
-    viewer.openAdFile();
-    viewer.loadLines();
-    viewer.closeAdFile();
+    viewer.setUpAndLoad();
     loaded = true;
     for (int i = 0; i < viewer.lines().count(); ++i) held.emplace_back(viewer.lines()[i].text());
     // Showing is slow on the simulated screen; short files cover its byte handling.

@@ -26,13 +26,7 @@ std::string repeat(char c, std::size_t n) {
 // Runs the start-up and loading steps and returns the lines held.
 Lines load(pc::sim::SimMachine& m) {
   adview::AdViewer viewer(m.machine);
-  viewer.setUpConsole();
-  viewer.useBrightWhite();
-  viewer.clearScreen();
-  viewer.forgetLines();
-  viewer.openAdFile();
-  viewer.loadLines();
-  viewer.closeAdFile();
+  viewer.setUpAndLoad();
   Lines held;
   for (int i = 0; i < viewer.lines().count(); ++i) held.emplace_back(viewer.lines()[i].text());
   return held;
