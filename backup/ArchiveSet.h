@@ -6,11 +6,11 @@
 
 namespace backup {
 
-enum class ArchiveSet { MAIN, DATA, LOGS, MENU, MISC, MSGS };
+enum class ArchiveSet { Main, Data, Logs, Menu, Misc, Msgs };
 
-constexpr std::array<ArchiveSet, 6> allArchiveSets = {ArchiveSet::MAIN, ArchiveSet::DATA,
-                                                      ArchiveSet::LOGS, ArchiveSet::MENU,
-                                                      ArchiveSet::MISC, ArchiveSet::MSGS};
+constexpr std::array<ArchiveSet, 6> allArchiveSets = {ArchiveSet::Main, ArchiveSet::Data,
+                                                      ArchiveSet::Logs, ArchiveSet::Menu,
+                                                      ArchiveSet::Misc, ArchiveSet::Msgs};
 
 constexpr std::string_view archiveName(ArchiveSet set) {
   constexpr std::array<std::string_view, 6> names = {"MAIN", "DATA", "LOGS",

@@ -14,7 +14,7 @@ void Wizard::runBackup() {
   steps_.runCommand("PKZIP MAIN.ZIP");
   steps_.set(session_.diskNumber, 1);
   steps_.call(&Wizard::waitForDisk, this);
-  steps_.runCommand(session_.moveCommand(ArchiveSet::MAIN));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::Main));
   steps_.set(session_.diskNumber, 2);
 
   steps_.printText("Backing up DATA, please wait...");
@@ -36,16 +36,16 @@ void Wizard::runBackup() {
 
   steps_.runCommand(main);
   steps_.runCommand("CD DATA");
-  steps_.runCommand(session_.moveCommand(ArchiveSet::DATA));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::Data));
   steps_.runCommand(main);
   steps_.runCommand("CD LOGS");
-  steps_.runCommand(session_.moveCommand(ArchiveSet::LOGS));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::Logs));
   steps_.runCommand(main);
   steps_.runCommand("CD MENU");
-  steps_.runCommand(session_.moveCommand(ArchiveSet::MENU));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::Menu));
   steps_.runCommand(main);
   steps_.runCommand("CD MISC");
-  steps_.runCommand(session_.moveCommand(ArchiveSet::MISC));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::Misc));
   steps_.runCommand(main);
   steps_.set(session_.diskNumber, 3);
 
@@ -53,7 +53,7 @@ void Wizard::runBackup() {
   steps_.runCommand("CD MSGS");
   steps_.runCommand("PKZIP MSGS.ZIP");
   steps_.call(&Wizard::waitForDisk, this);
-  steps_.runCommand(session_.moveCommand(ArchiveSet::MSGS));
+  steps_.runCommand(session_.moveCommand(ArchiveSet::Msgs));
   steps_.runCommand(main);
   const FailedCommands& failed = runner_.failedCommands();
   if (failed.empty()) {

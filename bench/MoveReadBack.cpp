@@ -59,7 +59,7 @@ void moveSet(benchmark::State& state, command::ReadBack readBack) {
       const std::string name = file.filename().string();
       const auto result =
           command::moveFile('C', tree->path("c/") + name, space, tree->path("a/") + name, readBack);
-      if (result.outcome != command::MoveOutcome::moved) {
+      if (result.outcome != command::MoveOutcome::Moved) {
         state.SkipWithError(("MOVE " + name + " failed").c_str());
         return;
       }
@@ -70,10 +70,10 @@ void moveSet(benchmark::State& state, command::ReadBack readBack) {
 }
 
 void withoutReadBack(benchmark::State& state) {
-  moveSet(state, command::ReadBack::no);
+  moveSet(state, command::ReadBack::No);
 }
 void withReadBack(benchmark::State& state) {
-  moveSet(state, command::ReadBack::yes);
+  moveSet(state, command::ReadBack::Yes);
 }
 BENCHMARK(withoutReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(withReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -28,11 +28,11 @@ struct InternalName {
   LineKind kind;
 };
 
-constexpr std::array<InternalName, 5> internals{{{"CD", LineKind::changeDirectory},
-                                                 {"CHDIR", LineKind::changeDirectory},
-                                                 {"DEL", LineKind::deleteFiles},
-                                                 {"ERASE", LineKind::deleteFiles},
-                                                 {"MOVE", LineKind::moveFiles}}};
+constexpr std::array<InternalName, 5> internals{{{"CD", LineKind::ChangeDirectory},
+                                                 {"CHDIR", LineKind::ChangeDirectory},
+                                                 {"DEL", LineKind::DeleteFiles},
+                                                 {"ERASE", LineKind::DeleteFiles},
+                                                 {"MOVE", LineKind::MoveFiles}}};
 
 }  // namespace
 
@@ -40,7 +40,7 @@ ParsedLine parseLine(pc::BytesView line) {
   line = trim(line);
   if (line.empty()) return {};
   if (line.size() == 2 && isLetter(line[0]) && line[1] == ':') {
-    return {LineKind::driveSwitch, line, {}, dosfs::dosUpperCase(line.substr(0, 1))[0]};
+    return {LineKind::DriveSwitch, line, {}, dosfs::dosUpperCase(line.substr(0, 1))[0]};
   }
   // The command word ends at a blank or a path separator, so that "CD\KV" is CD with
   // "\KV"; an internal name followed by a dot ("CD..") ends there too.
@@ -56,23 +56,23 @@ ParsedLine parseLine(pc::BytesView line) {
   }
   std::size_t programEnd = 0;
   while (programEnd < line.size() && !isBlank(line[programEnd])) ++programEnd;
-  return {LineKind::program, line.substr(0, programEnd), trim(line.substr(programEnd)), 0};
+  return {LineKind::Program, line.substr(0, programEnd), trim(line.substr(programEnd)), 0};
 }
 
 int runLine(CommandContext& context, pc::BytesView line) {
   const ParsedLine parsed = parseLine(line);
   switch (parsed.kind) {
-    case LineKind::empty:
+    case LineKind::Empty:
       return 0;
-    case LineKind::driveSwitch:
+    case LineKind::DriveSwitch:
       return switchDrive(context, parsed.drive);
-    case LineKind::changeDirectory:
+    case LineKind::ChangeDirectory:
       return changeDirectory(context, parsed.arguments);
-    case LineKind::deleteFiles:
+    case LineKind::DeleteFiles:
       return deleteFiles(context, parsed.arguments);
-    case LineKind::moveFiles:
+    case LineKind::MoveFiles:
       return moveFiles(context, parsed.arguments);
-    case LineKind::program:
+    case LineKind::Program:
       break;
   }
   return runProgram(context, parsed.word, parsed.arguments);

@@ -9,12 +9,12 @@
 
 namespace command {
 
-enum class LineKind { empty, driveSwitch, changeDirectory, deleteFiles, moveFiles, program };
+enum class LineKind { Empty, DriveSwitch, ChangeDirectory, DeleteFiles, MoveFiles, Program };
 
 // One command line taken apart: which command, its word as typed and the text after
 // it. Both views lie within the line given; arguments carry no blanks at either end.
 struct ParsedLine {
-  LineKind kind = LineKind::empty;
+  LineKind kind = LineKind::Empty;
   pc::BytesView word;       // "CD" of "CD\KV", "A:", or the program's name
   pc::BytesView arguments;  // "\KV" of "CD\KV"
   char drive = 0;           // driveSwitch: the drive, in upper case

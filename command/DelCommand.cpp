@@ -12,9 +12,9 @@ namespace command {
 
 namespace {
 
-enum class Answer { yes, no, none };
+enum class Answer { Yes, No, None };
 
-// Asks until the answer is Y or N (either case) followed by Enter; none at the end
+// Asks until the answer is Y or N (either case) followed by Enter; None at the end
 // of the input.
 Answer confirm(CommandContext& context, pc::BytesView question) {
   for (;;) {
@@ -25,12 +25,12 @@ Answer confirm(CommandContext& context, pc::BytesView question) {
     while ((c = std::fgetc(context.in)) != EOF && c != '\n') reply.push_back(static_cast<char>(c));
     if (c == EOF && reply.empty()) {
       std::fputc('\n', context.out);
-      return Answer::none;
+      return Answer::None;
     }
     while (!reply.empty() && (reply.back() == '\r' || reply.back() == ' ')) reply.pop_back();
     while (!reply.empty() && reply.front() == ' ') reply.erase(0, 1);
-    if (reply == "Y" || reply == "y") return Answer::yes;
-    if (reply == "N" || reply == "n") return Answer::no;
+    if (reply == "Y" || reply == "y") return Answer::Yes;
+    if (reply == "N" || reply == "n") return Answer::No;
   }
 }
 
@@ -60,12 +60,12 @@ int deleteFiles(CommandContext& context, pc::BytesView argument) {
     const pc::Bytes where =
         dosfs::dosPathText(selection.directory.drive, selection.directory.names);
     switch (confirm(context, "Delete every file in " + where + " (Y/N)? ")) {
-      case Answer::yes:
+      case Answer::Yes:
         break;
-      case Answer::no:
+      case Answer::No:
         say(context, "Nothing deleted");
         return 0;
-      case Answer::none:
+      case Answer::None:
         complain(context, "No answer; nothing deleted");
         return 1;
     }

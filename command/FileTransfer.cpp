@@ -21,13 +21,13 @@ MoveOutcome writeOutcome(int error) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return MoveOutcome::diskFull;
+      return MoveOutcome::DiskFull;
     case EROFS:
     case EACCES:
     case EPERM:
-      return MoveOutcome::writeRefused;
+      return MoveOutcome::WriteRefused;
     default:
-      return MoveOutcome::writeFailed;
+      return MoveOutcome::WriteFailed;
   }
 }
 
@@ -90,7 +90,7 @@ MoveResult copyInto(int in, int out, const struct stat& info, bool optionalAttri
   for (;;) {
     const ssize_t got = interrupted() ? -1 : ::read(in, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {MoveOutcome::readFailed, errno};
+    if (got < 0) return {MoveOutcome::ReadFailed, errno};
     if (got == 0) break;
     for (ssize_t done = 0; done < got;) {
       const ssize_t put =
@@ -116,12 +116,12 @@ MoveResult compareWithSource(int in, int out) {
   std::vector<char> original(block), copy(block);
   for (off_t offset = 0;; offset += static_cast<off_t>(block)) {
     const ssize_t want = readAt(in, original.data(), block, offset);
-    if (want < 0) return {MoveOutcome::readFailed, errno};
+    if (want < 0) return {MoveOutcome::ReadFailed, errno};
     const ssize_t got = readAt(out, copy.data(), block, offset);
-    if (got < 0) return {MoveOutcome::writeFailed, errno};
+    if (got < 0) return {MoveOutcome::WriteFailed, errno};
     if (got != want ||
         std::memcmp(original.data(), copy.data(), static_cast<std::size_t>(got)) != 0) {
-      return {MoveOutcome::copyDiffers, 0};
+      return {MoveOutcome::CopyDiffers, 0};
     }
     if (static_cast<std::size_t>(got) < block) return {};
   }
@@ -133,14 +133,14 @@ MoveResult compareWithSource(int in, int out) {
 // name must still lead to the copy written.
 MoveResult readBackAndCompare(int in, int out, const std::string& temporary) {
   const hostio::Fd back(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (back.get() < 0) return {MoveOutcome::writeFailed, errno};
+  if (back.get() < 0) return {MoveOutcome::WriteFailed, errno};
   struct stat written {
   }, reopened{};
   if (::fstat(out, &written) != 0 || ::fstat(back.get(), &reopened) != 0) {
-    return {MoveOutcome::writeFailed, errno};
+    return {MoveOutcome::WriteFailed, errno};
   }
   if (written.st_dev != reopened.st_dev || written.st_ino != reopened.st_ino) {
-    return {MoveOutcome::copyDiffers, 0};
+    return {MoveOutcome::CopyDiffers, 0};
   }
   return compareWithSource(in, back.get());
 }
@@ -148,7 +148,7 @@ MoveResult readBackAndCompare(int in, int out, const std::string& temporary) {
 MoveResult copyAcross(const std::string& source, const struct stat& info, const std::string& target,
                       ReadBack readBack, bool optionalAttributes) {
   const hostio::Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return {MoveOutcome::readFailed, errno};
+  if (in.get() < 0) return {MoveOutcome::ReadFailed, errno};
   const std::string directory = hostio::parentOf(target);
   std::string temporary;
   // The temporary stays locked until it is complete and closed, so that no other
@@ -156,7 +156,7 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
   hostio::Fd out(dosfs::createMoveTemporary(directory, temporary));
   if (out.get() < 0) return {writeOutcome(errno), errno};
   MoveResult result = copyInto(in.get(), out.get(), info, optionalAttributes);
-  if (result.outcome == MoveOutcome::moved && readBack == ReadBack::yes) {
+  if (result.outcome == MoveOutcome::Moved && readBack == ReadBack::Yes) {
     if (copyTamper != nullptr) copyTamper(out.get());
     result = readBackAndCompare(in.get(), out.get(), temporary);
   }
@@ -164,20 +164,20 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
   // failed write must not have replaced a file already there. Without its lock the
   // temporary could be swept by a concurrent move in the moment before the rename;
   // the rename then fails and the source stays.
-  if (result.outcome == MoveOutcome::moved) {
+  if (result.outcome == MoveOutcome::Moved) {
     if (const int error = out.close(copyClose != nullptr ? copyClose : ::close); error != 0) {
       result = {writeOutcome(error), error};
     }
   }
-  if (result.outcome == MoveOutcome::moved && ::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (result.outcome == MoveOutcome::Moved && ::rename(temporary.c_str(), target.c_str()) != 0) {
     result = {writeOutcome(errno), errno};
   }
-  if (result.outcome != MoveOutcome::moved) {
+  if (result.outcome != MoveOutcome::Moved) {
     ::unlink(temporary.c_str());
     return result;
   }
   // The copy is in place; without a flushed directory the source must stay.
-  if (!syncDirectory(directory)) return {MoveOutcome::sourceKept, errno};
+  if (!syncDirectory(directory)) return {MoveOutcome::SourceKept, errno};
   return {};
 }
 
@@ -204,7 +204,7 @@ MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpa
   struct stat info {
   }, entry{};
   if (::stat(source.c_str(), &info) != 0 || ::lstat(source.c_str(), &entry) != 0) {
-    return {MoveOutcome::readFailed, errno};
+    return {MoveOutcome::ReadFailed, errno};
   }
   // A link is followed: its file's data moves, so it is copied even within a drive
   // (renamed, a relative link could name something else, or nothing).
@@ -220,14 +220,14 @@ MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpa
           ? static_cast<std::uint64_t>(existing.st_size)
           : 0;
   const auto size = static_cast<std::uint64_t>(info.st_size);
-  if (!targetSpace.fits(size, replacing)) return {MoveOutcome::diskFull, 0};
+  if (!targetSpace.fits(size, replacing)) return {MoveOutcome::DiskFull, 0};
   const bool floppy = targetSpace.drives().removable(targetSpace.drive());
   const MoveResult copied = copyAcross(source, info, target, readBack, floppy);
-  if (copied.outcome == MoveOutcome::moved || copied.outcome == MoveOutcome::sourceKept) {
+  if (copied.outcome == MoveOutcome::Moved || copied.outcome == MoveOutcome::SourceKept) {
     targetSpace.added(size, replacing);
   }
-  if (copied.outcome != MoveOutcome::moved) return copied;
-  if (::unlink(source.c_str()) != 0) return {MoveOutcome::sourceKept, errno};
+  if (copied.outcome != MoveOutcome::Moved) return copied;
+  if (::unlink(source.c_str()) != 0) return {MoveOutcome::SourceKept, errno};
   syncDirectory(hostio::parentOf(source));
   return {};
 }

@@ -11,23 +11,23 @@
 namespace command {
 
 enum class MoveOutcome {
-  moved,
-  diskFull,      // the target drive would exceed its capacity, or the host is full
-  writeRefused,  // the target cannot be written (read-only, no permission)
-  readFailed,    // the source cannot be read
-  writeFailed,   // any other failure while writing the copy
-  copyDiffers,   // the copy read back from the medium is not the source
-  sourceKept,    // the copy is in place but the source could not be removed
+  Moved,
+  DiskFull,      // the target drive would exceed its capacity, or the host is full
+  WriteRefused,  // the target cannot be written (read-only, no permission)
+  ReadFailed,    // the source cannot be read
+  WriteFailed,   // any other failure while writing the copy
+  CopyDiffers,   // the copy read back from the medium is not the source
+  SourceKept,    // the copy is in place but the source could not be removed
 };
 
 struct MoveResult {
-  MoveOutcome outcome = MoveOutcome::moved;
+  MoveOutcome outcome = MoveOutcome::Moved;
   int hostError = 0;  // errno behind the outcome, when there is one
 };
 
 // Whether the copy is read back from the medium and compared before the source goes
 // (removable media fail silently).
-enum class ReadBack { no, yes };
+enum class ReadBack { No, Yes };
 
 // Moves the file source (a regular file or a link to one) on sourceDrive to target
 // on the drive of targetSpace (host paths; target's directory exists; a file at
@@ -36,7 +36,7 @@ enum class ReadBack { no, yes };
 // target (stale ones left there by moves that died are removed first), is flushed,
 // with readBack dropped from the cache, read back and compared, renamed to target,
 // the directory flushed, and only then the source removed (a link: the link, not
-// what it names). On any outcome but moved and sourceKept, source is untouched and
+// what it names). On any outcome but Moved and SourceKept, source is untouched and
 // no new file is left at the target. The copy takes the source's permission bits
 // and times; a floppy's file system that refuses them (FAT keeps neither) does not
 // fail the move, since the data read back is what matters.

@@ -104,9 +104,9 @@ class FileMoves {
     if (hostio::sameFile(sourcePath, targetPath)) return name + " is already " + to;
     const bool floppy = context_.session.drives().removable(target_.drive);
     const MoveResult result = moveFile(source_.directory.drive, sourcePath, targetSpace_,
-                                       targetPath, floppy ? ReadBack::yes : ReadBack::no);
+                                       targetPath, floppy ? ReadBack::Yes : ReadBack::No);
     if (!target_.name) spellings_.add(newName);
-    if (result.outcome == MoveOutcome::moved) {
+    if (result.outcome == MoveOutcome::Moved) {
       say(context_, "Moved " + from_ + (from_.back() == '\\' ? "" : "\\") + name + " to " + to);
       return {};
     }
@@ -118,21 +118,21 @@ class FileMoves {
     const std::string reason = result.hostError != 0 ? std::strerror(result.hostError) : "";
     const pc::Bytes drive{target_.drive, ':'};
     switch (result.outcome) {
-      case MoveOutcome::moved:
+      case MoveOutcome::Moved:
         break;
-      case MoveOutcome::diskFull:
+      case MoveOutcome::DiskFull:
         return "Disk full on " + drive + " - " + name + " stays in " + from_;
-      case MoveOutcome::writeRefused:
+      case MoveOutcome::WriteRefused:
         return "Cannot write to " + dosfs::dosPathText(target_.drive, target_.directoryNames) +
                " (" + reason + ") - " + name + " stays in " + from_;
-      case MoveOutcome::readFailed:
+      case MoveOutcome::ReadFailed:
         return "Cannot read " + name + " (" + reason + ") - it stays in " + from_;
-      case MoveOutcome::writeFailed:
+      case MoveOutcome::WriteFailed:
         return "Cannot write " + to + " (" + reason + ") - " + name + " stays in " + from_;
-      case MoveOutcome::copyDiffers:
+      case MoveOutcome::CopyDiffers:
         return "The copy on " + drive + " reads back wrong and was removed - " + name +
                " stays in " + from_;
-      case MoveOutcome::sourceKept:
+      case MoveOutcome::SourceKept:
         return "Copied " + name + " to " + to + " but could not remove it from " + from_ + " (" +
                reason + ")";
     }

@@ -37,17 +37,17 @@ bool withinOnDevice(const Folder& inner, const Folder& outer) {
 
 std::optional<DriveOverlap::Kind> overlapOf(const Folder& floppy, const Folder& other) {
   if (floppy.device == other.device && floppy.inode == other.inode) {
-    return DriveOverlap::Kind::same;
+    return DriveOverlap::Kind::Same;
   }
   if (hostio::isWithin(other.realPath, floppy.realPath) || withinOnDevice(other, floppy)) {
-    return DriveOverlap::Kind::holds;
+    return DriveOverlap::Kind::Holds;
   }
   // Below the other folder's path, only a disk mounted at the floppy's folder itself
   // is apart from it.
   const bool diskOfItsOwn = floppy.device != other.device && isMountPoint(floppy.realPath);
   if ((hostio::isWithin(floppy.realPath, other.realPath) && !diskOfItsOwn) ||
       withinOnDevice(floppy, other)) {
-    return DriveOverlap::Kind::inside;
+    return DriveOverlap::Kind::Inside;
   }
   return std::nullopt;
 }
@@ -73,8 +73,8 @@ std::optional<DriveOverlap> findFloppyOverlap(const Drives& drives) {
 }
 
 std::string describe(const DriveOverlap& overlap, const Drives& drives) {
-  const char* relation = overlap.kind == DriveOverlap::Kind::same    ? " is the same folder as "
-                         : overlap.kind == DriveOverlap::Kind::holds ? " holds "
+  const char* relation = overlap.kind == DriveOverlap::Kind::Same    ? " is the same folder as "
+                         : overlap.kind == DriveOverlap::Kind::Holds ? " holds "
                                                                      : " lies inside ";
   return std::string("drive ") + overlap.floppy + ": (" + drives.root(overlap.floppy) + ")" +
          relation + "drive " + overlap.other + ": (" + drives.root(overlap.other) +

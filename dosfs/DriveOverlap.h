@@ -10,10 +10,10 @@
 namespace dosfs {
 
 struct DriveOverlap {
-  enum class Kind { same, holds, inside };
+  enum class Kind { Same, Holds, Inside };
   char floppy = 0;  // the floppy drive's letter
   char other = 0;   // the drive it overlaps
-  Kind kind = Kind::same;
+  Kind kind = Kind::Same;
 };
 
 // The first overlap of a mapped floppy drive (A:, B:) with any other mapped drive.

@@ -29,15 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "arguments carry no blanks at their ends");
   }
   switch (parsed.kind) {
-    case command::LineKind::empty:
+    case command::LineKind::Empty:
       for (const char c : line) {
         kvfuzz::check(blank(c) || c == '\r' || c == '\n', "only a blank line is empty");
       }
       return 0;
-    case command::LineKind::driveSwitch:
+    case command::LineKind::DriveSwitch:
       kvfuzz::check(parsed.drive >= 'A' && parsed.drive <= 'Z', "a drive switch names a letter");
       break;
-    case command::LineKind::program:
+    case command::LineKind::Program:
       kvfuzz::check(!parsed.word.empty(), "a program has a name");
       for (const char c : parsed.word) kvfuzz::check(!blank(c), "a program's name has no blank");
       break;

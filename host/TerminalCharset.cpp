@@ -81,10 +81,10 @@ TerminalCharset::TerminalCharset(Kind kind, std::string name)
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
     switch (kind_) {
-      case Kind::utf8:
+      case Kind::Utf8:
         appendUtf8(glyphs_[byte], cp437ToUnicode(byte));
         break;
-      case Kind::cp437:
+      case Kind::Cp437:
         // Printable bytes go as they are; the symbols of the control codes cannot,
         // since the terminal would act on them.
         glyphs_[byte] = b >= 0x20 && b != 0x7F ? std::string(1, static_cast<char>(b))
@@ -96,7 +96,7 @@ TerminalCharset::TerminalCharset(Kind kind, std::string name)
         break;
     }
   }
-  if (kind_ != Kind::locale) return;
+  if (kind_ != Kind::Locale) return;
   // Each glyph as the one character of the locale's set that shows it, where it has
   // one; typed bytes back through the same set.
   Converter out(name_, "UTF-32LE");
@@ -121,15 +121,15 @@ TerminalCharset::TerminalCharset(Kind kind, std::string name)
 }
 
 TerminalCharset TerminalCharset::utf8() {
-  return TerminalCharset(Kind::utf8, "UTF-8");
+  return TerminalCharset(Kind::Utf8, "UTF-8");
 }
 
 TerminalCharset TerminalCharset::named(const std::string& codeset) {
-  if (codeset == "cp437") return TerminalCharset(Kind::cp437, codeset);
+  if (codeset == "cp437") return TerminalCharset(Kind::Cp437, codeset);
   if (codeset == "UTF-8") return utf8();
   if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII")
-    return TerminalCharset(Kind::ascii, codeset);
-  return TerminalCharset(Kind::locale, codeset);
+    return TerminalCharset(Kind::Ascii, codeset);
+  return TerminalCharset(Kind::Locale, codeset);
 }
 
 TerminalCharset TerminalCharset::fromEnvironment() {

@@ -14,7 +14,7 @@ namespace pc::host {
 
 class TerminalCharset {
  public:
-  enum class Kind { utf8, cp437, ascii, locale };
+  enum class Kind { Utf8, Cp437, Ascii, Locale };
 
   // UTF-8, as the programs have always drawn.
   static TerminalCharset utf8();

@@ -179,7 +179,7 @@ std::vector<TerminalInput> TerminalKeyDecoder::feed(BytesView bytes) {
   std::vector<TerminalInput> out;
   std::size_t pos = 0;
   while (pos < partial_.size()) {
-    if (junk_ != Junk::none) {
+    if (junk_ != Junk::None) {
       pos += skipJunk(BytesView(partial_).substr(pos));
       continue;
     }
@@ -196,21 +196,21 @@ std::size_t TerminalKeyDecoder::skipJunk(BytesView bytes) {
   std::size_t n = 0;
   for (; n < bytes.size(); ++n) {
     const std::uint8_t b = byteAt(bytes, n);
-    if (junk_ == Junk::parameters && b >= 0x30 && b <= 0x3F) continue;
-    if (b >= 0x20 && b <= 0x2F && !(junk_ == Junk::parameters && b == '$')) {
-      junk_ = Junk::intermediates;
+    if (junk_ == Junk::Parameters && b >= 0x30 && b <= 0x3F) continue;
+    if (b >= 0x20 && b <= 0x2F && !(junk_ == Junk::Parameters && b == '$')) {
+      junk_ = Junk::Intermediates;
       continue;
     }
     // The final byte goes with the sequence; any other byte is decoded anew.
     const bool final = b == '$' || (b >= 0x40 && b <= 0x7E);
-    junk_ = Junk::none;
+    junk_ = Junk::None;
     return final ? n + 1 : n;
   }
   return n;
 }
 
 std::vector<TerminalInput> TerminalKeyDecoder::flushPending() {
-  junk_ = Junk::none;
+  junk_ = Junk::None;
   std::vector<TerminalInput> out;
   // ESC ESC with no sequence after it in time: the first is the Esc key.
   while (partial_.size() >= 2 && byteAt(partial_, 0) == esc && byteAt(partial_, 1) == esc) {
@@ -237,7 +237,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeOne(BytesView bytes) {
   std::uint8_t b = byteAt(bytes, 0);
   if (b == esc) return decodeEscape(bytes);
   if (b < 0x80) return {1, plainByte(b)};
-  if (charset_ != nullptr && charset_->kind() != TerminalCharset::Kind::utf8) {
+  if (charset_ != nullptr && charset_->kind() != TerminalCharset::Kind::Utf8) {
     return decodeEightBit(bytes);
   }
   return decodeUtf8(bytes);
@@ -245,7 +245,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeOne(BytesView bytes) {
 
 TerminalKeyDecoder::Step TerminalKeyDecoder::decodeEightBit(BytesView bytes) {
   const std::uint8_t b = byteAt(bytes, 0);
-  if (charset_->kind() == TerminalCharset::Kind::cp437) return {1, keys::character(b)};
+  if (charset_->kind() == TerminalCharset::Kind::Cp437) return {1, keys::character(b)};
   if (b == 0x9B || b == 0x8F) {
     // The 8-bit forms of ESC [ and ESC O: decoded as those, one byte shorter.
     const Bytes seven = Bytes(b == 0x9B ? "\x1b[" : "\x1bO") + Bytes(bytes.substr(1));
@@ -253,7 +253,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeEightBit(BytesView bytes) {
     return step.consumed == 0 ? Step{} : Step{step.consumed - 1, step.input};
   }
   if (b < 0xA0) return {1, std::nullopt};  // other C1 codes
-  if (charset_->kind() == TerminalCharset::Kind::ascii) {
+  if (charset_->kind() == TerminalCharset::Kind::Ascii) {
     return {1, altKey(static_cast<std::uint8_t>(b & 0x7F))};  // 8-bit Meta
   }
   if (const auto character = charset_->typed(b)) return {1, keys::character(*character)};
@@ -332,7 +332,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(BytesView bytes, std::uin
     if (i <= longestSequence) return {};  // no final byte yet
     // A sequence that long is no key: it is dropped up to its final byte, also when
     // that comes in a later read.
-    junk_ = i > parametersEnd ? Junk::intermediates : Junk::parameters;
+    junk_ = i > parametersEnd ? Junk::Intermediates : Junk::Parameters;
     return {i, std::nullopt};
   }
   std::uint8_t final = byteAt(bytes, i);

@@ -69,12 +69,12 @@ class TerminalKeyDecoder {
   std::size_t skipJunk(BytesView bytes);
 
   // Where an overlong sequence being dropped stands.
-  enum class Junk { none, parameters, intermediates };
+  enum class Junk { None, Parameters, Intermediates };
 
   std::vector<std::pair<Bytes, KeyEvent>> keyStrings_;
   const TerminalCharset* charset_ = nullptr;
   Bytes partial_;
-  Junk junk_ = Junk::none;
+  Junk junk_ = Junk::None;
   bool awaitingReport_ = false;
 };
 

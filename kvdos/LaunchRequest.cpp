@@ -67,10 +67,10 @@ LaunchRequest parseArguments(int argc, char** argv) {
         request.cp437 = true;
         break;
       case 'h':
-        request.action = LaunchRequest::Action::help;
+        request.action = LaunchRequest::Action::Help;
         return request;
       case 'V':
-        request.action = LaunchRequest::Action::version;
+        request.action = LaunchRequest::Action::Version;
         return request;
       case ':':
         throw LaunchError(std::string(argv[optind - 1]) + " needs a value" + kSeeHelp);

@@ -14,8 +14,8 @@ struct DriveRequest {
 };
 
 struct LaunchRequest {
-  enum class Action { run, help, version };
-  Action action = Action::run;
+  enum class Action { Run, Help, Version };
+  Action action = Action::Run;
   std::string program;  // "KVBACK10" or "adview", whatever case was typed
   std::vector<DriveRequest> drives;
   // --cp437: the terminal speaks code page 437 (KVDOS_CHARSET=cp437 for the program).

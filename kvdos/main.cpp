@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   using namespace kvdos;
   try {
     const LaunchRequest request = parseArguments(argc, argv);
-    if (request.action == LaunchRequest::Action::help) return cli::writeOut("kvdos", kHelp);
-    if (request.action == LaunchRequest::Action::version) {
+    if (request.action == LaunchRequest::Action::Help) return cli::writeOut("kvdos", kHelp);
+    if (request.action == LaunchRequest::Action::Version) {
       return cli::writeOut("kvdos", cli::versionText("kvdos"));
     }
     const Installation installation =

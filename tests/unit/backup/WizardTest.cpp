@@ -116,10 +116,10 @@ TEST(SelectDrive, FillsTheMoveCommandsInUpperCase) {
   BackupSession s;
   selectDrive(s, 'B');
   EXPECT_EQ(s.driveCommand, "B:");
-  EXPECT_EQ(s.moveCommand(ArchiveSet::MAIN), "MOVE MAIN.ZIP B:");
-  EXPECT_EQ(s.moveCommand(ArchiveSet::MSGS), "MOVE MSGS.ZIP B:");
+  EXPECT_EQ(s.moveCommand(ArchiveSet::Main), "MOVE MAIN.ZIP B:");
+  EXPECT_EQ(s.moveCommand(ArchiveSet::Msgs), "MOVE MSGS.ZIP B:");
   selectDrive(s, 'A');
-  EXPECT_EQ(s.moveCommand(ArchiveSet::MISC), "MOVE MISC.ZIP A:");
+  EXPECT_EQ(s.moveCommand(ArchiveSet::Misc), "MOVE MISC.ZIP A:");
 }
 
 TEST_F(WizardTest, ClearingPassAsksForEachDiskAndClearsIt) {

@@ -58,8 +58,8 @@ TEST_F(FileTransferTest, CopyThatReadsBackWrongKeepsTheSourceAndLeavesNoCopy) {
   for (const CopyTamper tamper : {&flipOneByte, &cutShort}) {
     tampered = 0;
     setCopyTamperForTesting(tamper);
-    const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes);
-    EXPECT_EQ(result.outcome, MoveOutcome::copyDiffers);
+    const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes);
+    EXPECT_EQ(result.outcome, MoveOutcome::CopyDiffers);
     EXPECT_EQ(tampered, 1);
     EXPECT_EQ(kvtest::readFile(source), std::string(200000, 'm'));
     EXPECT_TRUE(fs::is_empty(tree.path("a")));  // neither the copy nor its temporary
@@ -69,11 +69,11 @@ TEST_F(FileTransferTest, CopyThatReadsBackWrongKeepsTheSourceAndLeavesNoCopy) {
 TEST_F(FileTransferTest, VerifiedCopyMovesAndUnverifiedOneIsNeverReadBack) {
   tampered = 0;
   setCopyTamperForTesting(&flipOneByte);
-  EXPECT_EQ(move(source, 'C', tree.path("c/MOVED.ZIP"), ReadBack::no).outcome, MoveOutcome::moved);
+  EXPECT_EQ(move(source, 'C', tree.path("c/MOVED.ZIP"), ReadBack::No).outcome, MoveOutcome::Moved);
   EXPECT_EQ(tampered, 0);
   setCopyTamperForTesting(nullptr);
   const std::string moved = tree.path("c/MOVED.ZIP");
-  EXPECT_EQ(move(moved, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome, MoveOutcome::moved);
+  EXPECT_EQ(move(moved, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes).outcome, MoveOutcome::Moved);
   EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
   EXPECT_FALSE(fs::exists(moved));
 }
@@ -84,7 +84,7 @@ TEST_F(FileTransferTest, CopyAcrossDrivesWithoutReadBackIsNeverReadBack) {
                                 ";D=" + tree.directory("d"));
   tampered = 0;
   setCopyTamperForTesting(&flipOneByte);
-  EXPECT_EQ(move(source, 'D', tree.path("d/MAIN.ZIP"), ReadBack::no).outcome, MoveOutcome::moved);
+  EXPECT_EQ(move(source, 'D', tree.path("d/MAIN.ZIP"), ReadBack::No).outcome, MoveOutcome::Moved);
   EXPECT_EQ(tampered, 0);
   EXPECT_EQ(kvtest::readFile(tree.path("d/MAIN.ZIP")), std::string(200000, 'm'));
 }
@@ -102,8 +102,8 @@ TEST_F(FileTransferTest, FailedWriteOntoAFloppyStaysAWriteFailure) {
   tampered = 0;
   setCopyChmodForTesting(&chmodFails);
   setCopyTamperForTesting(&countsTampering);
-  const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes);
-  EXPECT_EQ(result.outcome, MoveOutcome::writeFailed);
+  const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes);
+  EXPECT_EQ(result.outcome, MoveOutcome::WriteFailed);
   EXPECT_EQ(result.hostError, EIO);
   EXPECT_EQ(tampered, 0);
   EXPECT_EQ(kvtest::readFile(source), std::string(200000, 'm'));
@@ -118,7 +118,7 @@ bool everyOtherCall() {
 TEST_F(FileTransferTest, CopyInterruptedBySignalsEndsWhole) {
   interruptions = 0;
   setCopyInterruptForTesting(&everyOtherCall);
-  EXPECT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome, MoveOutcome::moved);
+  EXPECT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes).outcome, MoveOutcome::Moved);
   EXPECT_GT(interruptions, 6) << "reads, writes and the read back were interrupted";
   EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
   EXPECT_FALSE(fs::exists(source));
@@ -139,20 +139,20 @@ TEST_F(FileTransferTest, FloppyWhoseFileSystemRefusesPermissionBitsStillTakesThe
     SCOPED_TRACE(std::strerror(error));
     chmodError = error;
     tree.file("c/MAIN.ZIP", std::string(200000, 'm'));
-    EXPECT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome,
-              MoveOutcome::moved);
+    EXPECT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes).outcome,
+              MoveOutcome::Moved);
     EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
     EXPECT_FALSE(fs::exists(source));
   }
   const struct {
     int error;
     MoveOutcome outcome;
-  } onHardDisk[] = {{EPERM, MoveOutcome::writeRefused}, {ENOSYS, MoveOutcome::writeFailed}};
+  } onHardDisk[] = {{EPERM, MoveOutcome::WriteRefused}, {ENOSYS, MoveOutcome::WriteFailed}};
   drives = dosfs::Drives::parse("C=" + tree.directory("c") + ";D=" + tree.directory("d"));
   for (const auto& [error, outcome] : onHardDisk) {
     chmodError = error;
     tree.file("c/MAIN.ZIP", "the data");
-    const MoveResult result = move(source, 'D', tree.path("d/MAIN.ZIP"), ReadBack::no);
+    const MoveResult result = move(source, 'D', tree.path("d/MAIN.ZIP"), ReadBack::No);
     EXPECT_EQ(result.outcome, outcome);
     EXPECT_EQ(result.hostError, error);
     EXPECT_EQ(kvtest::readFile(source), "the data");
@@ -173,7 +173,7 @@ void listFloppy(int) {
 TEST_F(FileTransferTest, CopyIsWrittenUnderAnEightDotThreeName) {
   floppyToList = tree.path("a");
   setCopyTamperForTesting(&listFloppy);
-  ASSERT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes).outcome, MoveOutcome::moved);
+  ASSERT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes).outcome, MoveOutcome::Moved);
   ASSERT_EQ(namesWhileCopying.size(), 1u);
   const std::string& name = namesWhileCopying.front();
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(~KV[0-9A-Z]{5}\.\$\$\$)"))) << name;
@@ -184,14 +184,14 @@ TEST_F(FileTransferTest, CopyIsWrittenUnderAnEightDotThreeName) {
 TEST_F(FileTransferTest, FloppyWithLessRoomThanTheModelIsFullBeforeTheCopy) {
   const auto small = kvtest::ScopedMount::tmpfs(tree.path("a"), 64 * 1024);
   if (!small.mounted()) GTEST_SKIP() << "cannot mount here: " << small.why();
-  const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::yes);
-  EXPECT_EQ(result.outcome, MoveOutcome::diskFull);
+  const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes);
+  EXPECT_EQ(result.outcome, MoveOutcome::DiskFull);
   EXPECT_EQ(result.hostError, 0);  // refused by the check, not by a failed write
   EXPECT_EQ(kvtest::readFile(source), std::string(200000, 'm'));
   EXPECT_TRUE(fs::is_empty(tree.path("a")));
   tree.file("c/SMALL.ZIP", std::string(30000, 's'));
-  EXPECT_EQ(move(tree.path("c/SMALL.ZIP"), 'A', tree.path("a/SMALL.ZIP"), ReadBack::yes).outcome,
-            MoveOutcome::moved);
+  EXPECT_EQ(move(tree.path("c/SMALL.ZIP"), 'A', tree.path("a/SMALL.ZIP"), ReadBack::Yes).outcome,
+            MoveOutcome::Moved);
 }
 
 // What a medium that writes late does: the close reports the write that failed.

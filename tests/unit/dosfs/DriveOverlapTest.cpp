@@ -39,15 +39,15 @@ TEST(DriveOverlapTest, AFloppyIsNoOtherDrivesFolderAndNeitherHoldsNorLiesInsideO
     std::optional<Expected> overlap;
   } cases[] = {
       {"A=" + a + ";C=" + c + ";Z=" + z, std::nullopt},
-      {"A=" + c + ";C=" + c, Expected{'A', 'C', Kind::same}},
-      {"A=" + tree.path("link-to-c") + ";C=" + c, Expected{'A', 'C', Kind::same}},
+      {"A=" + c + ";C=" + c, Expected{'A', 'C', Kind::Same}},
+      {"A=" + tree.path("link-to-c") + ";C=" + c, Expected{'A', 'C', Kind::Same}},
       {"A=" + a + ";C=" + tree.path("link-to-c/KV/..") + "/", std::nullopt},
-      {"A=" + c + "/KV;C=" + c, Expected{'A', 'C', Kind::inside}},
-      {"A=" + tree.path("link-to-c/KV") + ";C=" + c, Expected{'A', 'C', Kind::inside}},
-      {"A=" + tree.root() + ";C=" + c, Expected{'A', 'C', Kind::holds}},
-      {"B=" + a + ";C=" + c + ";Z=" + a + "/..", Expected{'B', 'Z', Kind::inside}},
+      {"A=" + c + "/KV;C=" + c, Expected{'A', 'C', Kind::Inside}},
+      {"A=" + tree.path("link-to-c/KV") + ";C=" + c, Expected{'A', 'C', Kind::Inside}},
+      {"A=" + tree.root() + ";C=" + c, Expected{'A', 'C', Kind::Holds}},
+      {"B=" + a + ";C=" + c + ";Z=" + a + "/..", Expected{'B', 'Z', Kind::Inside}},
       // Both floppy letters mapped to one folder: two drives that are one.
-      {"A=" + a + ";B=" + a + ";C=" + c, Expected{'A', 'B', Kind::same}},
+      {"A=" + a + ";B=" + a + ";C=" + c, Expected{'A', 'B', Kind::Same}},
       // One mapped floppy letter stands for both: no overlap with itself.
       {"B=" + a + ";C=" + c, std::nullopt},
   };
@@ -81,23 +81,23 @@ TEST(DriveOverlapTest, MountsCountForWhatTheyAre) {
   tree.directory("c/KV");
   EXPECT_FALSE(isMountPoint(mounted));
   EXPECT_TRUE(isMountPoint("/"));
-  EXPECT_EQ(overlapIn("A=" + mounted + ";C=" + c), (Expected{'A', 'C', Kind::inside}));
+  EXPECT_EQ(overlapIn("A=" + mounted + ";C=" + c), (Expected{'A', 'C', Kind::Inside}));
   const auto disk = kvtest::ScopedMount::tmpfs(mounted, 1 << 20);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount here: " << disk.why();
   EXPECT_TRUE(isMountPoint(mounted));
   EXPECT_EQ(overlapIn("A=" + mounted + ";C=" + c), std::nullopt);
-  EXPECT_EQ(overlapIn("A=" + tree.root() + ";C=" + mounted), (Expected{'A', 'C', Kind::holds}));
+  EXPECT_EQ(overlapIn("A=" + tree.root() + ";C=" + mounted), (Expected{'A', 'C', Kind::Holds}));
   // A folder on that disk is not the disk: it lies inside C: all the same.
   const std::string onDisk = tree.directory("c/floppy/sub");
-  EXPECT_EQ(overlapIn("A=" + onDisk + ";C=" + c), (Expected{'A', 'C', Kind::inside}));
+  EXPECT_EQ(overlapIn("A=" + onDisk + ";C=" + c), (Expected{'A', 'C', Kind::Inside}));
 
   const auto kv = kvtest::ScopedMount::bind(c + "/KV", bound);
   ASSERT_TRUE(kv.mounted()) << kv.why();
   EXPECT_TRUE(isMountPoint(bound));
   EXPECT_EQ(pathInFileSystem(bound), pathInFileSystem(c + "/KV"));
-  EXPECT_EQ(overlapIn("A=" + bound + ";C=" + c), (Expected{'A', 'C', Kind::inside}));
-  EXPECT_EQ(overlapIn("A=" + bound + ";C=" + c + "/KV"), (Expected{'A', 'C', Kind::same}));
-  EXPECT_EQ(overlapIn("A=" + c + ";C=" + bound), (Expected{'A', 'C', Kind::holds}));
+  EXPECT_EQ(overlapIn("A=" + bound + ";C=" + c), (Expected{'A', 'C', Kind::Inside}));
+  EXPECT_EQ(overlapIn("A=" + bound + ";C=" + c + "/KV"), (Expected{'A', 'C', Kind::Same}));
+  EXPECT_EQ(overlapIn("A=" + c + ";C=" + bound), (Expected{'A', 'C', Kind::Holds}));
 }
 
 }  // namespace
