@@ -12,8 +12,8 @@ namespace pkzip {
 
 namespace {
 
-constexpr std::size_t heldInMemory = 4u << 20;
-constexpr std::size_t spillChunk = 1u << 20;
+constexpr std::size_t heldInMemory = 1u << 20;
+constexpr std::size_t spillChunk = 256u << 10;
 
 // A file of no name in directory: made so where the file system can, else named
 // as a temporary and unlinked at once.

@@ -1,6 +1,6 @@
 #pragma once
 // The new archive's central directory while its entries are written: held in
-// memory up to a few megabytes, and beyond that written to a file of no name
+// memory up to a megabyte, and beyond that written to a file of no name
 // beside the archive, so that an archive of any number of entries is made in
 // bounded memory.
 

@@ -40,8 +40,8 @@ struct Group {
   std::uint32_t first = 0;     // the first in the directory
   std::uint32_t survivor = 0;  // the one kept when no file replaces them: the newest
   std::uint32_t count = 0;
-  std::size_t files = 0;      // where its files start in the files' name order
-  std::size_t fileCount = 0;  // the files that replace it
+  std::uint32_t files = 0;      // where its files start in the files' name order
+  std::uint32_t fileCount = 0;  // the files that replace it
 };
 
 }  // namespace
@@ -75,7 +75,7 @@ EntryPlan planEntries(const OldArchive* old, const std::vector<FileToPack>& file
     } else if (c > 0) {
       ++k;
     } else {
-      groups[g].files = k;
+      groups[g].files = static_cast<std::uint32_t>(k);
       while (k < fileOrder.size() &&
              compareDosNames(oldName(groups[g].first), fileName(fileOrder[k])) == 0) {
         replacing[fileOrder[k++]] = true;
@@ -85,6 +85,9 @@ EntryPlan planEntries(const OldArchive* old, const std::vector<FileToPack>& file
     }
   }
 
+  std::size_t kept = 0;
+  for (const Group& group : groups) kept += group.fileCount == 0 ? 1 : 0;
+  plan.steps.reserve(kept + files.size());
   for (std::uint32_t i = 0; i < entries.size(); ++i) {
     const Group& group = groups[groupOf[i]];
     if (group.fileCount > 0 && i == group.first) {

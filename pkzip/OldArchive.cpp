@@ -42,6 +42,12 @@ struct OldArchive::End {
   bool zip64 = false;
 };
 
+struct OldArchive::Sizes {
+  std::uint64_t compressed = 0;
+  std::uint64_t uncompressed = 0;
+  std::uint32_t crc = 0;
+};
+
 OldArchive::OldArchive(const std::string& path)
     : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {
   struct stat info {};
@@ -51,9 +57,10 @@ OldArchive::OldArchive(const std::string& path)
   }
   size_ = static_cast<std::uint64_t>(info.st_size);
   End end;
+  std::vector<Sizes> sizes;
   problem_ = readEnd(end);
-  if (problem_.empty()) problem_ = readDirectory(end);
-  if (problem_.empty()) problem_ = placeLocalRecords(end.directoryOffset);
+  if (problem_.empty()) problem_ = readDirectory(end, sizes);
+  if (problem_.empty()) problem_ = placeLocalRecords(end.directoryOffset, sizes);
 }
 
 OldArchive::~OldArchive() {
@@ -168,20 +175,26 @@ std::string OldArchive::readZip64End(End& end) {
   return {};
 }
 
-std::string OldArchive::readDirectory(const End& end) {
+std::string OldArchive::readDirectory(const End& end, std::vector<Sizes>& sizes) {
   directory_.resize(static_cast<std::size_t>(end.directorySize));
   if (std::string error = readAt(end.directoryOffset, directory_.size(), directory_.data());
       !error.empty()) {
     return error;
   }
+  // As many entries as the end record counts, as far as the directory can hold them.
+  const auto expected = static_cast<std::size_t>(
+      std::min<std::uint64_t>(end.entries, directory_.size() / centralSize));
+  entries_.reserve(expected);
+  sizes.reserve(expected);
   Cursor cursor(directory_);
   while (cursor.left() > 0) {
     OldEntry entry;
+    Sizes size;
     entry.record = cursor.position();
     if (cursor.u32() != centralSignature) return ": its directory holds a record of no entry";
     cursor.skip(8);                 // made by, needed, flags, method
     entry.modified = cursor.u32();  // time, then date
-    entry.crc = cursor.u32();
+    size.crc = cursor.u32();
     const std::uint32_t compressed = cursor.u32();
     const std::uint32_t uncompressed = cursor.u32();
     const std::uint16_t nameSize = cursor.u16();
@@ -194,7 +207,7 @@ std::string OldArchive::readDirectory(const End& end) {
     const auto extra = cursor.bytes(extraSize);
     cursor.skip(commentSize);
     if (!cursor.ok()) return ": its directory ends inside an entry's record";
-    entry.recordSize = cursor.position() - entry.record;
+    entry.recordSize = static_cast<std::uint32_t>(cursor.position() - entry.record);
     const std::optional<std::vector<ExtraBlock>> blocks = extraBlocks(extra);
     if (!blocks) return damage(entry, "its extra field does not add up");
     RecordValues values{uncompressed, compressed, offset, disk};
@@ -203,10 +216,11 @@ std::string OldArchive::readDirectory(const End& end) {
       return damage(entry, "its ZIP64 field is missing or short");
     }
     if (values.disk != 0) return ": it spans several disks";
-    entry.compressed = values.compressed;
-    entry.uncompressed = values.uncompressed;
+    size.compressed = values.compressed;
+    size.uncompressed = values.uncompressed;
     entry.localOffset = values.offset;
     entries_.push_back(entry);
+    sizes.push_back(size);
   }
   // A writer without ZIP64 end records may state the count cut to 16 bits, or at
   // its largest.
@@ -223,7 +237,8 @@ std::string OldArchive::readDirectory(const End& end) {
 
 // Each local record must end before the next one in the file begins (the last one
 // before the directory), so that copying one copies nothing of another.
-std::string OldArchive::placeLocalRecords(std::uint64_t directoryOffset) {
+std::string OldArchive::placeLocalRecords(std::uint64_t directoryOffset,
+                                          const std::vector<Sizes>& sizes) {
   std::vector<std::uint32_t> order(entries_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -232,7 +247,8 @@ std::string OldArchive::placeLocalRecords(std::uint64_t directoryOffset) {
   for (std::size_t k = 0; k < order.size(); ++k) {
     const std::uint64_t limit =
         k + 1 < order.size() ? entries_[order[k + 1]].localOffset : directoryOffset;
-    if (std::string error = measureLocalRecord(entries_[order[k]], limit); !error.empty()) {
+    if (std::string error = measureLocalRecord(entries_[order[k]], sizes[order[k]], limit);
+        !error.empty()) {
       return error;
     }
   }
@@ -240,7 +256,8 @@ std::string OldArchive::placeLocalRecords(std::uint64_t directoryOffset) {
   return {};
 }
 
-std::string OldArchive::measureLocalRecord(OldEntry& entry, std::uint64_t limit) {
+std::string OldArchive::measureLocalRecord(OldEntry& entry, const Sizes& sizes,
+                                           std::uint64_t limit) {
   const std::uint64_t at = entry.localOffset;
   if (at > limit || limit - at < localSize) {
     return damage(entry, "no local header where the directory says");
@@ -254,10 +271,10 @@ std::string OldArchive::measureLocalRecord(OldEntry& entry, std::uint64_t limit)
   const std::uint16_t flags = fields.u16();
   fields.skip(18);
   const std::uint64_t dataStart = at + localSize + fields.u16() + fields.u16();
-  if (dataStart > limit || entry.compressed > limit - dataStart) {
+  if (dataStart > limit || sizes.compressed > limit - dataStart) {
     return damage(entry, "its data runs into the next record");
   }
-  const std::uint64_t dataEnd = dataStart + entry.compressed;
+  const std::uint64_t dataEnd = dataStart + sizes.compressed;
   std::uint64_t descriptor = 0;
   if ((flags & dataDescriptorFlag) != 0) {
     // With or without its signature, sizes of 4 or 8 bytes: the form whose values
@@ -273,10 +290,10 @@ std::string OldArchive::measureLocalRecord(OldEntry& entry, std::uint64_t limit)
       const std::uint32_t crc = values.u32();
       const std::uint64_t compressed = sizes64 ? values.u64() : values.u32();
       const std::uint64_t uncompressed = sizes64 ? values.u64() : values.u32();
-      return values.ok() && crc == entry.crc && compressed == entry.compressed &&
-             uncompressed == entry.uncompressed;
+      return values.ok() && crc == sizes.crc && compressed == sizes.compressed &&
+             uncompressed == sizes.uncompressed;
     };
-    bool wide = entry.compressed >= max32 || entry.uncompressed >= max32;
+    bool wide = sizes.compressed >= max32 || sizes.uncompressed >= max32;
     if (matches(false)) {
       wide = false;
     } else if (matches(true)) {

@@ -12,15 +12,13 @@
 
 namespace pkzip {
 
+// One entry as an update needs it: kept small, as an archive may hold millions.
 struct OldEntry {
-  std::size_t record = 0;      // where its central record starts in the directory
-  std::size_t recordSize = 0;  // the record with its name, extra field and comment
+  std::uint64_t record = 0;      // where its central record starts in the directory
+  std::uint32_t recordSize = 0;  // the record with its name, extra field and comment
+  std::uint32_t modified = 0;    // DOS date and time, the date in the high half
   std::uint64_t localOffset = 0;
   std::uint64_t span = 0;  // the local record: header, data and data descriptor
-  std::uint64_t compressed = 0;
-  std::uint64_t uncompressed = 0;
-  std::uint32_t crc = 0;
-  std::uint32_t modified = 0;  // DOS date and time, the date in the high half
 };
 
 class OldArchive {
@@ -46,11 +44,12 @@ class OldArchive {
 
  private:
   struct End;
+  struct Sizes;  // an entry's sizes and CRC, needed only while its records are checked
   std::string readEnd(End& end);
   std::string readZip64End(End& end);
-  std::string readDirectory(const End& end);
-  std::string placeLocalRecords(std::uint64_t directoryOffset);
-  std::string measureLocalRecord(OldEntry& entry, std::uint64_t limit);
+  std::string readDirectory(const End& end, std::vector<Sizes>& sizes);
+  std::string placeLocalRecords(std::uint64_t directoryOffset, const std::vector<Sizes>& sizes);
+  std::string measureLocalRecord(OldEntry& entry, const Sizes& sizes, std::uint64_t limit);
   // Reads n bytes at offset: an error text, empty when read.
   std::string readAt(std::uint64_t offset, std::size_t n, unsigned char* out) const;
   std::string damage(const OldEntry& entry, const std::string& what) const;

@@ -53,6 +53,7 @@ PackList packList(const std::string& directory, const std::string& archivePath,
     list.files.push_back({name, static_cast<std::uint64_t>(info.st_size)});
   }
   ::closedir(dir);
+  list.files.shrink_to_fit();
   std::sort(list.files.begin(), list.files.end(),
             [](const FileToPack& a, const FileToPack& b) { return a.name < b.name; });
   std::sort(list.unread.begin(), list.unread.end(),

@@ -105,6 +105,9 @@ class Update {
   std::optional<PackResult> writeEntries(const EntryPlan& plan, const Temporary& temporary) {
     std::vector<std::uint64_t> sizes;
     std::vector<std::uint32_t> order;
+    sizes.reserve(files_.size());
+    order.reserve(files_.size());
+    result_.files.reserve(files_.size());
     for (const Step& step : plan.steps) {
       if (step.file == Step::none) continue;
       sizes.push_back(files_[step.file].size);
