@@ -3,6 +3,7 @@
 // in fixed storage, so holding a line never allocates.
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 
 #include "pc/Types.h"
@@ -17,7 +18,10 @@ class AdLine {
   bool full() const { return length_ == capacity; }
   void clear() { length_ = 0; }
   // Pre: !full().
-  void append(std::uint8_t byte) { bytes_[length_++] = static_cast<char>(byte); }
+  void append(std::uint8_t byte) {
+    assert(!full());
+    bytes_[length_++] = static_cast<char>(byte);
+  }
 
  private:
   std::array<char, capacity> bytes_{};

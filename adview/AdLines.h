@@ -5,6 +5,7 @@
 // is still reported) and then dropped.
 
 #include <array>
+#include <cassert>
 
 #include "adview/AdLine.h"
 
@@ -16,7 +17,10 @@ class AdLines {
 
   int count() const { return lineCount_; }
   // Pre: 0 <= index < count().
-  const AdLine& operator[](int index) const { return entries_[static_cast<std::size_t>(index)]; }
+  const AdLine& operator[](int index) const {
+    assert(index >= 0 && index < lineCount_);
+    return entries_[static_cast<std::size_t>(index)];
+  }
 
   void forgetAll() { lineCount_ = 0; }
   // The entry the next line is read into: the one at count(), or the scratch entry

@@ -1,10 +1,12 @@
 #include "adview/FailureReport.h"
 
+#include <cassert>
 #include <cstdio>
 
 namespace adview {
 
 FailureReport::FailureReport(std::uint16_t errorNumber, FileStep step) {
+  assert(errorNumber <= 999);
   const Location at = locationOf(step);
   const int n = std::snprintf(text_.data(), text_.size(), "Runtime error %03u at %04X:%04X.\r\n",
                               unsigned{errorNumber}, unsigned{at.segment}, unsigned{at.offset});

@@ -1,5 +1,7 @@
 #include "backup/CommandRunner.h"
 
+#include <cassert>
+
 #include "backup/Console.h"
 #include "backup/FailureCode.h"
 #include "backup/FatalReport.h"
@@ -21,6 +23,7 @@ CommandRunner::CommandRunner(pc::Machine& machine, Console& console, FatalReport
     : machine_(machine), console_(console), fatal_(fatal), takeover_(takeover) {}
 
 pc::Bytes CommandRunner::commandTail(pc::BytesView line) {
+  assert(line.size() <= maxCommandLine);
   if (line.empty()) return pc::Bytes{'\0', '\r'};
   pc::Bytes tail(1, static_cast<char>(line.size() + 3));
   tail += "/C ";
@@ -89,6 +92,7 @@ void CommandRunner::takeMemoryBack(const Site& site) {
 }
 
 void CommandRunner::runCommand(pc::BytesView line, Site site) {
+  assert(line.size() <= 255);
   fatal_.enterStep(site);
   if (line.size() > maxCommandLine) fatal_.raiseFailure(failure::illegalFunctionCall, site);
   pc::Bytes tail = commandTail(line);

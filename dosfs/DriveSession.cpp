@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -127,12 +128,14 @@ void DriveSession::readState() {
 }
 
 void DriveSession::setCurrentDrive(char drive) {
+  assert(drives_.has(drive));
   DriveState state = state_;
   state.current = drive;
   write(state);
 }
 
 void DriveSession::setDirectory(char drive, std::vector<pc::Bytes> names) {
+  assert(drives_.has(drive));
   drive = drives_.physical(drive);
   DriveState state = state_;
   if (names.empty()) {
