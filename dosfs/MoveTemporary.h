@@ -1,11 +1,11 @@
 #pragma once
-// The hidden files a move writes its copy into before the copy takes the target's
-// name. Each is locked (flock) by the move writing it for as long as it writes, so
-// one that can be locked by anyone else was left by a move that died: it holds no
-// one's data and is removed on sight.
+// The temporaries a move writes its copy into before the copy takes the target's
+// name: locked temporaries (dosfs/LockedTemporary.h) by the move's name rule.
 
 #include <string>
 #include <string_view>
+
+#include "dosfs/LockedTemporary.h"
 
 namespace dosfs {
 
@@ -15,16 +15,15 @@ namespace dosfs {
 // capacity leave them out.
 bool isMoveTemporary(std::string_view name);
 
-// Creates a new temporary in directory (mode 0600), with an 8.3 name so that any
-// FAT disk can hold it, and locks it. Result: its open
-// descriptor with path set to it, or -1 with errno set. The lock lasts until the
-// descriptor is closed.
-int createMoveTemporary(const std::string& directory, std::string& path);
+// Whether a host name has a form moves give their temporaries: the short names, or
+// ".kvmove-" and the six letters or digits of earlier versions (a longer name after
+// that prefix is a file of its own to those that do not keep the prefix for moves).
+bool hasMoveTemporaryForm(std::string_view name);
 
-// Test seam: when set, called with a new temporary's path right after it is created
-// and before it is locked, the moment in which another move's sweep may remove it.
-using TemporaryCreated = void (*)(const std::string& path);
-void setTemporaryCreatedForTesting(TemporaryCreated hook);
+// Creates a new temporary in directory (mode 0600), with an 8.3 name so that any
+// FAT disk can hold it, and locks it. Result: its open descriptor with path set to
+// it, or -1 with errno set. The lock lasts until the descriptor is closed.
+int createMoveTemporary(const std::string& directory, std::string& path);
 
 // Whether path is a move temporary that no live move holds.
 bool isStaleMoveTemporary(const std::string& path);

@@ -20,8 +20,8 @@ constexpr std::size_t spillChunk = 256u << 10;
 int unnamedFile(const std::string& directory) {
   const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
-  std::string path = dosfs::pathIn(directory, std::string(temporaryPrefix) + "XXXXXX");
-  const int named = ::mkostemp(path.data(), O_CLOEXEC);
+  std::string path;
+  const int named = createArchiveTemporary(directory, path);
   if (named >= 0) ::unlink(path.c_str());
   return named;
 }

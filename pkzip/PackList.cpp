@@ -34,8 +34,10 @@ PackList packList(const std::string& directory, const std::string& archivePath,
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     const std::string path = dosfs::pathIn(directory, name);
-    if (const TemporaryState state = temporaryState(path, name); state != TemporaryState::notOne) {
-      if (state == TemporaryState::live) list.unread.push_back({name, "another run is writing it"});
+    if (const auto state = temporaryState(path, name); state != dosfs::TemporaryState::notOne) {
+      if (state == dosfs::TemporaryState::live) {
+        list.unread.push_back({name, "another run is writing it"});
+      }
       continue;
     }
     struct stat link {};
