@@ -97,7 +97,7 @@ HostMachine::HostMachine()
   modes_.enterRaw();
   // Nothing is drawn yet: a stop before this point needs no redraw.
   takeContinued();
-  display_.takeBack(terminal_.queryCursor());
+  display_.takeBack(terminal_.readCursorAtStart());
 }
 
 HostMachine::~HostMachine() {

@@ -1,10 +1,21 @@
 #include "host/HostTerminal.h"
 
+#include <algorithm>
+
 #include "host/SignalGuard.h"
 
 namespace pc::host {
 
+std::chrono::milliseconds HostTerminal::reportTimeoutFor(std::chrono::nanoseconds roundTrip) {
+  using std::chrono::milliseconds;
+  constexpr milliseconds least{10'000};
+  constexpr milliseconds most{60'000};
+  auto scaled = std::chrono::ceil<milliseconds>(roundTrip * 20);
+  return std::clamp(scaled, least, most);
+}
+
 void HostTerminal::handOverToChild() {
+  pump_.awaitOwedReport();
   pump_.settle();
   display_.handOver();
   modes_.restore();
@@ -20,7 +31,13 @@ void HostTerminal::takeBackFromChild() {
   display_.takeBack(queryCursor());
 }
 
-std::optional<Position> HostTerminal::queryCursor(std::chrono::milliseconds timeout) {
+std::optional<Position> HostTerminal::readCursorAtStart() {
+  std::optional<Position> at = queryCursor(startUpReportTimeout);
+  if (at && pump_.lastRoundTrip()) reportTimeout_ = reportTimeoutFor(*pump_.lastRoundTrip());
+  return at;
+}
+
+std::optional<Position> HostTerminal::queryCursor(std::chrono::nanoseconds timeout) {
   display_.flushOutput();
   if (!cursorReports_) return std::nullopt;
   return pump_.queryCursor(sink_, timeout);

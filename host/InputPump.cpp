@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "pc/Keys.h"
 
@@ -19,8 +20,11 @@ std::size_t InputPump::deliver(std::vector<TerminalInput> inputs) {
   for (const TerminalInput& in : inputs) {
     if (const auto* key = std::get_if<KeyEvent>(&in)) {
       if (sink_) sink_(*key);
-    } else {
+    } else if (owed_) {
+      // The decoder reads reports only while one is owed; a late one is dropped here.
       report_ = std::get<CursorReport>(in).at;
+      lastRoundTrip_ = monotonicNow() - owed_->askedAt;
+      owed_.reset();
     }
   }
   return inputs.size();
@@ -157,18 +161,28 @@ bool InputPump::sleepThenPump(std::optional<nanoseconds> deadline, int alsoFd) {
   return pump() > 0;
 }
 
+bool InputPump::awaitOwedReport() {
+  if (owed_ && monotonicNow() >= owed_->forgetAt) {
+    // Lost (read by a child, or the terminal went quiet): asking again is safe now.
+    owed_.reset();
+    decoder_.awaitCursorReport(false);
+  }
+  // Straight to sleep: input that arrived before the call wakes the sleep at once.
+  while (owed_ && monotonicNow() < owed_->deadline) sleepThenPump(owed_->deadline);
+  return !owed_;
+}
+
 std::optional<Position> InputPump::queryCursor(TerminalSink& sink, nanoseconds timeout) {
+  // A second request while an answer is owed would leave two answers that cannot be
+  // told apart.
+  if (!awaitOwedReport()) return std::nullopt;
   report_.reset();
+  nanoseconds now = monotonicNow();
+  owed_ = OwedReport{now, now + timeout, now + 2 * timeout};
   decoder_.awaitCursorReport(true);
   sink.write("\x1b[6n");
-  nanoseconds deadline = monotonicNow() + timeout;
-  // Straight to sleep: the answer cannot be there before the terminal has read the
-  // query, and whatever else has arrived wakes the sleep at once.
-  while (!report_ && monotonicNow() < deadline) sleepThenPump(deadline);
-  decoder_.awaitCursorReport(false);
-  std::optional<Position> r = report_;
-  report_.reset();
-  return r;
+  awaitOwedReport();
+  return std::exchange(report_, std::nullopt);
 }
 
 void InputPump::settle() {

@@ -56,9 +56,18 @@ class InputPump {
   std::size_t breaksDelivered() const { return breaks_; }
 
   // Asks the terminal for its cursor (ESC [6n through sink) and waits up to timeout
-  // for the answer, delivering keys that come meanwhile. Pre: the display's output
-  // has been flushed.
+  // for the answer, delivering keys that come meanwhile. One answer is owed at a
+  // time: while an earlier one is, that is waited for up to its own deadline first,
+  // and when it has not come by then nothing is asked (none). An answer that comes
+  // after its wait is swallowed wherever input is read, never taken for keys; it is
+  // forgotten (taken as lost) a further timeout after its deadline. Pre: the
+  // display's output has been flushed.
   std::optional<Position> queryCursor(TerminalSink& sink, std::chrono::nanoseconds timeout);
+  // Waits, delivering keys, until no cursor report is owed or the owed one's deadline
+  // has passed. True when none is owed.
+  bool awaitOwedReport();
+  // How long the last answered query took from the request to its answer.
+  std::optional<std::chrono::nanoseconds> lastRoundTrip() const { return lastRoundTrip_; }
 
   // Delivers what has arrived, an incomplete sequence as if its time had run out.
   void settle();
@@ -95,7 +104,15 @@ class InputPump {
   TerminalKeyDecoder decoder_;
   // When the last byte of the incomplete sequence the decoder holds was read.
   std::optional<std::chrono::nanoseconds> lastByteAt_;
+  // The cursor report asked for and not yet received.
+  struct OwedReport {
+    std::chrono::nanoseconds askedAt;
+    std::chrono::nanoseconds deadline;  // waited for until then
+    std::chrono::nanoseconds forgetAt;  // taken as lost then
+  };
+  std::optional<OwedReport> owed_;
   std::optional<Position> report_;
+  std::optional<std::chrono::nanoseconds> lastRoundTrip_;
   std::size_t breaks_ = 0;
   std::function<void(const KeyEvent&)> sink_;
   std::function<void()> hangup_;

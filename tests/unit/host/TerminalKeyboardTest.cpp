@@ -382,12 +382,30 @@ TEST_F(KeyboardOverPipes, CursorQueryAnsweredLateAndInPiecesKeepsWhatCameBetween
   keyboard_->exchangeBreakHandler(nullptr);
 }
 
-TEST_F(KeyboardOverPipes, CursorQueryWithoutAnswerGivesUp) {
+TEST_F(KeyboardOverPipes, ACursorReportThatComesLateIsSwallowedAndNotAskedTwice) {
   StringSink sink;
   EXPECT_EQ(pump_->queryCursor(sink, std::chrono::milliseconds(20)), std::nullopt);
-  // A report now is no longer awaited: it is Shift-F3 when it looks like one.
+  EXPECT_EQ(pump_->queryCursor(sink, std::chrono::milliseconds(20)), std::nullopt);
+  EXPECT_EQ(sink.written, "\x1b[6n") << "no second request while the first answer is owed";
+  // The answer comes while keys are read: it is no key (it would be Shift-F3).
+  type("\x1b[1;2Rk");
+  EXPECT_EQ(keyboard_->readKey() & 0xFF, 'k');
+  type("\x1b[7;8R");
+  EXPECT_EQ(pump_->queryCursor(sink, std::chrono::seconds(5)), (Position{7, 8}));
+  EXPECT_EQ(sink.written, "\x1b[6n\x1b[6n");
+  ASSERT_TRUE(pump_->lastRoundTrip());
+  // Nothing owed now: the same bytes are Shift-F3 again.
   type("\x1b[1;2R");
   EXPECT_EQ(keyboard_->readKey(), 0x5600);
+}
+
+TEST_F(KeyboardOverPipes, AnAnswerOwedTooLongIsTakenAsLostAndAskedAgain) {
+  StringSink sink;
+  EXPECT_EQ(pump_->queryCursor(sink, std::chrono::milliseconds(10)), std::nullopt);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  type("\x1b[3;4R");
+  EXPECT_EQ(pump_->queryCursor(sink, std::chrono::seconds(5)), (Position{3, 4}));
+  EXPECT_EQ(sink.written, "\x1b[6n\x1b[6n");
 }
 
 TEST(HostClock, TicksAtTheBiosRate) {
