@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hostio/Fd.h"
 #include "pkzip/ArchiveWriter.h"
 
 namespace pkzip {
@@ -16,7 +17,6 @@ class DirectorySpill {
  public:
   // directory: where a file to spill to may be made (the archive's own).
   explicit DirectorySpill(std::string directory);
-  ~DirectorySpill();
   DirectorySpill(const DirectorySpill&) = delete;
   DirectorySpill& operator=(const DirectorySpill&) = delete;
 
@@ -33,7 +33,7 @@ class DirectorySpill {
 
   std::string directory_;
   std::vector<unsigned char> pending_;
-  int fd_ = -1;
+  hostio::Fd fd_;
   std::uint64_t spilled_ = 0;
   int error_ = 0;
 };

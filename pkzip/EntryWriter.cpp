@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "dosfs/RegularFiles.h"
+#include "hostio/Path.h"
 #include "pkzip/ByteBuffer.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/ReadOnlyFile.h"
@@ -144,7 +144,7 @@ std::string EntryWriter::writeStoredInstead(NewEntry& entry) {
   entry.compressed = entry.uncompressed;
   entry.zip64Local = entry.uncompressed >= zip64Margin;
   archive_.append(localHeader(entry));
-  const ReadOnlyFile file(dosfs::pathIn(filesDirectory_, std::string(entry.name)));
+  const ReadOnlyFile file(hostio::pathIn(filesDirectory_, std::string(entry.name)));
   struct stat info {};
   if (const char* problem = file.problem(info)) return problem;
   ByteBuffer chunk(
@@ -153,7 +153,7 @@ std::string EntryWriter::writeStoredInstead(NewEntry& entry) {
   for (std::uint64_t done = 0; done < entry.uncompressed;) {
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), entry.uncompressed - done));
-    const ssize_t n = ::pread(file.fd, chunk.data(), wanted, static_cast<off_t>(done));
+    const ssize_t n = ::pread(file.fd(), chunk.data(), wanted, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::strerror(errno);
     if (n == 0) return "it shrank while it was read";

@@ -50,8 +50,9 @@ FileDeflater::~FileDeflater() {
 
 // Reads until the end of the file, growing the buffer past the expected size when
 // the file has grown since it was listed. A regular file reads short only at its
-// end, which saves asking again for the end of every small file.
-bool FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
+// end, which saves asking again for the end of every small file. Result: 0, or
+// the errno of the read that failed.
+int FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
   input_.reserve(expected + 1);
   got = 0;
   for (;;) {
@@ -64,9 +65,9 @@ bool FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
     const std::size_t wanted = input_.capacity - got;
     const ssize_t n = ::read(fd, input_.data.get() + got, wanted);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) return errno;
     got += static_cast<std::size_t>(n);
-    if (static_cast<std::size_t>(n) < wanted) return true;
+    if (static_cast<std::size_t>(n) < wanted) return 0;
   }
 }
 
@@ -75,8 +76,9 @@ PackedData FileDeflater::pack(const std::string& path) {
   struct stat info {};
   if (const char* problem = file.problem(info)) return unreadable(problem);
   std::size_t size = 0;
-  if (!readAll(file.fd, static_cast<std::size_t>(info.st_size), size))
-    return unreadable(std::strerror(errno));
+  if (const int error = readAll(file.fd(), static_cast<std::size_t>(info.st_size), size)) {
+    return unreadable(std::strerror(error));
+  }
 
   PackedData data;
   data.readable = true;

@@ -48,7 +48,7 @@ class FileDeflater {
     void reserve(std::size_t size);
     void releaseAbove(std::size_t size);
   };
-  bool readAll(int fd, std::size_t expected, std::size_t& got);
+  int readAll(int fd, std::size_t expected, std::size_t& got);
 
   libdeflate_compressor* compressor_;
   Buffer input_;

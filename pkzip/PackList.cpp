@@ -1,6 +1,5 @@
 #include "pkzip/PackList.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,32 +7,25 @@
 #include <cstring>
 
 #include "dosfs/DosPath.h"
-#include "dosfs/RegularFiles.h"
+#include "hostio/Directory.h"
+#include "hostio/FileStatus.h"
+#include "hostio/Path.h"
 #include "pkzip/ArchiveTemporary.h"
 
 namespace pkzip {
-
-namespace {
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-}  // namespace
 
 PackList packList(const std::string& directory, const std::string& archivePath,
                   const std::string& archiveName) {
   struct stat archive {};
   const bool archiveExists = ::stat(archivePath.c_str(), &archive) == 0;
-  const bool archiveHere = archivePath == dosfs::pathIn(directory, archiveName);
+  const bool archiveHere = archivePath == hostio::pathIn(directory, archiveName);
   PackList list;
   removeStaleArchiveTemporaries(directory);
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return list;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+  hostio::Directory dir(directory);
+  while (const char* entry = dir.next()) {
+    const std::string name = entry;
     if (name == "." || name == "..") continue;
-    const std::string path = dosfs::pathIn(directory, name);
+    const std::string path = hostio::pathIn(directory, name);
     if (const auto state = temporaryState(path, name); state != dosfs::TemporaryState::notOne) {
       if (state == dosfs::TemporaryState::live) {
         list.unread.push_back({name, "another run is writing it"});
@@ -48,13 +40,13 @@ PackList packList(const std::string& directory, const std::string& archivePath,
       continue;
     }
     if (!S_ISREG(info.st_mode)) continue;  // a directory, a device, a link to one
-    if ((archiveExists && sameFile(info, archive)) ||
+    // The archive itself, under its name or another's (a link to it).
+    if ((archiveExists && info.st_size == archive.st_size && hostio::sameFile(path, archivePath)) ||
         (archiveHere && dosfs::sameDosName(name, archiveName))) {
       continue;
     }
     list.files.push_back({name, static_cast<std::uint64_t>(info.st_size)});
   }
-  ::closedir(dir);
   list.files.shrink_to_fit();
   std::sort(list.files.begin(), list.files.end(),
             [](const FileToPack& a, const FileToPack& b) { return a.name < b.name; });

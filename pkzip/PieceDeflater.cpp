@@ -67,7 +67,7 @@ PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, s
   struct stat info {};
   if (const char* problem = file.problem(info)) return unreadable(problem);
   const std::uint64_t before = std::min(offset, window);
-  if (std::string problem = readAt(file.fd, offset - before, before + length, last, input_);
+  if (std::string problem = readAt(file.fd(), offset - before, before + length, last, input_);
       !problem.empty()) {
     return unreadable(std::move(problem));
   }

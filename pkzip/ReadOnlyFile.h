@@ -5,31 +5,33 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "hostio/Fd.h"
+
 namespace pkzip {
 
-struct ReadOnlyFile {
+class ReadOnlyFile {
+ public:
   explicit ReadOnlyFile(const std::string& path)
-      : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {}
-  ~ReadOnlyFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+      : file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)),
+        openError_(file_.valid() ? 0 : errno) {}
 
-  // Why it cannot be read as a regular file, or nullptr with info its status. Asked
-  // right after opening, while errno still tells why an open failed.
+  // Why it cannot be read as a regular file, or nullptr with info its status.
   const char* problem(struct stat& info) const {
-    if (fd < 0 || ::fstat(fd, &info) != 0) return std::strerror(errno);
+    if (!file_.valid()) return std::strerror(openError_);
+    if (::fstat(file_.get(), &info) != 0) return std::strerror(errno);
     return S_ISREG(info.st_mode) ? nullptr : "it is no longer a file";
   }
 
-  const int fd;  // -1 with errno set when it could not be opened
+  int fd() const { return file_.get(); }  // -1 when it could not be opened
+
+ private:
+  hostio::Fd file_;
+  int openError_;
 };
 
 }  // namespace pkzip

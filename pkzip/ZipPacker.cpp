@@ -10,7 +10,8 @@
 #include <optional>
 #include <system_error>
 
-#include "dosfs/RegularFiles.h"
+#include "hostio/Fd.h"
+#include "hostio/Path.h"
 #include "pkzip/ArchiveTemporary.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/EntryWriter.h"
@@ -23,17 +24,12 @@ namespace {
 // half the time.
 constexpr int deflateLevel = 6;
 
-std::string parentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+using hostio::parentOf;
 
-bool flush(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool done = ::fsync(fd) == 0 || ((flags & O_DIRECTORY) != 0 && errno == EINVAL);
-  ::close(fd);
-  return done;
+// Flushes a directory's entries (the rename in it), where the file system can.
+void syncDirectory(const std::string& path) {
+  const hostio::Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());
 }
 
 PackResult failure(std::string problem, bool diskFull = false) {
@@ -53,20 +49,22 @@ PackResult writeFailure(const std::string& what, int error) {
 class Temporary {
  public:
   explicit Temporary(const std::string& directory)
-      : fd_(createArchiveTemporary(directory, path_)) {}
+      : fd_(createArchiveTemporary(directory, path_)), error_(fd_.valid() ? 0 : errno) {}
   ~Temporary() {
     if (!path_.empty()) ::unlink(path_.c_str());
-    if (fd_ >= 0) ::close(fd_);
   }
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
+  // The errno of its creation, 0 when it was made.
+  int error() const { return error_; }
   const std::string& path() const { return path_; }
   void release() { path_.clear(); }
 
  private:
   std::string path_;
-  int fd_;
+  hostio::Fd fd_;
+  int error_;
 };
 
 // One update of one archive, in its phases; each returns what went wrong, if anything.
@@ -82,7 +80,7 @@ class Update {
     const EntryPlan plan = planEntries(old_.get(), files_);
     result_.duplicates = plan.duplicates;
     Temporary temporary(parentOf(path_));
-    if (temporary.fd() < 0) return writeFailure("cannot write there", errno);
+    if (temporary.error() != 0) return writeFailure("cannot write there", temporary.error());
     if (auto failed = writeEntries(plan, temporary)) return *failed;
     if (result_.files.empty()) {  // no file could be read: nothing to write
       result_.ok = true;
@@ -119,7 +117,7 @@ class Update {
     try {
       DeflatePipeline pipeline(
           std::move(sizes),
-          [&](std::size_t i) { return dosfs::pathIn(directory_, files_[order[i]].name); },
+          [&](std::size_t i) { return hostio::pathIn(directory_, files_[order[i]].name); },
           deflateLevel);
       EntryWriter writer(archive, directory, old_.get(), directory_, files_, pipeline);
       problem = writer.write(plan.steps, result_);
@@ -159,7 +157,7 @@ class Update {
       return writeFailure("cannot put the archive in place", errno);
     }
     temporary.release();
-    if (exists_) flush(parentOf(path_), O_RDONLY | O_DIRECTORY);
+    if (exists_) syncDirectory(parentOf(path_));
     return std::nullopt;
   }
 
