@@ -111,72 +111,91 @@ std::uint64_t DeflatePipeline::costOf(const Unit& unit) {
   return 2 * unit.length + unitOverhead * unit.count;
 }
 
-void DeflatePipeline::work() {
+// A thread's compressors: made once, used for every unit it takes. One that could
+// not be made hands its units back as not enough memory.
+struct DeflatePipeline::Deflaters {
   std::optional<FileDeflater> whole;
   std::optional<PieceDeflater> parts;
+};
+
+void DeflatePipeline::work() {
+  Deflaters deflaters;
   try {
-    whole.emplace(level_);
-    parts.emplace(pieceLevel);
+    deflaters.whole.emplace(level_);
+    deflaters.parts.emplace(pieceLevel);
   } catch (const std::bad_alloc&) {
-    // Its units are handed back as not enough memory.
+    // As above: its units come back unread.
   }
-  for (;;) {
-    std::unique_lock lock(mutex_);
-    ++waitingForRoom_;
-    room_.wait(lock, [&] {
-      return stopping_ || !moreUnits() || reserved_ == 0 ||
-             reserved_ + costOf(peekUnit()) <= budget;
-    });
-    --waitingForRoom_;
-    if (stopping_ || !moreUnits()) return;
-    const Unit unit = peekUnit();
-    if (unit.last) {
-      nextFile_ += unit.count;
-      nextPiece_ = 0;
-    } else {
-      ++nextPiece_;
-    }
-    const std::uint64_t sequence = firstSlot_ + slots_.size();
-    slots_.push_back(Slot{unit, false, costOf(unit), {}, {}});
-    reserved_ += costOf(unit);
-    lock.unlock();
-
-    std::vector<PackedData> batch(unit.pieces == 0 ? unit.count : 0);
-    PackedPiece piece;
-    std::uint64_t kept = unitOverhead * unit.count;
-    for (std::size_t k = 0; k < batch.size(); ++k) {
-      try {
-        if (whole) batch[k] = whole->pack(pathOf_(unit.file + k));
-      } catch (const std::bad_alloc&) {
-        batch[k] = {};
-      }
-      if (!batch[k].readable && batch[k].problem.empty()) batch[k].problem = "not enough memory";
-      kept += batch[k].bytes.size();
-    }
-    if (unit.pieces > 0) {
-      try {
-        if (parts) piece = parts->pack(pathOf_(unit.file), unit.offset, unit.length, unit.last);
-      } catch (const std::bad_alloc&) {
-        piece = {};
-      }
-      if (!piece.readable && piece.problem.empty()) piece.problem = "not enough memory";
-      piece.last = unit.last;
-      kept += piece.deflated.size();
-    }
-
-    lock.lock();
-    Slot& slot = slots_[sequence - firstSlot_];
-    slot.batch = std::move(batch);
-    slot.piece = std::move(piece);
-    const bool front = sequence == firstSlot_;
-    const bool freed = kept < slot.reserved && waitingForRoom_ > 0;
-    reserved_ = reserved_ - slot.reserved + kept;
-    slot.reserved = kept;
-    slot.done = true;
-    lock.unlock();
-    if (front) ready_.notify_one();  // the writer waits for the front slot alone
-    if (freed) room_.notify_all();
+  std::uint64_t sequence = 0;
+  while (const std::optional<Unit> unit = claimUnit(sequence)) {
+    Slot done{*unit, true, 0, {}, {}};
+    deflateUnit(deflaters, done);
+    settleUnit(sequence, std::move(done));
   }
+}
+
+std::optional<DeflatePipeline::Unit> DeflatePipeline::claimUnit(std::uint64_t& sequence) {
+  std::unique_lock lock(mutex_);
+  ++waitingForRoom_;
+  room_.wait(lock, [&] {
+    return stopping_ || !moreUnits() || reserved_ == 0 || reserved_ + costOf(peekUnit()) <= budget;
+  });
+  --waitingForRoom_;
+  if (stopping_ || !moreUnits()) return std::nullopt;
+  const Unit unit = peekUnit();
+  if (unit.last) {
+    nextFile_ += unit.count;
+    nextPiece_ = 0;
+  } else {
+    ++nextPiece_;
+  }
+  sequence = firstSlot_ + slots_.size();
+  slots_.push_back(Slot{unit, false, costOf(unit), {}, {}});
+  reserved_ += costOf(unit);
+  return unit;
+}
+
+void DeflatePipeline::deflateUnit(Deflaters& deflaters, Slot& slot) {
+  const Unit& unit = slot.unit;
+  slot.reserved = unitOverhead * unit.count;
+  if (unit.pieces == 0) {
+    slot.batch.resize(unit.count);
+    for (std::size_t k = 0; k < unit.count; ++k) {
+      PackedData& data = slot.batch[k];
+      try {
+        if (deflaters.whole) data = deflaters.whole->pack(pathOf_(unit.file + k));
+      } catch (const std::bad_alloc&) {
+        data = {};
+      }
+      if (!data.readable && data.problem.empty()) data.problem = "not enough memory";
+      slot.reserved += data.bytes.size();
+    }
+    return;
+  }
+  PackedPiece& piece = slot.piece;
+  try {
+    if (deflaters.parts) {
+      piece = deflaters.parts->pack(pathOf_(unit.file), unit.offset, unit.length, unit.last);
+    }
+  } catch (const std::bad_alloc&) {
+    piece = {};
+  }
+  if (!piece.readable && piece.problem.empty()) piece.problem = "not enough memory";
+  piece.last = unit.last;
+  slot.reserved += piece.deflated.size();
+}
+
+// The unit's slot takes what was deflated, counted at the bytes it holds now.
+void DeflatePipeline::settleUnit(std::uint64_t sequence, Slot done) {
+  std::unique_lock lock(mutex_);
+  Slot& slot = slots_[sequence - firstSlot_];
+  const bool front = sequence == firstSlot_;
+  const bool freed = done.reserved < slot.reserved && waitingForRoom_ > 0;
+  reserved_ = reserved_ - slot.reserved + done.reserved;
+  slot = std::move(done);
+  lock.unlock();
+  if (front) ready_.notify_one();  // the writer waits for the front slot alone
+  if (freed) room_.notify_all();
 }
 
 DeflatePipeline::Slot DeflatePipeline::takeSlot() {

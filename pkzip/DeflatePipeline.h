@@ -57,7 +57,14 @@ class DeflatePipeline {
     PackedPiece piece;
   };
 
+  struct Deflaters;
   void work();
+  // Takes the next unit and its slot (sequence), once the window has room for it;
+  // nothing when there is no more work.
+  std::optional<Unit> claimUnit(std::uint64_t& sequence);
+  // Deflates the slot's unit into it, its reserved bytes set to what it holds.
+  void deflateUnit(Deflaters& deflaters, Slot& slot);
+  void settleUnit(std::uint64_t sequence, Slot done);
   bool moreUnits() const;
   bool piecesOf(std::uint64_t size) const;  // else deflated whole
   Unit peekUnit() const;

@@ -44,73 +44,112 @@ struct Group {
   std::uint32_t fileCount = 0;  // the files that replace it
 };
 
+// The plan made in its phases: the old entries grouped by name, the files matched
+// to the groups they replace, then the steps and the names held more than once.
+class Planner {
+ public:
+  Planner(const OldArchive* old, const std::vector<OldEntry>& entries,
+          const std::vector<FileToPack>& files)
+      : old_(old), entries_(entries), files_(files) {}
+
+  EntryPlan plan() {
+    const std::vector<std::uint32_t> oldOrder =
+        byDosName(entries_.size(), [&](std::uint32_t i) { return oldName(i); });
+    fileOrder_ = byDosName(files_.size(), [&](std::uint32_t i) { return fileName(i); });
+    group(oldOrder);
+    match();
+    EntryPlan plan;
+    plan.steps = steps();
+    plan.duplicates = duplicates();
+    return plan;
+  }
+
+ private:
+  std::string_view oldName(std::uint32_t i) const { return old_->name(entries_[i]); }
+  std::string_view fileName(std::uint32_t i) const { return files_[i].name; }
+
+  void group(const std::vector<std::uint32_t>& oldOrder) {
+    groupOf_.resize(entries_.size());
+    for (const std::uint32_t i : oldOrder) {
+      if (groups_.empty() || compareDosNames(oldName(groups_.back().first), oldName(i)) != 0) {
+        groups_.push_back({i, i, 0, 0, 0});
+      }
+      Group& group = groups_.back();
+      ++group.count;
+      if (entries_[i].modified >= entries_[group.survivor].modified) group.survivor = i;
+      groupOf_[i] = static_cast<std::uint32_t>(groups_.size() - 1);
+    }
+  }
+
+  void match() {
+    replacing_.assign(files_.size(), false);
+    for (std::size_t g = 0, k = 0; g < groups_.size() && k < fileOrder_.size();) {
+      const int c = compareDosNames(oldName(groups_[g].first), fileName(fileOrder_[k]));
+      if (c < 0) {
+        ++g;
+      } else if (c > 0) {
+        ++k;
+      } else {
+        groups_[g].files = static_cast<std::uint32_t>(k);
+        while (k < fileOrder_.size() &&
+               compareDosNames(oldName(groups_[g].first), fileName(fileOrder_[k])) == 0) {
+          replacing_[fileOrder_[k++]] = true;
+          ++groups_[g].fileCount;
+        }
+        ++g;
+      }
+    }
+  }
+
+  std::vector<Step> steps() const {
+    std::size_t kept = 0;
+    for (const Group& group : groups_) kept += group.fileCount == 0 ? 1 : 0;
+    std::vector<Step> steps;
+    steps.reserve(kept + files_.size());
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+      const Group& group = groups_[groupOf_[i]];
+      if (group.fileCount > 0 && i == group.first) {
+        for (std::size_t f = 0; f < group.fileCount; ++f) {
+          steps.push_back(
+              {fileOrder_[group.files + f], f == 0 ? group.survivor : Step::none, true});
+        }
+      } else if (group.fileCount == 0 && i == group.survivor) {
+        steps.push_back({Step::none, i, false});
+      }
+    }
+    for (std::uint32_t f = 0; f < files_.size(); ++f) {
+      if (!replacing_[f]) steps.push_back({f, Step::none, false});
+    }
+    return steps;
+  }
+
+  std::vector<Duplicate> duplicates() const {
+    std::vector<Duplicate> duplicates;
+    for (const Group& group : groups_) {
+      if (group.count > 1) {
+        duplicates.push_back(
+            {std::string(oldName(group.survivor)), group.count, group.fileCount > 0});
+      }
+    }
+    std::sort(duplicates.begin(), duplicates.end(),
+              [](const Duplicate& a, const Duplicate& b) { return a.name < b.name; });
+    return duplicates;
+  }
+
+  const OldArchive* old_;
+  const std::vector<OldEntry>& entries_;
+  const std::vector<FileToPack>& files_;
+  std::vector<std::uint32_t> fileOrder_;
+  std::vector<Group> groups_;
+  std::vector<std::uint32_t> groupOf_;
+  std::vector<bool> replacing_;
+};
+
 }  // namespace
 
 EntryPlan planEntries(const OldArchive* old, const std::vector<FileToPack>& files) {
-  EntryPlan plan;
-  const std::vector<OldEntry> noEntries;
-  const std::vector<OldEntry>& entries = old != nullptr ? old->entries() : noEntries;
-  auto oldName = [&](std::uint32_t i) { return old->name(entries[i]); };
-  auto fileName = [&](std::uint32_t i) { return std::string_view(files[i].name); };
-  const std::vector<std::uint32_t> oldOrder = byDosName(entries.size(), oldName);
-  const std::vector<std::uint32_t> fileOrder = byDosName(files.size(), fileName);
-
-  std::vector<Group> groups;
-  std::vector<std::uint32_t> groupOf(entries.size());
-  for (std::size_t k = 0; k < oldOrder.size(); ++k) {
-    const std::uint32_t i = oldOrder[k];
-    if (groups.empty() || compareDosNames(oldName(groups.back().first), oldName(i)) != 0) {
-      groups.push_back({i, i, 0, 0, 0});
-    }
-    Group& group = groups.back();
-    ++group.count;
-    if (entries[i].modified >= entries[group.survivor].modified) group.survivor = i;
-    groupOf[i] = static_cast<std::uint32_t>(groups.size() - 1);
-  }
-  std::vector<bool> replacing(files.size(), false);
-  for (std::size_t g = 0, k = 0; g < groups.size() && k < fileOrder.size();) {
-    const int c = compareDosNames(oldName(groups[g].first), fileName(fileOrder[k]));
-    if (c < 0) {
-      ++g;
-    } else if (c > 0) {
-      ++k;
-    } else {
-      groups[g].files = static_cast<std::uint32_t>(k);
-      while (k < fileOrder.size() &&
-             compareDosNames(oldName(groups[g].first), fileName(fileOrder[k])) == 0) {
-        replacing[fileOrder[k++]] = true;
-        ++groups[g].fileCount;
-      }
-      ++g;
-    }
-  }
-
-  std::size_t kept = 0;
-  for (const Group& group : groups) kept += group.fileCount == 0 ? 1 : 0;
-  plan.steps.reserve(kept + files.size());
-  for (std::uint32_t i = 0; i < entries.size(); ++i) {
-    const Group& group = groups[groupOf[i]];
-    if (group.fileCount > 0 && i == group.first) {
-      for (std::size_t f = 0; f < group.fileCount; ++f) {
-        plan.steps.push_back(
-            {fileOrder[group.files + f], f == 0 ? group.survivor : Step::none, true});
-      }
-    } else if (group.fileCount == 0 && i == group.survivor) {
-      plan.steps.push_back({Step::none, i, false});
-    }
-  }
-  for (std::uint32_t f = 0; f < files.size(); ++f) {
-    if (!replacing[f]) plan.steps.push_back({f, Step::none, false});
-  }
-  for (const Group& group : groups) {
-    if (group.count > 1) {
-      plan.duplicates.push_back(
-          {std::string(oldName(group.survivor)), group.count, group.fileCount > 0});
-    }
-  }
-  std::sort(plan.duplicates.begin(), plan.duplicates.end(),
-            [](const Duplicate& a, const Duplicate& b) { return a.name < b.name; });
-  return plan;
+  static const std::vector<OldEntry> noEntries;
+  return Planner(old, old != nullptr ? old->entries() : noEntries, files).plan();
 }
 
 }  // namespace pkzip
