@@ -51,7 +51,7 @@ struct OldArchive::Sizes {
 OldArchive::OldArchive(const std::string& path)
     : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {
   struct stat info {};
-  if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+  if (!fd_.valid() || ::fstat(fd_.get(), &info) != 0) {
     problem_ = systemError(errno);
     return;
   }
@@ -61,10 +61,6 @@ OldArchive::OldArchive(const std::string& path)
   problem_ = readEnd(end);
   if (problem_.empty()) problem_ = readDirectory(end, sizes);
   if (problem_.empty()) problem_ = placeLocalRecords(end.directoryOffset, sizes);
-}
-
-OldArchive::~OldArchive() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string_view OldArchive::name(const OldEntry& entry) const {
@@ -78,7 +74,7 @@ std::span<const unsigned char> OldArchive::record(const OldEntry& entry) const {
 
 std::string OldArchive::readAt(std::uint64_t offset, std::size_t n, unsigned char* out) const {
   for (std::size_t done = 0; done < n;) {
-    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t got = ::pread(fd_.get(), out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return systemError(errno);
     if (got == 0) return ": it ended while it was read";

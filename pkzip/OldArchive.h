@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hostio/Fd.h"
+
 namespace pkzip {
 
 // One entry as an update needs it: kept small, as an archive may hold millions.
@@ -25,7 +27,6 @@ class OldArchive {
  public:
   // Reads the archive at path; ok() tells whether it could be.
   explicit OldArchive(const std::string& path);
-  ~OldArchive();
   OldArchive(const OldArchive&) = delete;
   OldArchive& operator=(const OldArchive&) = delete;
 
@@ -34,7 +35,7 @@ class OldArchive {
   // and what is damaged, or the system's error in parentheses.
   const std::string& problem() const { return problem_; }
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::vector<OldEntry>& entries() const { return entries_; }
   std::string_view name(const OldEntry& entry) const;
   std::span<const unsigned char> record(const OldEntry& entry) const;
@@ -54,7 +55,7 @@ class OldArchive {
   std::string readAt(std::uint64_t offset, std::size_t n, unsigned char* out) const;
   std::string damage(const OldEntry& entry, const std::string& what) const;
 
-  int fd_ = -1;
+  hostio::Fd fd_;
   std::uint64_t size_ = 0;
   std::string problem_;
   std::vector<unsigned char> directory_;
