@@ -263,20 +263,27 @@ TEST_F(ZipTest, NoOutputLineIsLongerThan79Columns) {
 }
 
 // A large file beside little else is deflated in pieces on several cores: they
-// must make one stream with the file's CRC, or be stored when that is not smaller.
+// must make one stream with the file's CRC, or be stored when that is not smaller
+// (a file past the size held whole is then read again and stored).
 TEST_F(ZipTest, PacksLargeFilesDeflatedInPieces) {
   tree.directory("c/BIG");
   tree.file("c/BIG/RECORDS.DAT", text("record with some words in it number ", 90000));  // 3.8 MB
   tree.file("c/BIG/RANDOM.BIN", noise(2500000));
+  tree.file("c/BIG/STREAMED.BIN", noise(5000000));
   session->setDirectory('C', {"BIG"});
   const auto run = pkzip("BIG.ZIP");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("  packing  RANDOM.BIN: 2500000 -> 2500000 bytes (0% saved)\n"),
             std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find("  packing  STREAMED.BIN: 5000000 -> 5000000 bytes (0% saved)\n"),
+            std::string::npos)
+      << run.out;
   expectUnzipTestPasses(tree.path("c/BIG/BIG.ZIP"));
   const auto entries = entriesOf(tree.path("c/BIG/BIG.ZIP"));
-  ASSERT_EQ(entries.size(), 2u);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries.at("STREAMED.BIN").first, ZIP_CM_STORE);
+  EXPECT_EQ(entries.at("STREAMED.BIN").second, readFile(tree.path("c/BIG/STREAMED.BIN")));
   EXPECT_EQ(entries.at("RECORDS.DAT").first, ZIP_CM_DEFLATE);
   EXPECT_EQ(entries.at("RECORDS.DAT").second, readFile(tree.path("c/BIG/RECORDS.DAT")));
   EXPECT_EQ(entries.at("RANDOM.BIN").first, ZIP_CM_STORE);
