@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 constexpr char kWakeQuit = 'q';
 constexpr char kWakeDrain = 'd';
+constexpr char kWakeSend = 's';
 
 std::string quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
@@ -31,7 +33,10 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
-PtySession::PtySession(SessionOptions options) : terminal_(options.rows, options.cols) {
+PtySession::PtySession(SessionOptions options)
+    : terminal_(options.rows, options.cols),
+      linkDelay_(options.linkDelay),
+      linkRate_(options.linkBytesPerSecond) {
   int wakeFds[2];
   if (pipe2(wakeFds, O_CLOEXEC) != 0)
     throw std::system_error(errno, std::generic_category(), "pipe2");
@@ -54,7 +59,7 @@ PtySession::~PtySession() {
   bool stillHeld;
   {
     std::lock_guard lock(mutex_);
-    stillHeld = !closed_;
+    stillHeld = !slaveClosed_;
   }
   // The program is its own process group (session leader); its id stays reserved
   // while it is unreaped or any member of the group lives, so this reaches only
@@ -73,15 +78,32 @@ PtySession::~PtySession() {
 }
 
 void PtySession::readLoop() {
-  bool closed = false;
+  bool hungUp = false;
+  bool drain = false;
   while (true) {
+    const int timeout = releaseDue();
+    {
+      // Over a link the screen is closed only once the last byte has arrived.
+      std::lock_guard lock(mutex_);
+      if (hungUp && output_.pieces.empty() && !closed_) {
+        closed_ = true;
+        changed_.notify_all();
+      }
+    }
+    if (drain && (hungUp || !outputPending()) && output_.pieces.empty()) {
+      drain = false;
+      {
+        std::lock_guard lock(mutex_);
+        drainsDone_ = drainsRequested_;
+      }
+      changed_.notify_all();
+    }
     pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {master_, POLLIN, 0}};
-    // Once closed, the master reports a hang-up for good: listen to the wake pipe only.
-    if (::poll(fds, closed ? 1 : 2, -1) < 0) {
+    // Once hung up, the master reports a hang-up for good: listen to the wake pipe only.
+    if (::poll(fds, hungUp ? 1 : 2, timeout) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    bool drain = false;
     if (fds[0].revents & POLLIN) {
       char reasons[16];
       const ssize_t n = ::read(wakeRead_, reasons, sizeof reasons);
@@ -90,15 +112,8 @@ void PtySession::readLoop() {
         if (reasons[i] == kWakeDrain) drain = true;
       }
     }
-    if (!closed && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) closed = !readChunk();
-    while (drain && !closed && outputPending()) closed = !readChunk();
-    if (drain) {
-      {
-        std::lock_guard lock(mutex_);
-        drainsDone_ = drainsRequested_;
-      }
-      changed_.notify_all();
-    }
+    if (!hungUp && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) hungUp = !readChunk();
+    while (drain && !hungUp && outputPending()) hungUp = !readChunk();
   }
 }
 
@@ -106,23 +121,91 @@ bool PtySession::readChunk() {
   char buffer[4096];
   const ssize_t n = ::read(master_, buffer, sizeof buffer);
   if (n < 0 && errno == EINTR) return true;
+  if (n <= 0) {
+    // EIO: no process holds the slave side any more.
+    {
+      std::lock_guard lock(mutex_);
+      slaveClosed_ = true;
+      if (!linked()) closed_ = true;
+    }
+    changed_.notify_all();
+    return false;
+  }
+  const std::string_view chunk(buffer, static_cast<std::size_t>(n));
+  if (linked()) {
+    schedule(output_, chunk);
+  } else {
+    feedTerminal(chunk);
+  }
+  return true;
+}
+
+void PtySession::feedTerminal(std::string_view bytes) {
   std::string replies;
   {
     std::lock_guard lock(mutex_);
-    if (n > 0) {
-      const std::string_view chunk(buffer, static_cast<std::size_t>(n));
-      raw_ += chunk;
-      terminal_.feed(chunk);
-      replies = terminal_.takeReplies();
-      ++generation_;
-    } else {
-      // EIO: no process holds the slave side any more.
-      closed_ = true;
-    }
+    raw_ += bytes;
+    terminal_.feed(bytes);
+    replies = terminal_.takeReplies();
+    ++generation_;
   }
   changed_.notify_all();
-  if (!replies.empty()) writeToTerminal(replies);
-  return n > 0;
+  if (!replies.empty()) toProgram(replies);
+}
+
+bool PtySession::toProgram(std::string_view bytes) {
+  if (!linked()) return writeToTerminal(bytes);
+  {
+    std::lock_guard lock(linkMutex_);
+    schedule(input_, bytes);
+  }
+  wake(kWakeSend);
+  return true;
+}
+
+void PtySession::schedule(LinkWay& way, std::string_view bytes) {
+  const auto now = Clock::now();
+  auto through = std::max(now, way.freeAt);
+  if (linkRate_ <= 0) {
+    way.pieces.push_back({now + linkDelay_, std::string(bytes)});
+    return;
+  }
+  // In pieces of about 10 ms of the link's time, so that the screen fills as it would.
+  const std::size_t piece = std::max(1, linkRate_ / 100);
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    const std::string_view part = bytes.substr(at, piece);
+    through += std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(part.size()) / linkRate_));
+    way.pieces.push_back({through + linkDelay_, std::string(part)});
+  }
+  way.freeAt = through;
+}
+
+int PtySession::releaseDue() {
+  if (!linked()) return -1;
+  const auto now = Clock::now();
+  while (!output_.pieces.empty() && output_.pieces.front().due <= now) {
+    const std::string bytes = std::move(output_.pieces.front().bytes);
+    output_.pieces.pop_front();
+    feedTerminal(bytes);
+  }
+  std::optional<Clock::time_point> next;
+  if (!output_.pieces.empty()) next = output_.pieces.front().due;
+  std::string due;
+  {
+    std::lock_guard lock(linkMutex_);
+    while (!input_.pieces.empty() && input_.pieces.front().due <= now) {
+      due += input_.pieces.front().bytes;
+      input_.pieces.pop_front();
+    }
+    if (!input_.pieces.empty() && (!next || input_.pieces.front().due < *next)) {
+      next = input_.pieces.front().due;
+    }
+  }
+  if (!due.empty()) writeToTerminal(due);
+  if (!next) return -1;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+  return static_cast<int>(std::max<std::int64_t>(0, wait.count()));
 }
 
 bool PtySession::outputPending() const {
@@ -251,7 +334,29 @@ testing::AssertionResult PtySession::waitForRawMode(Duration timeout) {
 }
 
 bool PtySession::send(std::string_view bytes) {
-  return writeToTerminal(bytes);
+  return toProgram(bytes);
+}
+
+void PtySession::resize(int rows, int cols) {
+  {
+    std::lock_guard lock(mutex_);
+    terminal_.resize(rows, cols);
+    ++generation_;
+  }
+  changed_.notify_all();
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::clearEmulatorScreen() {
+  {
+    std::lock_guard lock(mutex_);
+    terminal_.feed("\x1b[H\x1b[2J");
+    ++generation_;
+  }
+  changed_.notify_all();
 }
 
 bool PtySession::signal(int sig) {

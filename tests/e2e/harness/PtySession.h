@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -86,6 +87,12 @@ class PtySession {
   bool send(std::string_view bytes);
   // Sends sig to the program (not to its children). False once it has been reaped.
   bool signal(int sig);
+  // Resizes the emulator and the pty, as a window is resized: the program is sent
+  // SIGWINCH. The emulator keeps what fits.
+  void resize(int rows, int cols);
+  // Blanks the emulator's screen and homes its cursor without telling the program, as
+  // a terminal may do on a resize.
+  void clearEmulatorScreen();
 
   // --- ending
   // Waits for the program to end and for its output to reach the screen; returns
@@ -108,8 +115,29 @@ class PtySession {
   // The reader thread: feeds the program's output to the terminal until told to quit,
   // and answers drain requests once everything readable has been read.
   void readLoop();
-  // Reads and feeds one chunk; false once the slave side is closed.
+  // Reads and feeds one chunk (over a link: schedules it); false once the slave side
+  // is closed.
   bool readChunk();
+  // Gives bytes to the emulator and sends its replies back.
+  void feedTerminal(std::string_view bytes);
+  // Sends bytes to the program, over the link when there is one.
+  bool toProgram(std::string_view bytes);
+
+  // One direction of a slow or distant link: bytes go out one after the other at the
+  // link's rate and arrive its delay later.
+  struct LinkWay {
+    struct Piece {
+      std::chrono::steady_clock::time_point due;
+      std::string bytes;
+    };
+    std::deque<Piece> pieces;
+    std::chrono::steady_clock::time_point freeAt{};  // when the last byte is through
+  };
+  bool linked() const { return linkDelay_.count() > 0 || linkRate_ > 0; }
+  void schedule(LinkWay& way, std::string_view bytes);
+  // Delivers the pieces that are due; the time until the next one (-1: none waits),
+  // in milliseconds for poll().
+  int releaseDue();
   bool outputPending() const;
   bool writeToTerminal(std::string_view bytes);
   void wake(char reason);
@@ -132,9 +160,15 @@ class PtySession {
   std::uint64_t generation_ = 0;  // counts chunks fed to the terminal
   std::uint64_t drainsRequested_ = 0;
   std::uint64_t drainsDone_ = 0;
-  bool closed_ = false;  // every holder of the pty's slave side has closed it
+  bool slaveClosed_ = false;  // every holder of the pty's slave side has closed it
+  bool closed_ = false;       // that, and every byte written before has reached the screen
 
   std::mutex writeMutex_;  // keeps keys and terminal replies from interleaving
+  std::chrono::milliseconds linkDelay_;
+  int linkRate_;
+  LinkWay output_;        // the program's output; the reader thread's alone
+  std::mutex linkMutex_;  // guards input_, shared by send() and the reader
+  LinkWay input_;         // keys and replies on their way to the program
   std::thread reader_;
 };
 

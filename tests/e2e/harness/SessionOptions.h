@@ -1,6 +1,7 @@
 #pragma once
 // How a PtySession starts its program.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,12 @@ struct SessionOptions {
   std::filesystem::path standardOutput{};
   int rows = 25;
   int cols = 80;
+  // The link between the program and the emulator, as a slow or distant one: each way
+  // (the program's output to the emulator; keys sent and the emulator's replies back)
+  // carries at most linkBytesPerSecond (0: no limit) and delivers linkDelay after the
+  // bytes are through. The default is a direct connection.
+  std::chrono::milliseconds linkDelay{0};
+  int linkBytesPerSecond = 0;
 };
 
 }  // namespace e2e

@@ -111,6 +111,12 @@ void VirtualTerminal::feed(std::string_view bytes) {
   vterm_screen_flush_damage(state_->screen);
 }
 
+void VirtualTerminal::resize(int rows, int cols) {
+  state_->rows = rows;
+  state_->cols = cols;
+  vterm_set_size(state_->vt, rows, cols);
+}
+
 std::string VirtualTerminal::takeReplies() {
   return std::exchange(state_->replies, {});
 }

@@ -19,6 +19,8 @@ class VirtualTerminal {
   VirtualTerminal& operator=(const VirtualTerminal&) = delete;
 
   void feed(std::string_view bytes);
+  // A new size; what fits stays.
+  void resize(int rows, int cols);
   // What the terminal answered to the bytes fed so far (e.g. "\x1b[5;1R" for
   // "\x1b[6n"), for the caller to send back to the program; cleared by the call.
   std::string takeReplies();
