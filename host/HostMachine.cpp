@@ -65,7 +65,7 @@ HostMachine::HostMachine()
                featuresOf(profile_, charset_)),
       pump_(tty_.get(), signals_.signalFd(),
             escapeDelayFrom(std::getenv("ESCDELAY"), InputPump::defaultEscapeDelay)),
-      wait_(display_, pump_, &modes_),
+      wait_(display_, pump_, &modes_, tty_.get()),
       keyboard_(pump_, wait_),
       terminal_(modes_, display_, pump_, sink_),
       dos_(
@@ -95,8 +95,9 @@ HostMachine::HostMachine()
   pump_.useCharset(&charset_);
   terminal_.setCursorReports(profile_.cursorReports);
   modes_.enterRaw();
-  // Nothing is drawn yet: a stop before this point needs no redraw.
+  // Nothing is drawn yet: a stop or resize before this point needs no redraw.
   takeContinued();
+  takeResized();
   display_.takeBack(terminal_.readCursorAtStart());
 }
 

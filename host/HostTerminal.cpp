@@ -23,8 +23,10 @@ void HostTerminal::handOverToChild() {
 
 void HostTerminal::takeBackFromChild() {
   modes_.enterRaw();
-  // A stop during the child needs no redraw: the screen shows what the child left.
+  // A stop or a resize during the child needs no redraw: the screen shows what the
+  // child left, which the display's shadow does not hold.
   takeContinued();
+  takeResized();
   pump_.discardBreaks();
   // What the child left unread was typed under the sysop's settings.
   pump_.pumpTypedUnder(modes_.saved());

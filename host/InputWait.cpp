@@ -1,14 +1,25 @@
 #include "host/InputWait.h"
 
+#include <sys/ioctl.h>
+
 #include "host/SignalGuard.h"
 
 namespace pc::host {
 
+bool InputWait::holdsScreen() const {
+  winsize size{};
+  if (terminal_ < 0 || ::ioctl(terminal_, TIOCGWINSZ, &size) != 0) return false;
+  return size.ws_col >= display_.columns() && size.ws_row >= display_.rows();
+}
+
 void InputWait::resumeIfContinued() {
-  if (!takeContinued()) return;
+  bool continued = takeContinued();
+  // A terminal too small for the screen is drawn on at its next resize.
+  bool resized = takeResized() && holdsScreen();
+  if (!continued && !resized) return;
   // Stopped, the terminal went back to the sysop's settings and the shell wrote on
   // it; the display's shadow still holds what the screen showed.
-  if (modes_ != nullptr) modes_->reapply();
+  if (continued && modes_ != nullptr) modes_->reapply();
   display_.redraw();
 }
 

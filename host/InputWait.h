@@ -4,7 +4,8 @@
 // delivered nothing does it sleep (and deliver what woke it). A key typed in answer
 // to output, however soon, therefore ends the wait that output was flushed for.
 // After the process was stopped and continued it first takes the terminal back and
-// redraws the screen.
+// redraws the screen; after the terminal was resized it redraws it once the terminal
+// holds the whole screen again (a terminal may reflow or clear what it showed).
 
 #include <chrono>
 #include <optional>
@@ -18,9 +19,11 @@ namespace pc::host {
 class InputWait {
  public:
   // modes: none where there is no terminal to take back (tests over pipes).
-  // Pre: all three outlive the InputWait.
-  InputWait(TerminalDisplay& display, InputPump& pump, TerminalModes* modes = nullptr)
-      : display_(display), pump_(pump), modes_(modes) {}
+  // terminal: the terminal whose size a resize is checked against (-1: none, a
+  // resize is not redrawn). Pre: all three outlive the InputWait.
+  InputWait(TerminalDisplay& display, InputPump& pump, TerminalModes* modes = nullptr,
+            int terminal = -1)
+      : display_(display), pump_(pump), modes_(modes), terminal_(terminal) {}
 
   // Flushes the display and delivers what has arrived; never sleeps. True when
   // anything was delivered.
@@ -38,10 +41,13 @@ class InputWait {
 
  private:
   void resumeIfContinued();
+  // Whether the terminal holds the display's whole screen now.
+  bool holdsScreen() const;
 
   TerminalDisplay& display_;
   InputPump& pump_;
   TerminalModes* modes_;
+  int terminal_;
 };
 
 }  // namespace pc::host

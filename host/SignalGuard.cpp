@@ -25,6 +25,7 @@ char fatalDirectory[4096] = {};
 // Lock-free, so the handlers may use them.
 std::atomic<bool> rawInForce{false};
 std::atomic<bool> continued{false};
+std::atomic<bool> resized{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 // After the reset, the cursor on the bottom row and one line fed, so that what the
@@ -35,10 +36,12 @@ constexpr std::array<int, 3> fatalSignals = {SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction previousInt {};
 struct sigaction previousStop {};
 struct sigaction previousContinue {};
+struct sigaction previousResize {};
 std::array<struct sigaction, 3> previousFatal{};
 bool installedInt = false;
 bool installedStop = false;
 bool installedContinue = false;
+bool installedResize = false;
 std::array<bool, 3> installedFatal{};
 
 void writeToTerminal(std::string_view bytes) {
@@ -65,6 +68,14 @@ extern "C" void onContinue(int) {
   continued = true;
   char c = 'c';
   [[maybe_unused]] ssize_t n = write(signalPipe[1], &c, 1);
+  errno = saved;
+}
+
+extern "C" void onResize(int) {
+  int saved = errno;
+  resized = true;
+  char w = 'w';
+  [[maybe_unused]] ssize_t n = write(signalPipe[1], &w, 1);
   errno = saved;
 }
 
@@ -144,6 +155,10 @@ bool takeContinued() {
   return continued.exchange(false);
 }
 
+bool takeResized() {
+  return resized.exchange(false);
+}
+
 SignalGuard::SignalGuard(int terminalFd, const termios& sysop) {
   if (guardActive) throw std::logic_error("a signal guard is already in place");
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -152,10 +167,12 @@ SignalGuard::SignalGuard(int terminalFd, const termios& sysop) {
   fatalFd = terminalFd;
   fatalSettings = sysop;
   continued = false;
+  resized = false;
   guardActive = 1;
   installedInt = install(SIGINT, onInterrupt, SA_RESTART, previousInt);
   installedStop = install(SIGTSTP, onStop, SA_RESTART, previousStop);
   installedContinue = install(SIGCONT, onContinue, SA_RESTART, previousContinue);
+  installedResize = install(SIGWINCH, onResize, SA_RESTART, previousResize);
   for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
     installedFatal[i] = install(fatalSignals[i], onFatal, 0, previousFatal[i]);
   }
@@ -165,6 +182,7 @@ SignalGuard::~SignalGuard() {
   for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
     if (installedFatal[i]) sigaction(fatalSignals[i], &previousFatal[i], nullptr);
   }
+  if (installedResize) sigaction(SIGWINCH, &previousResize, nullptr);
   if (installedContinue) sigaction(SIGCONT, &previousContinue, nullptr);
   if (installedStop) sigaction(SIGTSTP, &previousStop, nullptr);
   if (installedInt) sigaction(SIGINT, &previousInt, nullptr);
@@ -175,6 +193,7 @@ SignalGuard::~SignalGuard() {
   close(signalPipe[1]);
   signalPipe[0] = signalPipe[1] = -1;
   continued = false;
+  resized = false;
   guardActive = 0;
 }
 

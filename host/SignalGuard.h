@@ -5,7 +5,8 @@
 // back and show the cursor (async-signal-safe), then end the process by the signal.
 // SIGTSTP hands the terminal back the same way and stops the process; SIGCONT notes
 // that it went on (takeContinued) and wakes the input pump, so that the main thread
-// takes the terminal back and redraws. None of this is ever stopped by SIGTTOU.
+// takes the terminal back and redraws; SIGWINCH likewise notes a new size
+// (takeResized). None of this is ever stopped by SIGTTOU.
 
 #include <signal.h>
 #include <termios.h>
@@ -42,6 +43,8 @@ class SignalsHeld {
 void markTerminalRaw(bool raw);
 // True once after each SIGCONT since the last call.
 bool takeContinued();
+// True once after each SIGWINCH since the last call.
+bool takeResized();
 
 class SignalGuard {
  public:
@@ -53,8 +56,8 @@ class SignalGuard {
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
 
-  // Readable after each SIGINT (a byte 'b') and each SIGCONT (a byte 'c');
-  // non-blocking.
+  // Readable after each SIGINT (a byte 'b'), each SIGCONT (a byte 'c') and each
+  // SIGWINCH (a byte 'w'); non-blocking.
   int signalFd() const;
 
   // A fatal signal also removes file and then directory (the drive session's state,

@@ -1,14 +1,17 @@
 // The input wait after the process was stopped and continued: whichever wait meets
-// the continue first takes the terminal back and redraws the screen.
+// the continue first takes the terminal back and redraws the screen. After a resize
+// it redraws once the terminal holds the screen again.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "StringSink.h"
 #include "host/InputWait.h"
@@ -57,6 +60,50 @@ TEST(InputWait, AWaitThatDoesNotSleepStillTakesTheTerminalBackAfterAContinue) {
     close(master);
     close(slave);
   }
+}
+
+TEST(InputWait, AResizeRedrawsOnlyOnceTheTerminalHoldsTheScreen) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
+  auto resize = [&](int cols, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(cols);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    ASSERT_EQ(raise(SIGWINCH), 0);
+  };
+  {
+    TerminalModes modes(slave);
+    SignalGuard signals(slave, modes.saved());
+    StringSink sink;
+    TerminalDisplay display(sink, Geometry{80, 25});
+    InputPump pump(slave, signals.signalFd());
+    InputWait inputWait(display, pump, &modes, slave);
+    modes.enterRaw();
+    takeResized();
+    display.write({3, 5}, "shown", 0x0E);
+    display.moveCursor({7, 9});
+    display.flushOutput();
+    sink.take();
+
+    // Row by row: a terminal one short of the screen in either way is too small.
+    for (auto [cols, rows] : {std::pair{79, 25}, std::pair{80, 24}}) {
+      resize(cols, rows);
+      inputWait.deliver();
+      EXPECT_EQ(sink.take(), "") << cols << "x" << rows << ": nothing drawn on it";
+    }
+    resize(100, 30);
+    inputWait.deliver();
+    std::string drawn = sink.take();
+    EXPECT_NE(drawn.find("\x1b[2J"), std::string::npos) << "the screen painted anew";
+    EXPECT_NE(drawn.find("shown"), std::string::npos);
+    EXPECT_NE(drawn.find("\x1b[7;9H"), std::string::npos) << "the cursor put back";
+    EXPECT_FALSE(takeResized()) << "the resize was taken";
+  }
+  close(master);
+  close(slave);
 }
 
 }  // namespace
