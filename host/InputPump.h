@@ -19,8 +19,10 @@ namespace pc::host {
 class InputPump {
  public:
   // How long the decoder waits for the rest of a sequence after its last byte, unless
-  // the caller says otherwise (ESCDELAY).
-  static constexpr std::chrono::milliseconds defaultEscapeDelay{100};
+  // the caller says otherwise (ESCDELAY): a byte's time down to 50 bit/s and a short
+  // stall of a link, while a lone Esc still acts within a fifth of a second and an Esc
+  // followed by a deliberate next key stays two keys, not an Alt key.
+  static constexpr std::chrono::milliseconds defaultEscapeDelay{200};
 
   // input: the terminal (or, in tests, any readable fd). signalFd: -1 for none; each
   // byte 'b' on it is a Ctrl-Break, any other byte only wakes a wait. Both must not
