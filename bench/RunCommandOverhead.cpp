@@ -6,7 +6,9 @@
 // Without arguments: rounds of a batch of bare spawns then a batch of runCommands,
 // alternating so that a change in the machine's load meets both alike; prints the
 // median batch times and the median of the rounds' ratios as one tab-separated line
-// (figure, ours, peer, ratio, goal, holds). With Google Benchmark flags
+// (figure, ours, peer, ratio, goal, holds). KV_BENCH_TERM names another TERM for the
+// measuring half (one without a cursor query, "sun", shows what the query costs).
+// With Google Benchmark flags
 // (--benchmark_...): the two as Google Benchmark benchmarks instead.
 
 #include <benchmark/benchmark.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -140,6 +143,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) options.argv.push_back(argv[i]);
   options.standardOutput = box.path("results.txt");
   options.unsetEnvironment = {"KVDOS_DRIVES", "KVDOS_STATE"};
+  if (const char* term = std::getenv("KV_BENCH_TERM")) {
+    options.environment.push_back(std::string("TERM=") + term);
+  }
   e2e::PtySession session(options);
   e2e::ExitStatus status = session.waitExit(std::chrono::minutes(5));
   std::cout << box.read("results.txt").value_or("(no results)\n");
