@@ -15,8 +15,12 @@ namespace {
 // stay within the budget. A unit is counted at the most it may hold while it is
 // deflated, then at what it holds until it is written. A file is never held whole
 // beyond wholeLimit: larger ones go in pieces, so the work in flight stays many
-// units whatever the sizes of the files.
-constexpr std::uint64_t budget = 16u << 20;
+// units whatever the sizes of the files. The window and what the run holds besides
+// it (the lists of files and entries) share one budget, so that a run of very many
+// entries deflates in a smaller window instead of taking more memory.
+constexpr std::uint64_t sharedBudget = 40u << 20;
+constexpr std::uint64_t largestWindow = 16u << 20;
+constexpr std::uint64_t smallestWindow = 4u << 20;
 constexpr std::uint64_t unitOverhead = 1024;
 // Small files are handed out up to this many, of up to this many bytes, at a time.
 constexpr std::size_t batchFiles = 64;
@@ -53,8 +57,13 @@ unsigned usableCores() {
 }
 
 DeflatePipeline::DeflatePipeline(std::vector<std::uint64_t> sizes,
-                                 std::function<std::string(std::size_t)> pathOf, int level)
-    : sizes_(std::move(sizes)), pathOf_(std::move(pathOf)), level_(level) {
+                                 std::function<std::string(std::size_t)> pathOf, int level,
+                                 std::uint64_t heldElsewhere)
+    : sizes_(std::move(sizes)),
+      pathOf_(std::move(pathOf)),
+      level_(level),
+      window_(std::clamp(sharedBudget - std::min(sharedBudget, heldElsewhere), smallestWindow,
+                         largestWindow)) {
   for (const std::uint64_t size : sizes_) total_ += size;
   // A thread costs its start and its compressor's tables: one for each
   // bytesPerThread of work at most.
@@ -138,7 +147,7 @@ std::optional<DeflatePipeline::Unit> DeflatePipeline::claimUnit(std::uint64_t& s
   std::unique_lock lock(mutex_);
   ++waitingForRoom_;
   room_.wait(lock, [&] {
-    return stopping_ || !moreUnits() || reserved_ == 0 || reserved_ + costOf(peekUnit()) <= budget;
+    return stopping_ || !moreUnits() || reserved_ == 0 || reserved_ + costOf(peekUnit()) <= window_;
   });
   --waitingForRoom_;
   if (stopping_ || !moreUnits()) return std::nullopt;

@@ -24,8 +24,10 @@ class DeflatePipeline {
  public:
   // sizes: the listed sizes of the files, in the order they are written; pathOf:
   // the host path of the file at a position of that order. level: libdeflate's.
+  // heldElsewhere: the bytes the run holds besides the pipeline's work, which the
+  // window gives way to.
   DeflatePipeline(std::vector<std::uint64_t> sizes, std::function<std::string(std::size_t)> pathOf,
-                  int level);
+                  int level, std::uint64_t heldElsewhere);
   ~DeflatePipeline();
   DeflatePipeline(const DeflatePipeline&) = delete;
   DeflatePipeline& operator=(const DeflatePipeline&) = delete;
@@ -74,6 +76,7 @@ class DeflatePipeline {
   std::vector<std::uint64_t> sizes_;
   std::function<std::string(std::size_t)> pathOf_;
   int level_;
+  std::uint64_t window_;  // the most the units handed out may hold
   std::uint64_t total_ = 0;
   unsigned threads_ = 1;
 

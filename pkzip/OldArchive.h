@@ -42,6 +42,10 @@ class OldArchive {
   // The bytes before the first entry (a self-extractor's code, say): kept as they are.
   std::uint64_t preamble() const { return preamble_; }
   const std::vector<unsigned char>& comment() const { return comment_; }
+  // The memory its directory and entries take.
+  std::uint64_t heldBytes() const {
+    return directory_.capacity() + entries_.capacity() * sizeof(OldEntry);
+  }
 
  private:
   struct End;

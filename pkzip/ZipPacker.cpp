@@ -118,7 +118,7 @@ class Update {
       DeflatePipeline pipeline(
           std::move(sizes),
           [&](std::size_t i) { return hostio::pathIn(directory_, files_[order[i]].name); },
-          deflateLevel);
+          deflateLevel, heldBytes(plan));
       EntryWriter writer(archive, directory, old_.get(), directory_, files_, pipeline);
       problem = writer.write(plan.steps, result_);
     } catch (const std::system_error& error) {
@@ -136,6 +136,21 @@ class Update {
       return writeFailure("cannot write the archive", error);
     }
     return std::nullopt;
+  }
+
+  // What the run holds while its entries are written, besides the pipeline's work:
+  // the old archive's directory, and for each file its listing, its step, its sizes
+  // and its result.
+  std::uint64_t heldBytes(const EntryPlan& plan) const {
+    constexpr std::uint64_t perFile =
+        sizeof(FileToPack) + sizeof(PackedFile) + sizeof(std::uint64_t) + sizeof(std::uint32_t);
+    std::uint64_t held = old_ ? old_->heldBytes() : 0;
+    held += plan.steps.size() * sizeof(Step) + files_.size() * perFile;
+    const std::size_t inPlace = std::string().capacity();  // a name held in the string itself
+    for (const FileToPack& file : files_) {
+      if (file.name.size() > inPlace) held += file.name.size() + 1;
+    }
+    return held;
   }
 
   // Checked against the drive, flushed and put in the old archive's place, whose

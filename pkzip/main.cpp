@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "cli/InfoOptions.h"
 #include "dosexec/Arguments.h"
@@ -40,41 +41,32 @@ void reportDuplicates(const std::vector<pkzip::Duplicate>& duplicates) {
   }
 }
 
-int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
+// The archive a name on the command line gives (".ZIP" added when it has no
+// extension): nothing, with the reason written, when it cannot be made there.
+std::optional<dosfs::ResolvedPath> archiveNamed(dosfs::DriveSession& session,
+                                                const pc::Bytes& spec) {
   pc::Bytes name = spec;
   const auto lastName = name.find_last_of("\\/:");
   if (name.find('.', lastName == pc::Bytes::npos ? 0 : lastName + 1) == pc::Bytes::npos) {
     name += ".ZIP";
   }
-  const dosfs::ResolvedPath archive = session.resolve(name);
+  dosfs::ResolvedPath archive = session.resolve(name);
   if (!archive.placeable() || archive.names.empty()) {
     error("Cannot make " + name + ": no such directory or drive");
-    return 1;
+    return std::nullopt;
   }
   struct stat info {};
   if (archive.found() && (::stat(archive.hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
     error("Cannot make " + name + ": it is not a file");
-    return 1;
+    return std::nullopt;
   }
-  const char drive = session.state().current;
-  const std::string directory = session.currentHostDirectory();
-  const pc::Bytes where = session.dosDirectory(drive);
-  const pkzip::PackList list = pkzip::packList(directory, archive.hostPath, archive.names.back());
-  if (list.files.empty() && list.unread.empty()) {
-    error("Nothing to pack: " + where + " holds no files");
-    return 1;
-  }
-  const pc::Bytes archiveText = dosfs::dosPathText(archive.drive, archive.names);
-  pkzip::PackResult result =
-      pkzip::packFiles(session.drives(), archive.drive, archive.hostPath, directory, list.files);
-  if (!result.ok) {
-    if (result.diskFull) {
-      error(std::string("Disk full on ") + archive.drive + ": - " + archiveText + " not written");
-    } else {
-      error(archiveText + " not written: " + result.problem);
-    }
-    return 1;
-  }
+  return archive;
+}
+
+// The lines of a packing that wrote the archive, or had nothing to write; its exit
+// status.
+int reportPacked(pkzip::PackResult& result, const pkzip::PackList& list, const pc::Bytes& where,
+                 const pc::Bytes& archiveText) {
   result.unread.insert(result.unread.end(), list.unread.begin(), list.unread.end());
   std::sort(result.unread.begin(), result.unread.end(),
             [](const pkzip::UnreadFile& a, const pkzip::UnreadFile& b) { return a.name < b.name; });
@@ -98,6 +90,31 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
   summary += ", " + pkzip::counted(result.entries, "entry", "entries") + " in all";
   pkzip::writeLines(stdout, summary);
   return result.unread.empty() ? 0 : 1;
+}
+
+int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
+  const std::optional<dosfs::ResolvedPath> archive = archiveNamed(session, spec);
+  if (!archive) return 1;
+  const char drive = session.state().current;
+  const std::string directory = session.currentHostDirectory();
+  const pc::Bytes where = session.dosDirectory(drive);
+  const pkzip::PackList list = pkzip::packList(directory, archive->hostPath, archive->names.back());
+  if (list.files.empty() && list.unread.empty()) {
+    error("Nothing to pack: " + where + " holds no files");
+    return 1;
+  }
+  const pc::Bytes archiveText = dosfs::dosPathText(archive->drive, archive->names);
+  pkzip::PackResult result =
+      pkzip::packFiles(session.drives(), archive->drive, archive->hostPath, directory, list.files);
+  if (!result.ok) {
+    if (result.diskFull) {
+      error(std::string("Disk full on ") + archive->drive + ": - " + archiveText + " not written");
+    } else {
+      error(archiveText + " not written: " + result.problem);
+    }
+    return 1;
+  }
+  return reportPacked(result, list, where, archiveText);
 }
 
 }  // namespace
