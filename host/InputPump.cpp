@@ -21,7 +21,8 @@ std::size_t InputPump::deliver(std::vector<TerminalInput> inputs) {
     if (const auto* key = std::get_if<KeyEvent>(&in)) {
       if (sink_) sink_(*key);
     } else if (owed_) {
-      // The decoder reads reports only while one is owed; a late one is dropped here.
+      // The decoder reads reports only while one is owed. One that comes after its wait
+      // ends the debt and goes no further: the next query starts afresh.
       report_ = std::get<CursorReport>(in).at;
       lastRoundTrip_ = monotonicNow() - owed_->askedAt;
       owed_.reset();

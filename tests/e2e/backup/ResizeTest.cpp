@@ -32,6 +32,9 @@ TEST(BackupE2E, AResizeRepaintsAClearedScreenOnceItIsBigEnough) {
   PtySession s(sandbox.options());
   ASSERT_TRUE(s.waitForText(11, "?"));
   ASSERT_TRUE(s.waitForCursor(11, 3));
+  // Half an answer typed: it is on the screen that comes back, the cursor after it.
+  s.send("CD\\");
+  ASSERT_TRUE(s.waitForCursor(11, 6));
   const Screen before = s.screen();
 
   // Too small first: the screen cannot be shown there. Then big enough again.
@@ -44,8 +47,8 @@ TEST(BackupE2E, AResizeRepaintsAClearedScreenOnceItIsBigEnough) {
       << "before:\n"
       << before.dump();
 
-  // The question still takes its answer where it stood.
-  s.send("CD\\KV\r");
+  // The question goes on with its answer where it stood.
+  s.send("KV\r");
   ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
   s.signal(SIGTERM);
   ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::killedBy(SIGTERM)));
