@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-// Kept for the archiver's files that still take dosfs::pathIn from here.
-#include "dosfs/HostPaths.h"
-
 namespace dosfs {
 
 // Host names, sorted; empty when the directory cannot be read.
