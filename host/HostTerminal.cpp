@@ -8,7 +8,7 @@ namespace pc::host {
 
 std::chrono::milliseconds HostTerminal::reportTimeoutFor(std::chrono::nanoseconds roundTrip) {
   using std::chrono::milliseconds;
-  constexpr milliseconds least{10'000};
+  constexpr milliseconds least{30'000};
   constexpr milliseconds most{60'000};
   auto scaled = std::chrono::ceil<milliseconds>(roundTrip * 20);
   return std::clamp(scaled, least, most);

@@ -19,7 +19,8 @@ class HostTerminal : public dosexec::ChildTerminal {
   // How long a terminal whose report took roundTrip at start-up is given later: what
   // the child wrote is still on its way before the answer (seconds on a slow link),
   // and only a terminal that has answered is waited for. A report not given in time
-  // is owed and not asked again until it comes, so this is paid once, not a command.
+  // is owed and not asked again until it comes, so this is paid once, not a command:
+  // it may be long.
   static std::chrono::milliseconds reportTimeoutFor(std::chrono::nanoseconds roundTrip);
 
   HostTerminal(TerminalModes& modes, TerminalDisplay& display, InputPump& pump, TerminalSink& sink)

@@ -163,11 +163,6 @@ bool InputPump::sleepThenPump(std::optional<nanoseconds> deadline, int alsoFd) {
 }
 
 bool InputPump::awaitOwedReport() {
-  if (owed_ && monotonicNow() >= owed_->forgetAt) {
-    // Lost (read by a child, or the terminal went quiet): asking again is safe now.
-    owed_.reset();
-    decoder_.awaitCursorReport(false);
-  }
   // Straight to sleep: input that arrived before the call wakes the sleep at once.
   while (owed_ && monotonicNow() < owed_->deadline) sleepThenPump(owed_->deadline);
   return !owed_;
@@ -179,7 +174,7 @@ std::optional<Position> InputPump::queryCursor(TerminalSink& sink, nanoseconds t
   if (!awaitOwedReport()) return std::nullopt;
   report_.reset();
   nanoseconds now = monotonicNow();
-  owed_ = OwedReport{now, now + timeout, now + 2 * timeout};
+  owed_ = OwedReport{now, now + timeout};
   decoder_.awaitCursorReport(true);
   sink.write("\x1b[6n");
   awaitOwedReport();

@@ -61,9 +61,9 @@ class InputPump {
   // for the answer, delivering keys that come meanwhile. One answer is owed at a
   // time: while an earlier one is, that is waited for up to its own deadline first,
   // and when it has not come by then nothing is asked (none). An answer that comes
-  // after its wait is swallowed wherever input is read, never taken for keys; it is
-  // forgotten (taken as lost) a further timeout after its deadline. Pre: the
-  // display's output has been flushed.
+  // after its wait is swallowed wherever input is read, never taken for keys; until
+  // it has come the terminal is not asked again, so a terminal that went quiet costs
+  // one wait, not one a query. Pre: the display's output has been flushed.
   std::optional<Position> queryCursor(TerminalSink& sink, std::chrono::nanoseconds timeout);
   // Waits, delivering keys, until no cursor report is owed or the owed one's deadline
   // has passed. True when none is owed.
@@ -110,7 +110,6 @@ class InputPump {
   struct OwedReport {
     std::chrono::nanoseconds askedAt;
     std::chrono::nanoseconds deadline;  // waited for until then
-    std::chrono::nanoseconds forgetAt;  // taken as lost then
   };
   std::optional<OwedReport> owed_;
   std::optional<Position> report_;

@@ -399,15 +399,6 @@ TEST_F(KeyboardOverPipes, ACursorReportThatComesLateIsSwallowedAndNotAskedTwice)
   EXPECT_EQ(keyboard_->readKey(), 0x5600);
 }
 
-TEST_F(KeyboardOverPipes, AnAnswerOwedTooLongIsTakenAsLostAndAskedAgain) {
-  StringSink sink;
-  EXPECT_EQ(pump_->queryCursor(sink, std::chrono::milliseconds(10)), std::nullopt);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  type("\x1b[3;4R");
-  EXPECT_EQ(pump_->queryCursor(sink, std::chrono::seconds(5)), (Position{3, 4}));
-  EXPECT_EQ(sink.written, "\x1b[6n\x1b[6n");
-}
-
 TEST(HostClock, TicksAtTheBiosRate) {
   EXPECT_EQ(ticksIn(std::chrono::nanoseconds(0)), 0u);
   EXPECT_EQ(ticksIn(std::chrono::milliseconds(54)), 0u);
