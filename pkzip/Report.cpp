@@ -1,7 +1,7 @@
 #include "pkzip/Report.h"
 
 #include <algorithm>
-#include <cmath>
+#include <limits>
 
 namespace pkzip {
 
@@ -14,10 +14,16 @@ bool insideCharacter(const std::string& text, std::size_t i) {
 
 }  // namespace
 
+// In whole numbers: 100 times any difference of two sizes fits in 128 bits, and
+// the result does not depend on how a compiler rounds floating point.
 int percentSaved(std::uint64_t size, std::uint64_t packedSize) {
   if (size == 0) return 0;
-  const auto whole = static_cast<long double>(size);
-  return static_cast<int>(std::floor((whole - static_cast<long double>(packedSize)) * 100 / whole));
+  __extension__ using Wide = __int128;
+  const Wide scaled = (static_cast<Wide>(size) - static_cast<Wide>(packedSize)) * 100;
+  const Wide whole = static_cast<Wide>(size);
+  Wide percent = scaled / whole;
+  if (scaled % whole != 0 && scaled < 0) --percent;  // rounded down, not toward zero
+  return static_cast<int>(std::max<Wide>(percent, std::numeric_limits<int>::min()));
 }
 
 std::string counted(std::uint64_t count, const std::string& one, const std::string& many) {
