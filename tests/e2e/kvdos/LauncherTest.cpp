@@ -123,7 +123,8 @@ TEST_F(LauncherE2E, StartsTheViewerAndHandsOnItsExitStatus) {
     EXPECT_TRUE(s.terminalRestored());
     EXPECT_EQ(s.rawOutput().find("warning"), std::string::npos);
     if (!cp437) {
-      EXPECT_TRUE(std::none_of(s.rawOutput().begin(), s.rawOutput().end(),
+      const std::string raw = s.rawOutput();
+      EXPECT_TRUE(std::none_of(raw.begin(), raw.end(),
                                [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
     }
   }
