@@ -179,19 +179,19 @@ void putField(std::string& record, std::size_t at, std::size_t width, std::strin
 
 std::string textFile(Random& random, TextKind kind, std::size_t size) {
   std::string out;
-  if (kind == TextKind::config) out += "; Kelvarin BBS configuration\r\n";
+  if (kind == TextKind::Config) out += "; Kelvarin BBS configuration\r\n";
   while (out.size() < size) {
     switch (kind) {
-      case TextKind::message:
+      case TextKind::Message:
         messageText(random, out);
         break;
-      case TextKind::log:
+      case TextKind::Log:
         logLines(random, out);
         break;
-      case TextKind::menu:
+      case TextKind::Menu:
         menuScreen(random, out);
         break;
-      case TextKind::config:
+      case TextKind::Config:
         configLines(random, out);
         break;
     }
@@ -253,7 +253,7 @@ std::string compressedFile(Random& random, std::size_t size, bool gzipped) {
     return out;
   }
   // Text that deflates to about a third: three times size of it.
-  const std::string text = textFile(random, TextKind::message, size * 3);
+  const std::string text = textFile(random, TextKind::Message, size * 3);
   std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
       libdeflate_alloc_compressor(6), &libdeflate_free_compressor);
   std::string out(libdeflate_gzip_compress_bound(compressor.get(), text.size()), '\0');

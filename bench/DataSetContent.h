@@ -41,7 +41,7 @@ class Random {
   std::uint64_t state_;
 };
 
-enum class TextKind { message, log, menu, config };
+enum class TextKind { Message, Log, Menu, Config };
 
 // A DOS text file (CR LF line ends) of the kind, size bytes long.
 std::string textFile(Random& random, TextKind kind, std::size_t size);

@@ -100,12 +100,12 @@ struct Area {
 
 // 2,000 text files in all, and the three record files.
 const std::vector<Area> areas = {
-    {"", "MAIN", "DOC", ".TXT", TextKind::config, 150, nullptr, 0, 1.0},
-    {"DATA", "DATA", "LST", ".DAT", TextKind::config, 250, "USERS.DAT", 1 << 20, 0.4},
-    {"LOGS", "LOGS", "LOG", ".LOG", TextKind::log, 300, nullptr, 0, 0.2},
-    {"MENU", "MENU", "MNU", ".ANS", TextKind::menu, 300, nullptr, 0, 0.2},
-    {"MISC", "MISC", "TXT", ".TXT", TextKind::message, 200, "FILES.DAT", 3 << 20, 0.2},
-    {"MSGS", "MSGS", "MSG", ".TXT", TextKind::message, 800, "MSGHDR.DAT", 5 << 20, 1.0},
+    {"", "MAIN", "DOC", ".TXT", TextKind::Config, 150, nullptr, 0, 1.0},
+    {"DATA", "DATA", "LST", ".DAT", TextKind::Config, 250, "USERS.DAT", 1 << 20, 0.4},
+    {"LOGS", "LOGS", "LOG", ".LOG", TextKind::Log, 300, nullptr, 0, 0.2},
+    {"MENU", "MENU", "MNU", ".ANS", TextKind::Menu, 300, nullptr, 0, 0.2},
+    {"MISC", "MISC", "TXT", ".TXT", TextKind::Message, 200, "FILES.DAT", 3 << 20, 0.2},
+    {"MSGS", "MSGS", "MSG", ".TXT", TextKind::Message, 800, "MSGHDR.DAT", 5 << 20, 1.0},
 };
 
 std::string textName(const Area& area, int number) {
@@ -208,7 +208,7 @@ std::string halfCompressible(Random& random, std::size_t size) {
   std::string bytes;
   bytes.reserve(size + turn);
   for (bool text = true; bytes.size() < size; text = !text) {
-    bytes += text ? bench::textFile(random, TextKind::message, turn) : randomBytes(random, turn);
+    bytes += text ? bench::textFile(random, TextKind::Message, turn) : randomBytes(random, turn);
   }
   bytes.resize(size);
   return bytes;
@@ -223,7 +223,7 @@ void mixedSet(Writer& writer, std::uint64_t total) {
                                                 : random.between(2u << 10, 56u << 10);
     const int kind = number % 3;
     writer.write("", name,
-                 kind == 0   ? bench::textFile(random, TextKind::message, size)
+                 kind == 0   ? bench::textFile(random, TextKind::Message, size)
                  : kind == 1 ? halfCompressible(random, size)
                              : randomBytes(random, size),
                  false);
@@ -235,7 +235,7 @@ void manySet(Writer& writer, std::uint64_t count) {
     char name[20];
     std::snprintf(name, sizeof name, "M%07llu.TXT", static_cast<unsigned long long>(number));
     Random random = writer.randomFor(name);
-    writer.write("", name, bench::textFile(random, TextKind::message, random.between(100, 2000)),
+    writer.write("", name, bench::textFile(random, TextKind::Message, random.between(100, 2000)),
                  false);
   }
 }

@@ -149,5 +149,5 @@ int main(int argc, char** argv) {
   e2e::PtySession session(options);
   e2e::ExitStatus status = session.waitExit(std::chrono::minutes(5));
   std::cout << box.read("results.txt").value_or("(no results)\n");
-  return status.kind == e2e::ExitStatus::Kind::exited ? status.code : 1;
+  return status.kind == e2e::ExitStatus::Kind::Exited ? status.code : 1;
 }

@@ -42,7 +42,7 @@ TerminalProfile usableProfile() {
 }
 
 DisplayFeatures featuresOf(const TerminalProfile& profile, const TerminalCharset& charset) {
-  return {profile.sixteenColours ? Colours::sixteen : Colours::eight, profile.cursorShapes,
+  return {profile.sixteenColours ? Colours::Sixteen : Colours::Eight, profile.cursorShapes,
           &charset};
 }
 

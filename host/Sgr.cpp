@@ -16,7 +16,7 @@ bool bright(Attribute attribute) {
 }
 
 int foregroundCode(Attribute attribute, Colours colours) {
-  const int base = bright(attribute) && colours == Colours::sixteen ? 90 : 30;
+  const int base = bright(attribute) && colours == Colours::Sixteen ? 90 : 30;
   return base + ansiColour(attribute & 0x07);
 }
 
@@ -29,7 +29,7 @@ void add(std::string& params, const std::string& param) {
 
 std::string sgrFor(Attribute attribute, Colours colours) {
   std::string s = "\x1b[0;";
-  if (colours == Colours::eight && bright(attribute)) s += "1;";
+  if (colours == Colours::Eight && bright(attribute)) s += "1;";
   s += std::to_string(foregroundCode(attribute, colours)) + ";40";
   if (attribute & 0x80) s += ";5";
   s += 'm';
@@ -38,7 +38,7 @@ std::string sgrFor(Attribute attribute, Colours colours) {
 
 std::string sgrChange(Attribute from, Attribute to, Colours colours) {
   std::string params;
-  if (colours == Colours::eight && bright(from) != bright(to)) add(params, bright(to) ? "1" : "22");
+  if (colours == Colours::Eight && bright(from) != bright(to)) add(params, bright(to) ? "1" : "22");
   if (foregroundCode(from, colours) != foregroundCode(to, colours)) {
     add(params, std::to_string(foregroundCode(to, colours)));
   }

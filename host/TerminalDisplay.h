@@ -34,7 +34,7 @@ Geometry geometryFor(int terminalColumns, int terminalRows);
 
 // What the display may send beyond the common VT sequences.
 struct DisplayFeatures {
-  Colours colours = Colours::sixteen;
+  Colours colours = Colours::Sixteen;
   bool cursorShapes = true;  // DECSCUSR; without it the terminal's own shape stays
   // How the glyphs are encoded; nullptr: UTF-8. Must outlive the display.
   const TerminalCharset* charset = nullptr;

@@ -14,14 +14,14 @@ ExitStatus ExitStatus::fromWaitStatus(int status) {
 
 std::string ExitStatus::toString() const {
   switch (kind) {
-    case Kind::exited:
+    case Kind::Exited:
       return "exited with " + std::to_string(code);
-    case Kind::signaled: {
+    case Kind::Signaled: {
       const char* name = sigabbrev_np(signal);
       return "killed by signal " + std::to_string(signal) +
              (name ? std::string(" (SIG") + name + ")" : std::string());
     }
-    case Kind::running:
+    case Kind::Running:
       break;
   }
   return "still running";

@@ -96,7 +96,7 @@ class PtySession {
 
   // --- ending
   // Waits for the program to end and for its output to reach the screen; returns
-  // ExitStatus::Kind::running on timeout. Processes it started that still hold the
+  // ExitStatus::Kind::Running on timeout. Processes it started that still hold the
   // terminal are not waited for.
   ExitStatus waitExit(Duration timeout = kDefaultTimeout);
   testing::AssertionResult exitsWith(ExitStatus expected, Duration timeout = kDefaultTimeout);

@@ -49,9 +49,9 @@ TEST(Sgr, ChangeSendsOnlyWhatDiffers) {
 // A terminal with eight colours shows the bright ones as bold: the boldness goes on
 // and off with the brightness, the colour code only with the colour.
 TEST(Sgr, EightColourTerminalGetsBrightColoursThroughBold) {
-  EXPECT_EQ(sgrFor(makeAttribute(15, 0, false), Colours::eight), "\x1b[0;1;37;40m");
-  EXPECT_EQ(sgrFor(makeAttribute(9, 0, true), Colours::eight), "\x1b[0;1;34;40;5m");
-  EXPECT_EQ(sgrFor(makeAttribute(7, 0, false), Colours::eight), "\x1b[0;37;40m");
+  EXPECT_EQ(sgrFor(makeAttribute(15, 0, false), Colours::Eight), "\x1b[0;1;37;40m");
+  EXPECT_EQ(sgrFor(makeAttribute(9, 0, true), Colours::Eight), "\x1b[0;1;34;40;5m");
+  EXPECT_EQ(sgrFor(makeAttribute(7, 0, false), Colours::Eight), "\x1b[0;37;40m");
   const struct {
     Attribute from;
     Attribute to;
@@ -65,7 +65,7 @@ TEST(Sgr, EightColourTerminalGetsBrightColoursThroughBold) {
       {makeAttribute(9, 0, false), makeAttribute(9, 0, false), ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(sgrChange(c.from, c.to, Colours::eight), c.expected)
+    EXPECT_EQ(sgrChange(c.from, c.to, Colours::Eight), c.expected)
         << int{c.from} << " to " << int{c.to};
   }
 }

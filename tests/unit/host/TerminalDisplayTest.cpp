@@ -59,7 +59,7 @@ TEST(TerminalDisplay, WritesGlyphsInColourAtTheirPlace) {
 TEST(TerminalDisplay, SendsOnlyWhatTheTerminalsDescriptionOffers) {
   StringSink sink;
   Emulator emu(25, 80);
-  TerminalDisplay d(sink, {80, 25}, {1, 1}, 80, DisplayFeatures{Colours::eight, false});
+  TerminalDisplay d(sink, {80, 25}, {1, 1}, 80, DisplayFeatures{Colours::Eight, false});
   d.write({2, 5}, "Hi", makeAttribute(14, 0, false));
   d.write({2, 7}, "lo", makeAttribute(6, 0, false));
   d.setCursorShape(CursorShape::Block);
