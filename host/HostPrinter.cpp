@@ -16,10 +16,6 @@ constexpr std::uint16_t characterDevice = 0x8000;  // device attribute bit 15
 
 }  // namespace
 
-HostPrinter::~HostPrinter() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool HostPrinter::open() {
   if (!pathKnown_) {
     const char* name = std::getenv("KVDOS_PRN");
@@ -28,27 +24,24 @@ bool HostPrinter::open() {
   }
   if (path_.empty()) return false;
   // Non-blocking while opening: a FIFO nobody reads is a printer that is not ready.
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-               0644);
-  if (fd_ < 0) return false;
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  fd_ = hostio::Fd(::open(path_.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
+  if (!fd_.valid()) return false;
+  ::fcntl(fd_.get(), F_SETFL, ::fcntl(fd_.get(), F_GETFL) & ~O_NONBLOCK);
   return true;
 }
 
 bool HostPrinter::write(std::uint8_t byte) {
   for (;;) {
     std::uint8_t code = notReady;
-    if (fd_ >= 0 || open()) {
-      if (writeAll(fd_, &byte, 1) == 0) return true;
+    if (fd_.valid() || open()) {
+      if (writeAll(fd_.get(), &byte, 1) == 0) return true;
       code = writeFault;
     }
     CriticalError e{code, false, characterDevice, 0};
     if (dos_.raiseCritical(e) != CriticalAction::Retry) return false;
     // A retry opens the printer anew.
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
+    fd_.close();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/HostDos.h"
+#include "hostio/Fd.h"
 #include "pc/Printer.h"
 
 namespace pc::host {
@@ -17,7 +18,6 @@ class HostPrinter : public Printer {
   // For tests: a fixed path (empty: no printer).
   HostPrinter(HostDos& dos, std::string path)
       : dos_(dos), path_(std::move(path)), pathKnown_(true) {}
-  ~HostPrinter() override;
   HostPrinter(const HostPrinter&) = delete;
   HostPrinter& operator=(const HostPrinter&) = delete;
 
@@ -30,7 +30,7 @@ class HostPrinter : public Printer {
   HostDos& dos_;
   std::string path_;
   bool pathKnown_ = false;
-  int fd_ = -1;
+  hostio::Fd fd_;
 };
 
 }  // namespace pc::host

@@ -1,7 +1,6 @@
 #include "kvdos/TerminalCheck.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -9,19 +8,20 @@
 #include <cstring>
 
 #include "host/Geometry.h"
+#include "hostio/Fd.h"
 #include "kvdos/LaunchError.h"
 
 namespace kvdos {
 
 void checkTerminal(const std::string& program) {
-  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) {
+  const hostio::Fd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.valid()) {
     const int error = errno;
     throw LaunchError(program + " needs a terminal: /dev/tty: " + std::strerror(error));
   }
   winsize size{};
-  const bool known = ::ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0;
-  ::close(tty);
+  const bool known =
+      ::ioctl(tty.get(), TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0;
   const pc::host::Geometry least = pc::host::smallestTerminal;
   if (known && (size.ws_col < least.columns || size.ws_row < least.rows)) {
     throw LaunchError(program + " needs a terminal of at least " + std::to_string(least.columns) +
