@@ -56,27 +56,25 @@ void handBackTerminal() {
   rawInForce = false;
 }
 
-extern "C" void onInterrupt(int) {
-  int saved = errno;
-  char b = 'b';
-  [[maybe_unused]] ssize_t n = write(signalPipe[1], &b, 1);
+// Tells the input pump what came, from a signal handler: errno is left as it was.
+void notePipe(char what) {
+  const int saved = errno;
+  [[maybe_unused]] ssize_t n = write(signalPipe[1], &what, 1);
   errno = saved;
+}
+
+extern "C" void onInterrupt(int) {
+  notePipe('b');
 }
 
 extern "C" void onContinue(int) {
-  int saved = errno;
   continued = true;
-  char c = 'c';
-  [[maybe_unused]] ssize_t n = write(signalPipe[1], &c, 1);
-  errno = saved;
+  notePipe('c');
 }
 
 extern "C" void onResize(int) {
-  int saved = errno;
   resized = true;
-  char w = 'w';
-  [[maybe_unused]] ssize_t n = write(signalPipe[1], &w, 1);
-  errno = saved;
+  notePipe('w');
 }
 
 extern "C" void onStop(int) {

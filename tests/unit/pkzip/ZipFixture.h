@@ -110,9 +110,16 @@ inline std::string storedZip(const std::vector<FixtureEntry>& entries,
   return archive + comment;
 }
 
-// An archive's entries in their order: name and contents.
-inline std::vector<std::pair<std::string, std::string>> entryList(const std::string& path) {
-  std::vector<std::pair<std::string, std::string>> entries;
+// Every entry of an archive in its order, read with libzip: name, compression
+// method and contents. A fault is a test failure.
+struct ReadEntry {
+  std::string name;
+  int method = 0;
+  std::string bytes;
+};
+
+inline std::vector<ReadEntry> readEntries(const std::string& path) {
+  std::vector<ReadEntry> entries;
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (archive == nullptr) {
@@ -130,31 +137,26 @@ inline std::vector<std::pair<std::string, std::string>> entryList(const std::str
     }
     EXPECT_EQ(zip_fread(file, bytes.data(), bytes.size()), static_cast<zip_int64_t>(info.size));
     zip_fclose(file);
-    entries.emplace_back(info.name, bytes);
+    entries.push_back({info.name, info.comp_method, std::move(bytes)});
   }
   zip_discard(archive);
+  return entries;
+}
+
+// An archive's entries in their order: name and contents.
+inline std::vector<std::pair<std::string, std::string>> entryList(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (ReadEntry& entry : readEntries(path))
+    entries.emplace_back(entry.name, std::move(entry.bytes));
   return entries;
 }
 
 // An archive's entries: name to (compression method, contents).
 inline std::map<std::string, std::pair<int, std::string>> entriesOf(const std::string& path) {
   std::map<std::string, std::pair<int, std::string>> entries;
-  int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (archive == nullptr) {
-    ADD_FAILURE() << path << " does not open: " << code;
-    return entries;
+  for (ReadEntry& entry : readEntries(path)) {
+    entries[entry.name] = {entry.method, std::move(entry.bytes)};
   }
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_stat_t info;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info);
-    std::string bytes(info.size, '\0');
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    EXPECT_EQ(zip_fread(file, bytes.data(), bytes.size()), static_cast<zip_int64_t>(info.size));
-    zip_fclose(file);
-    entries[info.name] = {info.comp_method, bytes};
-  }
-  zip_discard(archive);
   return entries;
 }
 
