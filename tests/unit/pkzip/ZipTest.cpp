@@ -106,6 +106,28 @@ TEST_F(ZipTest, AddsToTheArchiveThatIsThereReplacingSameNamedEntries) {
                                                        "NEW.TXT", "SUB", "USERS.DAT"}));
 }
 
+// A link in the packed folder that names the archive is the archive under another
+// name: packing it would put the old archive into the new one.
+TEST_F(ZipTest, ALinkNamingTheArchiveIsNotPackedIntoIt) {
+  ASSERT_EQ(pkzip("MAIN.ZIP").status, 0);
+  fs::create_symlink(tree.path("c/KV/MAIN.ZIP"), tree.path("c/KV/SELF.ZIP"));
+  fs::create_symlink("MAIN.ZIP", tree.path("c/KV/HERE.ZIP"));
+  tree.file("c/KV/NEW.TXT", "new\n");
+  const auto run = pkzip("MAIN.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.find("SELF.ZIP"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("HERE.ZIP"), std::string::npos) << run.out;
+  const std::string archive = tree.path("c/KV/MAIN.ZIP");
+  expectUnzipTestPasses(archive);
+  const auto entries = entriesOf(archive);
+  EXPECT_EQ(entries.count("SELF.ZIP"), 0u);
+  EXPECT_EQ(entries.count("HERE.ZIP"), 0u);
+  EXPECT_EQ(entries.count("MAIN.ZIP"), 0u);
+  EXPECT_EQ(entries.at("NEW.TXT").second, "new\n");
+  EXPECT_EQ(entries.size(), 5u);
+}
+
 TEST_F(ZipTest, ADirectoryWithoutFilesGivesNoArchive) {
   tree.directory("c/KV/EMPTY/DEEPER");
   session->setDirectory('C', {"KV", "EMPTY"});
