@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "dosfs/Drives.h"
+#include "tests/support/ScopedMount.h"
 #include "tests/support/ShellFixture.h"
 #include "tests/unit/pkzip/ZipFixture.h"
 
@@ -177,6 +178,18 @@ TEST_F(ZipTest, AnArchiveTooBigForTheFloppyIsNotLeftBehind) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Disk full on A: - A:\\BIG.ZIP not written\n");
   EXPECT_EQ(listing("a"), std::vector<std::string>{"BIG.DAT"});
+}
+
+// The host's own "no space left": a tiny file system in C:, which only root may
+// mount; the files packed are outside it, the archive inside.
+TEST_F(ZipTest, AWriteTheHostFindsNoRoomForIsADiskFullAndLeavesNoTemporary) {
+  const auto tiny = kvtest::ScopedMount::tmpfs(tree.directory("c/KV/TINY"), 64 * 1024);
+  if (!tiny.mounted()) GTEST_SKIP() << "cannot mount here: " << tiny.why();
+  tree.file("c/KV/NOISE.BIN", noise(400000));
+  const auto run = pkzip("C:\\KV\\TINY\\BIG.ZIP");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Disk full on C: - C:\\KV\\TINY\\BIG.ZIP not written\n");
+  EXPECT_TRUE(fs::is_empty(tree.path("c/KV/TINY")));
 }
 
 TEST_F(ZipTest, RunsThroughTheInterpreterAlongThePath) {
