@@ -262,6 +262,25 @@ TEST_F(ZipTest, ALinkWhoseTargetIsGoneIsNamedAndNothingPackedIsAFailure) {
   EXPECT_EQ(entriesOf(tree.path("c/KV/ONLY/ONLY.ZIP")).at("HERE.TXT").second, "here\n");
 }
 
+// A file that opens but whose read fails: the archiver's own memory at offset 0,
+// which is not mapped.
+TEST_F(ZipTest, AFileWhoseReadFailsAfterItOpensIsNamedWithItsErrorAndTheRestIsPacked) {
+  fs::create_symlink("/proc/self/mem", tree.path("c/KV/MEM.DAT"));
+  const auto run = pkzip("MAIN.ZIP");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "  cannot read MEM.DAT: Input/output error - not packed\n");
+  EXPECT_NE(run.out.find("C:\\KV\\MAIN.ZIP: 4 files packed from C:\\KV, 1 file not read, 4 "
+                         "entries in all\n"),
+            std::string::npos)
+      << run.out;
+  const std::string archive = tree.path("c/KV/MAIN.ZIP");
+  expectUnzipTestPasses(archive);
+  const auto entries = entriesOf(archive);
+  EXPECT_EQ(entries.count("MEM.DAT"), 0u);
+  EXPECT_EQ(entries.at("USERS.DAT").second, text("user record ", 500));
+  EXPECT_EQ(entries.at("CONFIG.SYS").second, "FILES=30\n");
+}
+
 TEST_F(ZipTest, ALeadingDashIsAnOptionItDoesNotHave) {
   for (const char* option : {"-x", "--bogus", "-"}) {
     SCOPED_TRACE(option);
