@@ -26,6 +26,7 @@ struct FixtureEntry {
   std::uint16_t dosDate;
   std::uint16_t dosTime = 0;
   std::string centralExtra;          // the central record's extra field, as it is
+  std::string localExtra;            // the local header's extra field, as it is
   bool sizesMaxed = false;           // 0xFFFFFFFF sizes (ZIP64 claimed) in the record
   std::uint32_t offsetBias = 0;      // added to the local header's offset
   std::uint32_t compressedBias = 0;  // added to the compressed size
@@ -55,8 +56,8 @@ inline std::string storedZip(const std::vector<FixtureEntry>& entries,
     putLe(archive, entry.data.size(), 4);
     putLe(archive, entry.data.size(), 4);
     putLe(archive, entry.name.size(), 2);
-    putLe(archive, 0, 2);
-    archive += entry.name + entry.data;
+    putLe(archive, entry.localExtra.size(), 2);
+    archive += entry.name + entry.localExtra + entry.data;
 
     putLe(directory, 0x02014b50, 4);
     putLe(directory, (3u << 8) | 30, 2);

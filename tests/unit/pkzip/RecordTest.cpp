@@ -1,0 +1,135 @@
+// The archiver's records read byte by byte: the name's UTF-8 flag, the host and
+// mode of a new entry, and a kept entry's local header as it was.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/ShellFixture.h"
+#include "tests/unit/pkzip/ZipFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvtest::FixtureEntry;
+using kvtest::readFile;
+
+std::uint64_t le(const std::string& bytes, std::size_t at, int size) {
+  std::uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) {
+    value = (value << 8) | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+  }
+  return value;
+}
+
+struct CentralRecord {
+  std::string name;
+  std::uint16_t madeBy = 0;
+  std::uint16_t flags = 0;
+  std::uint32_t external = 0;
+  std::uint64_t localOffset = 0;
+};
+
+// The central records of an archive without ZIP64 records, in their order.
+std::vector<CentralRecord> centralRecords(const std::string& archive) {
+  std::vector<CentralRecord> records;
+  const std::size_t end = archive.rfind(std::string("PK\x05\x06", 4));
+  if (end == std::string::npos) {
+    ADD_FAILURE() << "no end record";
+    return records;
+  }
+  std::size_t at = le(archive, end + 16, 4);
+  for (std::uint64_t i = le(archive, end + 10, 2); i > 0; --i) {
+    EXPECT_EQ(le(archive, at, 4), 0x02014b50u) << "at " << at;
+    CentralRecord record;
+    record.madeBy = static_cast<std::uint16_t>(le(archive, at + 4, 2));
+    record.flags = static_cast<std::uint16_t>(le(archive, at + 8, 2));
+    const std::size_t nameSize = le(archive, at + 28, 2);
+    record.external = static_cast<std::uint32_t>(le(archive, at + 38, 4));
+    record.localOffset = le(archive, at + 42, 4);
+    record.name = archive.substr(at + 46, nameSize);
+    records.push_back(record);
+    at += 46 + nameSize + le(archive, at + 30, 2) + le(archive, at + 32, 2);
+  }
+  return records;
+}
+
+// The local record at offset: its header, name, extra field and the data of size bytes.
+std::string localRecord(const std::string& archive, std::uint64_t offset, std::size_t size) {
+  return archive.substr(offset,
+                        30 + le(archive, offset + 26, 2) + le(archive, offset + 28, 2) + size);
+}
+
+class RecordTest : public kvtest::ShellFixture {
+ protected:
+  RecordTest() {
+    tree.directory("c/KV");
+    session->setDirectory('C', {"KV"});
+  }
+  std::string archive() const { return tree.path("c/KV/MAIN.ZIP"); }
+};
+
+// Bit 11 says the name is UTF-8: set for a name that is UTF-8 and not ASCII, not
+// for a plain one nor for a byte that cannot start a UTF-8 character (a DOS name).
+// The host is Unix and the external attributes hold the file's mode.
+TEST_F(RecordTest, NewEntriesSayTheirNamesAreUtf8OnlyWhenTheyAreAndKeepTheirMode) {
+  struct Case {
+    std::string name;
+    bool utf8;
+    fs::perms mode;
+  };
+  const std::vector<Case> cases = {
+      {"\xE2\x82\xACURO.TXT", true, fs::perms(0644)},  // the euro sign: three bytes
+      {"CAF\xC3\x89.TXT", true, fs::perms(0600)},      // E acute: two bytes
+      {"\x82.TXT", false, fs::perms(0640)},            // a lone continuation byte
+      {"PLAIN.TXT", false, fs::perms(0754)},
+  };
+  for (const Case& c : cases) tree.file("c/KV/" + c.name, "data of " + c.name + "\n", c.mode);
+  const auto run = pkzip("MAIN.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<CentralRecord> records = centralRecords(readFile(archive()));
+  ASSERT_EQ(records.size(), cases.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto record = std::find_if(records.begin(), records.end(),
+                                     [&](const CentralRecord& r) { return r.name == c.name; });
+    ASSERT_NE(record, records.end());
+    EXPECT_EQ((record->flags & 0x0800) != 0, c.utf8);
+    EXPECT_EQ(record->madeBy >> 8, 3);  // Unix
+    EXPECT_EQ(record->external >> 16, 0100000u | static_cast<unsigned>(c.mode));
+  }
+}
+
+// A kept entry's local record is copied as it was, its extra field too, whether
+// it is empty or holds a block.
+TEST_F(RecordTest, AKeptEntrysLocalRecordIsCopiedAsItWas) {
+  FixtureEntry bare("BARE.TXT", "bare data\n");
+  FixtureEntry extra("EXTRA.TXT", "data after an extra field\n");
+  extra.localExtra = std::string("\x66\x66\x05\x00hello", 9);
+  const std::string old = kvtest::storedZip({bare, extra});
+  tree.file("c/KV/MAIN.ZIP", old);
+  tree.file("c/KV/NEW.TXT", "new\n");
+  const auto run = pkzip("MAIN.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  kvtest::expectUnzipTestPasses(archive());
+  const std::string now = readFile(archive());
+  const std::vector<CentralRecord> before = centralRecords(old);
+  const std::vector<CentralRecord> after = centralRecords(now);
+  ASSERT_EQ(after.size(), 3u);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const FixtureEntry& entry = i == 0 ? bare : extra;
+    SCOPED_TRACE(entry.name);
+    ASSERT_EQ(after[i].name, entry.name);
+    EXPECT_EQ(localRecord(now, after[i].localOffset, entry.data.size()),
+              localRecord(old, before[i].localOffset, entry.data.size()));
+    EXPECT_EQ(le(now, after[i].localOffset + 28, 2), entry.localExtra.size());
+  }
+  const auto entries = kvtest::entriesOf(archive());
+  EXPECT_EQ(entries.at("EXTRA.TXT").second, extra.data);
+  EXPECT_EQ(entries.at("NEW.TXT").second, "new\n");
+}
+
+}  // namespace
