@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -319,6 +320,29 @@ TEST_F(ZipTest, NoOutputLineIsLongerThan79Columns) {
 // A large file beside little else is deflated in pieces on several cores: they
 // must make one stream with the file's CRC, or be stored when that is not smaller
 // (a file past the size held whole is then read again and stored).
+// Deflating that saves nothing is not worth it: a file whose deflated form is as
+// long as the file is stored.
+TEST_F(ZipTest, AFileWhoseDeflatedFormIsExactlyItsSizeIsStored) {
+  std::string even = "ABCDEF";
+  for (int i = 0; i < 19; ++i) even += static_cast<char>(0xC0 + i);
+  even += std::string(7, 'z');
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+  ASSERT_NE(compressor, nullptr);
+  std::string out(1000, '\0');
+  const std::size_t deflated =
+      libdeflate_deflate_compress(compressor, even.data(), even.size(), out.data(), out.size());
+  libdeflate_free_compressor(compressor);
+  ASSERT_EQ(deflated, even.size()) << "the fixture no longer deflates to its own size";
+  tree.file("c/KV/EVEN.BIN", even);
+  const auto run = pkzip("MAIN.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  packing  EVEN.BIN: 32 -> 32 bytes (0% saved)\n"), std::string::npos)
+      << run.out;
+  const auto entries = entriesOf(tree.path("c/KV/MAIN.ZIP"));
+  EXPECT_EQ(entries.at("EVEN.BIN").first, ZIP_CM_STORE);
+  EXPECT_EQ(entries.at("EVEN.BIN").second, even);
+}
+
 TEST_F(ZipTest, PacksLargeFilesDeflatedInPieces) {
   tree.directory("c/BIG");
   tree.file("c/BIG/RECORDS.DAT", text("record with some words in it number ", 90000));  // 3.8 MB
