@@ -72,6 +72,18 @@ TEST(ReportTest, AFileLineFitsByShorteningTheName) {
   EXPECT_NE(line.find("A...B"), std::string::npos) << line;
   EXPECT_NE(line.find("BBB.TXT: 123456789 -> 12345678 bytes (90% saved)"), std::string::npos)
       << line;
+  // The whole line: as much of the name's front as of its back.
+  EXPECT_EQ(line,
+            "  updating AAAAAAAAAAAA...BBBBBBBB.TXT: 123456789 -> 12345678 bytes (90% saved)");
+  // A cut inside a UTF-8 character moves out of it: the front ends before it, the
+  // back starts after it.
+  std::string wide = "A";
+  for (int i = 0; i < 20; ++i) wide += "\xC3\x89";
+  for (int i = 0; i < 10; ++i) wide += "\xE2\x82\xAC";
+  wide += ".TXT";
+  EXPECT_EQ(fileLine("updating", wide, 123456789, 12345678),
+            "  updating A\xC3\x89\xC3\x89\xC3\x89\xC3\x89\xC3\x89...\xE2\x82\xAC\xE2\x82\xAC"
+            ".TXT: 123456789 -> 12345678 bytes (90% saved)");
 }
 
 }  // namespace
