@@ -21,6 +21,15 @@ constexpr std::uint64_t window = 32 * 1024;
 // grew with its file gives the rest back.
 constexpr std::size_t keptInput = (256u << 10) + window + 1;
 
+PieceReadInterrupt readInterrupt = nullptr;
+
+// The seam's signal: true when the read about to be made is to fail with EINTR.
+bool interrupted() {
+  if (readInterrupt == nullptr || !readInterrupt()) return false;
+  errno = EINTR;
+  return true;
+}
+
 PackedPiece unreadable(std::string problem) {
   PackedPiece piece;
   piece.problem = std::move(problem);
@@ -38,8 +47,9 @@ std::string readAt(int fd, std::uint64_t offset, std::uint64_t length, bool toEn
       if (!toEnd) return {};
       out.resize(out.size() * 2);
     }
-    const ssize_t n =
-        ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    const ssize_t n = interrupted() ? -1
+                                    : ::pread(fd, out.data() + got, out.size() - got,
+                                              static_cast<off_t>(offset + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::strerror(errno);
     if (n == 0) break;
@@ -102,6 +112,10 @@ PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, s
   piece.deflated.resize(piece.deflated.size() - z.avail_out);
   if (input_.capacity() > keptInput) ByteBuffer().swap(input_);
   return piece;
+}
+
+void setPieceReadInterruptForTesting(PieceReadInterrupt interrupt) {
+  readInterrupt = interrupt;
 }
 
 }  // namespace pkzip

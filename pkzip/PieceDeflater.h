@@ -47,4 +47,9 @@ class PieceDeflater {
   ByteBuffer input_;  // the dictionary, then the piece: reused from piece to piece
 };
 
+// Test seam: when set, asked before each read of a piece's file; true makes that
+// read fail with EINTR, as a signal arriving there would.
+using PieceReadInterrupt = bool (*)();
+void setPieceReadInterruptForTesting(PieceReadInterrupt interrupt);
+
 }  // namespace pkzip
