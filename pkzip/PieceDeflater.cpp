@@ -22,6 +22,7 @@ constexpr std::uint64_t window = 32 * 1024;
 constexpr std::size_t keptInput = (256u << 10) + window + 1;
 
 PieceReadInterrupt readInterrupt = nullptr;
+PieceOpen pieceOpen = nullptr;
 
 // The seam's signal: true when the read about to be made is to fail with EINTR.
 bool interrupted() {
@@ -73,6 +74,7 @@ PieceDeflater::~PieceDeflater() {
 
 PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, std::uint64_t length,
                                 bool last) {
+  if (pieceOpen != nullptr) pieceOpen(path);
   const ReadOnlyFile file(path);
   struct stat info {};
   if (const char* problem = file.problem(info)) return unreadable(problem);
@@ -116,6 +118,10 @@ PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, s
 
 void setPieceReadInterruptForTesting(PieceReadInterrupt interrupt) {
   readInterrupt = interrupt;
+}
+
+void setPieceOpenForTesting(PieceOpen open) {
+  pieceOpen = open;
 }
 
 }  // namespace pkzip

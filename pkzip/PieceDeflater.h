@@ -52,4 +52,10 @@ class PieceDeflater {
 using PieceReadInterrupt = bool (*)();
 void setPieceReadInterruptForTesting(PieceReadInterrupt interrupt);
 
+// Test seam: when set, called with a piece's path (on the thread that packs it) right
+// before its file is opened, so a test can change what the path names after the
+// listing and before the reading.
+using PieceOpen = void (*)(const std::string& path);
+void setPieceOpenForTesting(PieceOpen open);
+
 }  // namespace pkzip

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "dosfs/Drives.h"
+#include "pkzip/PackList.h"
+#include "pkzip/PieceDeflater.h"
+#include "pkzip/ZipPacker.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/ShellFixture.h"
 #include "tests/unit/pkzip/ZipFixture.h"
@@ -280,6 +286,63 @@ TEST_F(ZipTest, AFileWhoseReadFailsAfterItOpensIsNamedWithItsErrorAndTheRestIsPa
   EXPECT_EQ(entries.count("MEM.DAT"), 0u);
   EXPECT_EQ(entries.at("USERS.DAT").second, text("user record ", 500));
   EXPECT_EQ(entries.at("CONFIG.SYS").second, "FILES=30\n");
+}
+
+// A file large enough to be streamed in pieces that, after the listing, is a FIFO or
+// a file whose read fails when its pieces are read (packed in this process, so that
+// the seam makes the change before every piece's open): it is named with its
+// error, and the rest is packed.
+TEST_F(ZipTest, AStreamedFileChangedAfterTheListingIsNamedAndTheRestIsPacked) {
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& path);
+    const char* problem;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"swapped for a FIFO",
+            [](const std::string& path) {
+              fs::remove(path);
+              ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            },
+            "it is no longer a file"},
+           {"failing to read",
+            [](const std::string& path) {
+              fs::remove(path);
+              fs::create_symlink("/proc/self/mem", path);
+            },
+            "Input/output error"},
+       }) {
+    SCOPED_TRACE(c.what);
+    fs::remove(tree.path("c/KV/BIG.DAT"));
+    tree.file("c/KV/BIG.DAT", text("a large file's line ", 300000));  // some 7 MiB
+    const std::string directory = tree.path("c/KV");
+    const std::string archive = tree.path("c/KV/MAIN.ZIP");
+    const pkzip::PackList list = pkzip::packList(directory, archive, "MAIN.ZIP");
+    ASSERT_EQ(list.files.size(), 5u);
+    // Once, before the first piece opens; the pieces' threads wait for it.
+    static void (*change)(const std::string&) = nullptr;
+    static std::mutex lock;
+    change = c.change;
+    pkzip::setPieceOpenForTesting([](const std::string& path) {
+      const std::lock_guard held(lock);
+      if (change != nullptr) std::exchange(change, nullptr)(path);
+    });
+    const pkzip::PackResult result =
+        pkzip::packFiles(session->drives(), 'C', archive, directory, list.files);
+    pkzip::setPieceOpenForTesting(nullptr);
+    ASSERT_TRUE(result.ok) << result.problem;
+    ASSERT_EQ(result.unread.size(), 1u);
+    EXPECT_EQ(result.unread[0].name, "BIG.DAT");
+    EXPECT_EQ(result.unread[0].problem, c.problem);
+    EXPECT_EQ(result.files.size(), 4u);
+    expectUnzipTestPasses(archive);
+    const auto entries = entriesOf(archive);
+    EXPECT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries.count("BIG.DAT"), 0u);
+    EXPECT_EQ(entries.at("USERS.DAT").second, text("user record ", 500));
+    EXPECT_EQ(entries.at("LOG.TXT").second, text("log line ", 200));
+    fs::remove(archive);
+  }
 }
 
 TEST_F(ZipTest, ALeadingDashIsAnOptionItDoesNotHave) {
