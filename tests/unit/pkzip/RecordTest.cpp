@@ -1,5 +1,6 @@
 // The archiver's records read byte by byte: the name's UTF-8 flag, the host and
-// mode of a new entry, and a kept entry's local header as it was.
+// mode of a new entry, a kept entry's local header as it was, and where a new entry's
+// central record begins to need its ZIP64 block.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pkzip/EntryRecords.h"
 #include "tests/support/ShellFixture.h"
 #include "tests/unit/pkzip/ZipFixture.h"
 
@@ -130,6 +132,57 @@ TEST_F(RecordTest, AKeptEntrysLocalRecordIsCopiedAsItWas) {
   const auto entries = kvtest::entriesOf(archive());
   EXPECT_EQ(entries.at("EXTRA.TXT").second, extra.data);
   EXPECT_EQ(entries.at("NEW.TXT").second, "new\n");
+}
+
+// The ZIP64 boundary of a new entry's central record: a size, packed size or offset
+// of 0xFFFFFFFF (4 GiB - 1) is the mark that the value is in the ZIP64 block, so it
+// goes there as any larger one does; one byte less fits the classic field. (The file
+// itself would take some 30 s to pack: the archive's >4 GiB test runs the archiver.)
+TEST(EntryRecordTest, ValuesFromFourGibibytesLessOneGoInTheZip64Block) {
+  constexpr std::uint64_t limit = 0xFFFFFFFFull;
+  struct Case {
+    const char* what;
+    std::uint64_t compressed;
+    std::uint64_t uncompressed;
+    std::uint64_t offset;
+    std::vector<std::uint64_t> zip64;  // the block's values, in their order
+  };
+  for (const Case& c : std::vector<Case>{
+           {"all one below", 1000, limit - 1, limit - 1, {}},
+           {"a size of 4 GiB - 1", 1000, limit, 7, {limit}},
+           {"a size of 4 GiB", 1000, limit + 1, 7, {limit + 1}},
+           {"a packed size of 4 GiB - 1", limit, limit + 5, 7, {limit + 5, limit}},
+           {"an offset of 4 GiB - 1", 1000, 2000, limit, {limit}},
+       }) {
+    SCOPED_TRACE(c.what);
+    pkzip::NewEntry entry;
+    entry.name = "BIG.DAT";
+    entry.deflated = true;
+    entry.compressed = c.compressed;
+    entry.uncompressed = c.uncompressed;
+    entry.offset = c.offset;
+    std::vector<unsigned char> out;
+    pkzip::appendCentralRecord(out, entry);
+    const std::string record(out.begin(), out.end());
+    const auto field = [&](std::uint64_t value) { return value >= limit ? limit : value; };
+    EXPECT_EQ(le(record, 6, 2), c.zip64.empty() ? 20u : 45u);  // version needed
+    EXPECT_EQ(le(record, 20, 4), field(c.compressed));
+    EXPECT_EQ(le(record, 24, 4), field(c.uncompressed));
+    EXPECT_EQ(le(record, 42, 4), field(c.offset));
+    const std::size_t extraSize = le(record, 30, 2);
+    ASSERT_EQ(record.size(), 46 + entry.name.size() + extraSize);
+    if (c.zip64.empty()) {
+      EXPECT_EQ(extraSize, 0u);
+      continue;
+    }
+    const std::size_t block = 46 + entry.name.size();
+    ASSERT_EQ(extraSize, 4 + 8 * c.zip64.size());
+    EXPECT_EQ(le(record, block, 2), 1u);  // the ZIP64 block's tag
+    EXPECT_EQ(le(record, block + 2, 2), 8 * c.zip64.size());
+    for (std::size_t i = 0; i < c.zip64.size(); ++i) {
+      EXPECT_EQ(le(record, block + 4 + 8 * i, 8), c.zip64[i]);
+    }
+  }
 }
 
 }  // namespace
