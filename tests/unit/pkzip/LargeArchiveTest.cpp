@@ -65,7 +65,8 @@ TEST_F(LargeArchiveTest, AZip64ArchiveOfSeventyThousandEntriesIsUpdated) {
 }
 
 // A sparse file of zeros past 4 GiB: streamed in pieces, its sizes in ZIP64 fields,
-// and kept as it was by the next run.
+// and kept as it was by the next run; one of 4 GiB - 2 beside it needs none in its
+// central record (its local header has them: it was near 4 GiB when listed).
 TEST_F(LargeArchiveTest, AFileOfMoreThanFourGibibytesGetsZip64Sizes) {
   constexpr std::uint64_t size = (4ull << 30) + 5;
   {
@@ -73,10 +74,36 @@ TEST_F(LargeArchiveTest, AFileOfMoreThanFourGibibytesGetsZip64Sizes) {
     big << "start";
   }
   std::filesystem::resize_file(tree.path("c/MANY/BIG.DAT"), size);
+  // And one a byte short of 4 GiB - 1, the largest size the classic fields hold.
+  constexpr std::uint64_t edge = (4ull << 30) - 2;
+  std::ofstream(tree.path("c/MANY/EDGE.DAT"), std::ios::binary) << "edge";
+  std::filesystem::resize_file(tree.path("c/MANY/EDGE.DAT"), edge);
   const auto run = pkzip("MANY.ZIP");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("  packing  BIG.DAT: " + std::to_string(size) + " -> "), std::string::npos)
       << run.out;
+  {
+    // EDGE.DAT's central record: its size in the classic field, no ZIP64 block.
+    const std::string bytes = kvtest::readFile(tree.path("c/MANY/MANY.ZIP"));
+    const std::string name = "EDGE.DAT";
+    std::size_t at = std::string::npos;
+    for (std::size_t found = bytes.find(name); found != std::string::npos;
+         found = bytes.find(name, found + 1)) {
+      if (found >= 46 && bytes.compare(found - 46, 4, "PK\x01\x02") == 0) at = found - 46;
+    }
+    ASSERT_NE(at, std::string::npos);
+    const auto le = [&](std::size_t from, int length) {
+      std::uint64_t value = 0;
+      for (int i = length - 1; i >= 0; --i) {
+        value =
+            (value << 8) | static_cast<unsigned char>(bytes.at(from + static_cast<std::size_t>(i)));
+      }
+      return value;
+    };
+    EXPECT_EQ(le(at + 24, 4), edge);  // uncompressed size
+    EXPECT_EQ(le(at + 30, 2), 0u);    // extra field length
+  }
+  std::filesystem::remove(tree.path("c/MANY/EDGE.DAT"));
   std::filesystem::remove(tree.path("c/MANY/BIG.DAT"));
   files(0, 1);
   const auto again = pkzip("MANY.ZIP");
