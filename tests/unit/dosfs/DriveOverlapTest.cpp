@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "dosfs/DriveError.h"
 #include "dosfs/DriveOverlap.h"
 #include "dosfs/MountTable.h"
 #include "tests/support/ScopedMount.h"
@@ -54,20 +53,6 @@ TEST(DriveOverlapTest, AFloppyIsNoOtherDrivesFolderAndNeitherHoldsNorLiesInsideO
   for (const auto& check : cases) {
     SCOPED_TRACE(check.map);
     EXPECT_EQ(overlapIn(check.map), check.overlap);
-  }
-}
-
-TEST(DriveOverlapTest, EveryProgramRefusesAnOverlappingMap) {
-  const kvtest::TempTree tree;
-  const std::string c = tree.directory("c");
-  const kvtest::ScopedVariable map("KVDOS_DRIVES", "A=" + c + ";C=" + c);
-  try {
-    Drives::fromEnvironment();
-    ADD_FAILURE() << "accepted";
-  } catch (const DriveError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "KVDOS_DRIVES: drive A: (" + c + ") is the same folder as drive C: (" + c +
-                  "); a floppy drive must be a disk of its own, since the backup clears it");
   }
 }
 

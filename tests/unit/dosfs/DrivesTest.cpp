@@ -52,6 +52,7 @@ TEST(DrivesTest, OneMappedFloppyLetterStandsForBoth) {
   EXPECT_FALSE(none.has('B'));
 }
 
+// Every program refuses a missing folder, and a floppy drive that overlaps another.
 TEST(DrivesTest, AProgramStartsOnlyOnMappedDirectoriesThatExist) {
   const kvtest::TempTree tree;
   tree.file("c/FILE", "x");
@@ -64,6 +65,10 @@ TEST(DrivesTest, AProgramStartsOnlyOnMappedDirectoriesThatExist) {
        "KVDOS_DRIVES: drive A: " + tree.path("gone") + " does not exist"},
       {"C=" + tree.path("c/FILE"),
        "KVDOS_DRIVES: drive C: " + tree.path("c/FILE") + " is not a directory"},
+      {"A=" + tree.path("c") + ";C=" + tree.path("c"),
+       "KVDOS_DRIVES: drive A: (" + tree.path("c") + ") is the same folder as drive C: (" +
+           tree.path("c") +
+           "); a floppy drive must be a disk of its own, since the backup clears it"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.map);
