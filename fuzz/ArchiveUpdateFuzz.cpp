@@ -16,6 +16,7 @@
 #include "dosfs/Drives.h"
 #include "fuzz/FuzzCheck.h"
 #include "pkzip/OldArchive.h"
+#include "pkzip/PackList.h"
 #include "pkzip/ZipPacker.h"
 
 namespace {
@@ -59,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   writeFile(sandbox.archive, bytes, size);
   writeFile(sandbox.directory + "/A.TXT", "a new file, a new file, a new file\n", 35);
   writeFile(sandbox.directory + "/b.txt", "", 0);
-  const std::vector<pkzip::FileToPack> files{{"A.TXT", 35}, {"b.txt", 0}};
+  pkzip::PackList files(sandbox.directory);
+  files.add({"A.TXT", 35});
+  files.add({"b.txt", 0});
   const pkzip::PackResult result =
-      pkzip::packFiles(sandbox.drives, 'C', sandbox.archive, sandbox.directory, files);
+      pkzip::packFiles(sandbox.drives, 'C', sandbox.archive, sandbox.directory, files.files);
   kvfuzz::check(!temporaryLeft(sandbox.directory), "no temporary is left behind");
   if (!result.ok) {
     kvfuzz::check(!result.problem.empty(), "a refusal says why");
@@ -69,15 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "a refused archive is left as it was");
     return 0;
   }
-  kvfuzz::check(result.files.size() == 2 && result.unread.empty(), "both files are packed");
-  const pkzip::OldArchive written(sandbox.archive);
+  kvfuzz::check(result.packed.count() == 2 && result.unread.empty(), "both files are packed");
+  pkzip::OldArchive written(sandbox.archive);
   kvfuzz::check(written.ok(), "the archive written reads back");
-  kvfuzz::check(written.entries().size() == result.entries, "it holds the entries reported");
   std::set<std::string> names;
-  for (const pkzip::OldEntry& entry : written.entries()) {
-    kvfuzz::check(names.insert(dosfs::dosUpperCase(written.name(entry))).second,
-                  "no name is in it twice");
-  }
+  const std::string problem =
+      written.readEntries(sandbox.directory, [&](const pkzip::OldEntry&, std::string_view name) {
+        kvfuzz::check(names.insert(dosfs::dosUpperCase(std::string(name))).second,
+                      "no name is in it twice");
+      });
+  kvfuzz::check(problem.empty(), "the archive written reads back whole");
+  kvfuzz::check(written.entryCount() == result.entries, "it holds the entries reported");
   kvfuzz::check(names.count("A.TXT") == 1 && names.count("B.TXT") == 1, "both files are in it");
   return 0;
 }

@@ -39,6 +39,8 @@ constexpr std::uint64_t bytesPerThread = 256u << 10;
 // More rarely pay: the writer, one thread, keeps up with about this many.
 constexpr std::uint64_t mostThreads = 8;
 
+constexpr const char* lostFile = "the list of files to pack could not be read";
+
 // Whether a file of size goes in pieces: when it is large, or when deflating it
 // whole would take more than twice as long as the other files (others bytes)
 // spread over the other threads.
@@ -56,15 +58,14 @@ unsigned usableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-DeflatePipeline::DeflatePipeline(std::vector<std::uint64_t> sizes,
-                                 std::function<std::string(std::size_t)> pathOf, int level,
-                                 std::uint64_t heldElsewhere)
-    : sizes_(std::move(sizes)),
-      pathOf_(std::move(pathOf)),
+DeflatePipeline::DeflatePipeline(FileSource source, std::uint64_t files, std::uint64_t bytes,
+                                 int level, std::uint64_t heldElsewhere)
+    : source_(std::move(source)),
+      files_(files),
       level_(level),
       window_(std::clamp(sharedBudget - std::min(sharedBudget, heldElsewhere), smallestWindow,
-                         largestWindow)) {
-  for (const std::uint64_t size : sizes_) total_ += size;
+                         largestWindow)),
+      total_(bytes) {
   // A thread costs its start and its compressor's tables: one for each
   // bytesPerThread of work at most.
   threads_ = static_cast<unsigned>(std::min<std::uint64_t>(
@@ -85,23 +86,33 @@ DeflatePipeline::~DeflatePipeline() {
   workers_.clear();  // joins them
 }
 
-bool DeflatePipeline::moreUnits() const {
-  return nextFile_ < sizes_.size();
+// Keeps the files of the next unit taken ahead: a batch and the one after it.
+void DeflatePipeline::takeAhead() {
+  while (ahead_.size() <= batchFiles && listed_ < files_) {
+    Listed file;
+    if (!source_(file.path, file.size)) file = {};
+    ahead_.push_back(std::move(file));
+    ++listed_;
+  }
+}
+
+bool DeflatePipeline::moreUnits() {
+  return nextFile_ < files_;
 }
 
 bool DeflatePipeline::piecesOf(std::uint64_t size) const {
   return inPieces(size, total_ - size, threads_);
 }
 
-DeflatePipeline::Unit DeflatePipeline::peekUnit() const {
+DeflatePipeline::Unit DeflatePipeline::peekUnit() {
+  takeAhead();
   Unit unit;
-  unit.file = nextFile_;
-  const std::uint64_t size = sizes_[nextFile_];
+  const std::uint64_t size = ahead_.front().size;
   if (!piecesOf(size)) {
     // Small files after it go with it, so that taking work costs little a file.
     unit.length = size;
-    while (unit.file + unit.count < sizes_.size() && unit.count < batchFiles) {
-      const std::uint64_t next = sizes_[unit.file + unit.count];
+    while (unit.count < ahead_.size() && unit.count < batchFiles) {
+      const std::uint64_t next = ahead_[unit.count].size;
       if (unit.length + next > batchBytes || piecesOf(next)) break;
       unit.length += next;
       ++unit.count;
@@ -151,7 +162,16 @@ std::optional<DeflatePipeline::Unit> DeflatePipeline::claimUnit(std::uint64_t& s
   });
   --waitingForRoom_;
   if (stopping_ || !moreUnits()) return std::nullopt;
-  const Unit unit = peekUnit();
+  Unit unit = peekUnit();
+  if (unit.pieces == 0) {
+    for (std::size_t k = 0; k < unit.count; ++k) {
+      unit.paths.push_back(std::move(ahead_.front().path));
+      ahead_.pop_front();
+    }
+  } else {
+    unit.paths.push_back(ahead_.front().path);
+    if (unit.last) ahead_.pop_front();
+  }
   if (unit.last) {
     nextFile_ += unit.count;
     nextPiece_ = 0;
@@ -172,7 +192,11 @@ void DeflatePipeline::deflateUnit(Deflaters& deflaters, Slot& slot) {
     for (std::size_t k = 0; k < unit.count; ++k) {
       PackedData& data = slot.batch[k];
       try {
-        if (deflaters.whole) data = deflaters.whole->pack(pathOf_(unit.file + k));
+        if (unit.paths[k].empty()) {
+          data.problem = lostFile;
+        } else if (deflaters.whole) {
+          data = deflaters.whole->pack(unit.paths[k]);
+        }
       } catch (const std::bad_alloc&) {
         data = {};
       }
@@ -183,8 +207,10 @@ void DeflatePipeline::deflateUnit(Deflaters& deflaters, Slot& slot) {
   }
   PackedPiece& piece = slot.piece;
   try {
-    if (deflaters.parts) {
-      piece = deflaters.parts->pack(pathOf_(unit.file), unit.offset, unit.length, unit.last);
+    if (unit.paths[0].empty()) {
+      piece.problem = lostFile;
+    } else if (deflaters.parts) {
+      piece = deflaters.parts->pack(unit.paths[0], unit.offset, unit.length, unit.last);
     }
   } catch (const std::bad_alloc&) {
     piece = {};

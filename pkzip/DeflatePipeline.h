@@ -22,12 +22,15 @@ namespace pkzip {
 
 class DeflatePipeline {
  public:
-  // sizes: the listed sizes of the files, in the order they are written; pathOf:
-  // the host path of the file at a position of that order. level: libdeflate's.
-  // heldElsewhere: the bytes the run holds besides the pipeline's work, which the
-  // window gives way to.
-  DeflatePipeline(std::vector<std::uint64_t> sizes, std::function<std::string(std::size_t)> pathOf,
-                  int level, std::uint64_t heldElsewhere);
+  // The files in the order they are written, taken as the work reaches them: each
+  // one's host path and listed size; false when there is none (or the list cannot
+  // be read: the files it still owes are then handed over unread).
+  using FileSource = std::function<bool(std::string& path, std::uint64_t& size)>;
+  // files: how many the source gives; bytes: their listed sizes together. level:
+  // libdeflate's. heldElsewhere: the bytes the run holds besides the pipeline's
+  // work, which the window gives way to.
+  DeflatePipeline(FileSource source, std::uint64_t files, std::uint64_t bytes, int level,
+                  std::uint64_t heldElsewhere);
   ~DeflatePipeline();
   DeflatePipeline(const DeflatePipeline&) = delete;
   DeflatePipeline& operator=(const DeflatePipeline&) = delete;
@@ -44,8 +47,8 @@ class DeflatePipeline {
 
  private:
   struct Unit {
-    std::size_t file = 0;
-    std::size_t count = 1;  // whole files from file on; else one file's piece
+    std::vector<std::string> paths;  // whole files; else the one file of the piece
+    std::size_t count = 1;
     std::uint64_t offset = 0;
     std::uint64_t length = 0;
     std::uint64_t pieces = 0;  // of its file; 0 when it is the whole file
@@ -67,14 +70,22 @@ class DeflatePipeline {
   // Deflates the slot's unit into it, its reserved bytes set to what it holds.
   void deflateUnit(Deflaters& deflaters, Slot& slot);
   void settleUnit(std::uint64_t sequence, Slot done);
-  bool moreUnits() const;
+  bool moreUnits();
   bool piecesOf(std::uint64_t size) const;  // else deflated whole
-  Unit peekUnit() const;
+  // The next unit's extent (no paths yet): from the files taken ahead.
+  Unit peekUnit();
+  void takeAhead();
   static std::uint64_t costOf(const Unit& unit);
   Slot takeSlot();
 
-  std::vector<std::uint64_t> sizes_;
-  std::function<std::string(std::size_t)> pathOf_;
+  struct Listed {
+    std::string path;  // empty: the list could not be read
+    std::uint64_t size = 0;
+  };
+  FileSource source_;
+  std::uint64_t files_;
+  std::uint64_t listed_ = 0;  // the files taken from the source
+  std::deque<Listed> ahead_;  // taken, their units not all handed out
   int level_;
   std::uint64_t window_;  // the most the units handed out may hold
   std::uint64_t total_ = 0;
@@ -84,7 +95,7 @@ class DeflatePipeline {
   std::condition_variable room_;   // workers wait for budget
   std::condition_variable ready_;  // the writer waits for the next slot
   bool stopping_ = false;
-  std::size_t nextFile_ = 0;     // the file whose units are handed out next
+  std::uint64_t nextFile_ = 0;   // the file whose units are handed out next: ahead_'s first
   std::uint64_t nextPiece_ = 0;  // and its next piece
   std::deque<Slot> slots_;
   std::uint64_t firstSlot_ = 0;  // the sequence number of slots_.front()

@@ -1,12 +1,7 @@
 #include "pkzip/DirectorySpill.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "hostio/ReadWrite.h"
-#include "pkzip/ArchiveTemporary.h"
+#include "pkzip/UnnamedFile.h"
 
 namespace pkzip {
 
@@ -14,21 +9,6 @@ namespace {
 
 constexpr std::size_t heldInMemory = 1u << 20;
 constexpr std::size_t spillChunk = 256u << 10;
-
-// A file of no name in directory: made so where the file system can, else named
-// as a temporary and unlinked at once. error gets the errno when it cannot be made.
-hostio::Fd unnamedFile(const std::string& directory, int& error) {
-  hostio::Fd fd(::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (fd.valid()) return fd;
-  std::string path;
-  hostio::Fd named(createArchiveTemporary(directory, path));
-  if (!named.valid()) {
-    error = errno;
-    return named;
-  }
-  ::unlink(path.c_str());
-  return named;
-}
 
 }  // namespace
 

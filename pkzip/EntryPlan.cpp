@@ -1,8 +1,10 @@
 #include "pkzip/EntryPlan.h"
 
 #include <algorithm>
+#include <limits>
 
-#include "pkzip/OldArchive.h"
+#include "pkzip/RecordFields.h"
+#include "pkzip/WorkRecords.h"
 
 namespace pkzip {
 
@@ -23,133 +25,161 @@ int compareDosNames(std::string_view a, std::string_view b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Indices 0..count-1 ordered by the DOS name nameOf gives, then by index.
-template <typename NameOf>
-std::vector<std::uint32_t> byDosName(std::size_t count, NameOf nameOf) {
-  std::vector<std::uint32_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const int c = compareDosNames(nameOf(a), nameOf(b));
-    return c != 0 ? c < 0 : a < b;
-  });
-  return order;
+// The old entries and the files together, by DOS name; of one name the old
+// entries first, in their order in the directory, then the files in theirs. A
+// record: its kind, its place, the entry or the file's size, and its name.
+enum Kind : std::uint8_t { oldKind = 0, fileKind = 1 };
+constexpr std::size_t oldHeader = 1 + 8 + 40;
+constexpr std::size_t fileHeader = 1 + 8 + 8;
+
+std::string_view joinedName(std::string_view record) {
+  return record.substr(std::min(record.size(), record[0] == oldKind ? oldHeader : fileHeader));
 }
 
-// The old entries of one name.
-struct Group {
-  std::uint32_t first = 0;     // the first in the directory
-  std::uint32_t survivor = 0;  // the one kept when no file replaces them: the newest
-  std::uint32_t count = 0;
-  std::uint32_t files = 0;      // where its files start in the files' name order
-  std::uint32_t fileCount = 0;  // the files that replace it
-};
+bool joinLess(std::string_view a, std::string_view b) {
+  if (const int c = compareDosNames(joinedName(a), joinedName(b)); c != 0) return c < 0;
+  FieldReader x(a);
+  FieldReader y(b);
+  const std::uint8_t kindA = x.u8();
+  const std::uint8_t kindB = y.u8();
+  if (kindA != kindB) return kindA < kindB;
+  return x.u64() < y.u64();
+}
 
-// The plan made in its phases: the old entries grouped by name, the files matched
-// to the groups they replace, then the steps and the names held more than once.
+// The steps by their place in the new archive: the place of an old entry in the
+// directory (then their order there), or after them all in the files' order.
+constexpr std::uint64_t afterAll = std::numeric_limits<std::uint64_t>::max();
+
+bool placeLess(std::string_view a, std::string_view b) {
+  FieldReader x(a);
+  FieldReader y(b);
+  const std::uint64_t placeA = x.u64();
+  const std::uint64_t placeB = y.u64();
+  if (placeA != placeB) return placeA < placeB;
+  return x.u64() < y.u64();
+}
+
+// Goes through the joined list a name at a time, placing each step.
 class Planner {
  public:
-  Planner(const OldArchive* old, const std::vector<OldEntry>& entries,
-          const std::vector<FileToPack>& files)
-      : old_(old), entries_(entries), files_(files) {}
+  Planner(RecordSorter& placed, RecordSorter& duplicates)
+      : placed_(placed), duplicates_(duplicates) {}
 
-  EntryPlan plan() {
-    const std::vector<std::uint32_t> oldOrder =
-        byDosName(entries_.size(), [&](std::uint32_t i) { return oldName(i); });
-    fileOrder_ = byDosName(files_.size(), [&](std::uint32_t i) { return fileName(i); });
-    group(oldOrder);
-    match();
-    EntryPlan plan;
-    plan.steps = steps();
-    plan.duplicates = duplicates();
-    return plan;
+  void take(std::string_view record) {
+    const std::string_view name = joinedName(record);
+    if (open_ && compareDosNames(key_, name) != 0) close();
+    if (!open_) {
+      open_ = true;
+      key_ = name;
+      count_ = 0;
+      files_ = 0;
+    }
+    FieldReader in(record);
+    const std::uint8_t kind = in.u8();
+    const std::uint64_t at = in.u64();
+    if (kind == oldKind) {
+      const OldEntry entry = takeOldEntry(in);
+      if (count_ == 0) first_ = at;
+      if (count_ == 0 || entry.modified >= survivor_.modified) {
+        survivor_ = entry;
+        survivorName_ = name;
+      }
+      ++count_;
+      return;
+    }
+    Step step;
+    step.hasFile = true;
+    step.file.size = in.u64();
+    step.file.name = name;
+    if (count_ == 0) {
+      place(afterAll, at, step);
+      return;
+    }
+    step.replaces = true;
+    step.hasOld = files_ == 0;  // the first keeps the old entry should it fail
+    if (step.hasOld) step.old = survivor_;
+    place(first_, files_++, step);
+  }
+
+  void close() {
+    if (!open_) return;
+    open_ = false;
+    if (count_ > 0 && files_ == 0) {
+      Step step;
+      step.hasOld = true;
+      step.old = survivor_;
+      place(survivor_.index, 0, step);
+    }
+    if (count_ > 1) duplicates_.add(encodeDuplicate({survivorName_, count_, files_ > 0}));
   }
 
  private:
-  std::string_view oldName(std::uint32_t i) const { return old_->name(entries_[i]); }
-  std::string_view fileName(std::uint32_t i) const { return files_[i].name; }
-
-  void group(const std::vector<std::uint32_t>& oldOrder) {
-    groupOf_.resize(entries_.size());
-    for (const std::uint32_t i : oldOrder) {
-      if (groups_.empty() || compareDosNames(oldName(groups_.back().first), oldName(i)) != 0) {
-        groups_.push_back({i, i, 0, 0, 0});
-      }
-      Group& group = groups_.back();
-      ++group.count;
-      if (entries_[i].modified >= entries_[group.survivor].modified) group.survivor = i;
-      groupOf_[i] = static_cast<std::uint32_t>(groups_.size() - 1);
-    }
+  void place(std::uint64_t where, std::uint64_t then, const Step& step) {
+    std::string record;
+    FieldWriter(record).u64(where).u64(then).text(encodeStep(step));
+    placed_.add(record);
   }
 
-  void match() {
-    replacing_.assign(files_.size(), false);
-    for (std::size_t g = 0, k = 0; g < groups_.size() && k < fileOrder_.size();) {
-      const int c = compareDosNames(oldName(groups_[g].first), fileName(fileOrder_[k]));
-      if (c < 0) {
-        ++g;
-      } else if (c > 0) {
-        ++k;
-      } else {
-        groups_[g].files = static_cast<std::uint32_t>(k);
-        while (k < fileOrder_.size() &&
-               compareDosNames(oldName(groups_[g].first), fileName(fileOrder_[k])) == 0) {
-          replacing_[fileOrder_[k++]] = true;
-          ++groups_[g].fileCount;
-        }
-        ++g;
-      }
-    }
-  }
-
-  std::vector<Step> steps() const {
-    std::size_t kept = 0;
-    for (const Group& group : groups_) kept += group.fileCount == 0 ? 1 : 0;
-    std::vector<Step> steps;
-    steps.reserve(kept + files_.size());
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-      const Group& group = groups_[groupOf_[i]];
-      if (group.fileCount > 0 && i == group.first) {
-        for (std::size_t f = 0; f < group.fileCount; ++f) {
-          steps.push_back(
-              {fileOrder_[group.files + f], f == 0 ? group.survivor : Step::none, true});
-        }
-      } else if (group.fileCount == 0 && i == group.survivor) {
-        steps.push_back({Step::none, i, false});
-      }
-    }
-    for (std::uint32_t f = 0; f < files_.size(); ++f) {
-      if (!replacing_[f]) steps.push_back({f, Step::none, false});
-    }
-    return steps;
-  }
-
-  std::vector<Duplicate> duplicates() const {
-    std::vector<Duplicate> duplicates;
-    for (const Group& group : groups_) {
-      if (group.count > 1) {
-        duplicates.push_back(
-            {std::string(oldName(group.survivor)), group.count, group.fileCount > 0});
-      }
-    }
-    std::sort(duplicates.begin(), duplicates.end(),
-              [](const Duplicate& a, const Duplicate& b) { return a.name < b.name; });
-    return duplicates;
-  }
-
-  const OldArchive* old_;
-  const std::vector<OldEntry>& entries_;
-  const std::vector<FileToPack>& files_;
-  std::vector<std::uint32_t> fileOrder_;
-  std::vector<Group> groups_;
-  std::vector<std::uint32_t> groupOf_;
-  std::vector<bool> replacing_;
+  RecordSorter& placed_;
+  RecordSorter& duplicates_;
+  bool open_ = false;
+  std::string key_;
+  std::uint64_t count_ = 0;  // old entries of the name
+  std::uint64_t files_ = 0;  // files of the name, after old entries
+  std::uint64_t first_ = 0;
+  OldEntry survivor_;  // the newest
+  std::string survivorName_;
 };
 
 }  // namespace
 
-EntryPlan planEntries(const OldArchive* old, const std::vector<FileToPack>& files) {
-  static const std::vector<OldEntry> noEntries;
-  return Planner(old, old != nullptr ? old->entries() : noEntries, files).plan();
+EntryPlan::EntryPlan(const std::string& workDirectory)
+    : steps(workDirectory, listMemory), duplicates(workDirectory, listMemory, duplicateNameLess) {}
+
+std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan) {
+  const std::string& workDirectory = plan.steps.directory();
+  RecordSorter placed(workDirectory, listMemory, placeLess);
+  {
+    RecordSorter joined(workDirectory, listMemory, joinLess);
+    if (old != nullptr) {
+      std::string problem =
+          old->readEntries(workDirectory, [&](const OldEntry& entry, std::string_view name) {
+            std::string record;
+            FieldWriter out(record);
+            out.u8(oldKind).u64(entry.index);
+            putOldEntry(out, entry);
+            out.text(name);
+            joined.add(record);
+          });
+      if (!problem.empty()) return problem;
+    }
+    RecordSorter::Merged byName = files.sorted();
+    std::string record;
+    for (std::uint64_t f = 0; byName.next(record); ++f) {
+      const FileToPack file = decodeFile(record);
+      std::string joinedRecord;
+      FieldWriter(joinedRecord).u8(fileKind).u64(f).u64(file.size).text(file.name);
+      joined.add(joinedRecord);
+    }
+    Planner planner(placed, plan.duplicates);
+    RecordSorter::Merged together = joined.sorted();
+    while (together.next(record)) planner.take(record);
+    planner.close();
+    plan.listError = byName.error() != 0 ? byName.error() : together.error();
+  }
+  RecordSorter::Merged inOrder = placed.sorted();
+  std::string record;
+  while (inOrder.next(record)) {
+    const std::string_view step = std::string_view(record).substr(16);
+    plan.steps.append(step);
+    if ((step[0] & 1) != 0) {
+      ++plan.files;
+      plan.fileBytes += decodeStep(step).file.size;
+    }
+  }
+  if (plan.listError == 0)
+    plan.listError = inOrder.error() != 0 ? inOrder.error() : plan.steps.error();
+  return {};
 }
 
 }  // namespace pkzip

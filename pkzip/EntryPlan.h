@@ -3,40 +3,33 @@
 // replaces is kept where it stood, a file replacing entries of its name takes the
 // place of the first of them, and the other files follow. Names compare as DOS
 // compares them (ignoring case); a name the old archive holds more than once is
-// there once afterwards, and named.
+// there once afterwards, and named. The plan is made by sorting lists kept in
+// bounded memory, so that it costs the same memory for any number of entries.
 
 #include <cstdint>
-#include <limits>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "pkzip/PackList.h"
+#include "pkzip/OldArchive.h"
+#include "pkzip/RecordSorter.h"
+#include "pkzip/RecordSpill.h"
 
 namespace pkzip {
 
-class OldArchive;
-
-struct Step {
-  static constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-  std::uint32_t file = none;  // the file to pack here, if any
-  // The old entry kept here; with a file, the one kept when it cannot be read.
-  std::uint32_t old = none;
-  bool replaces = false;  // the file replaces entries of its name
-};
-
-struct Duplicate {
-  std::string name;
-  std::uint64_t count = 0;
-  bool replaced = false;  // a packed file replaces them all, else the newest is kept
-};
-
 struct EntryPlan {
-  std::vector<Step> steps;
-  std::vector<Duplicate> duplicates;  // sorted by name
+  // workDirectory: where the lists may go past their memory (the archive's own).
+  explicit EntryPlan(const std::string& workDirectory);
+
+  RecordSpill steps;            // encoded Steps (pkzip/WorkRecords.h), in order
+  std::uint64_t files = 0;      // the steps that pack a file
+  std::uint64_t fileBytes = 0;  // those files' listed sizes
+  RecordSorter duplicates;      // encoded Duplicates, by name
+  int listError = 0;            // the errno of a list that could not be kept, else 0
 };
 
-// old: the archive that is there, or nullptr.
-EntryPlan planEntries(const OldArchive* old, const std::vector<FileToPack>& files);
+// old: the archive that is there, whose entries are read and checked here, or
+// nullptr. files: the encoded files to pack, by name; read once. Result: what does
+// not add up in the old archive, as its problem() says it; empty when planned (or
+// when a list could not be kept: see listError).
+std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan);
 
 }  // namespace pkzip

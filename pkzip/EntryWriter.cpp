@@ -25,24 +25,24 @@ constexpr std::size_t storedChunk = 1u << 20;
 }  // namespace
 
 EntryWriter::EntryWriter(ArchiveWriter& archive, DirectorySpill& directory, const OldArchive* old,
-                         const std::string& filesDirectory, const std::vector<FileToPack>& files,
-                         DeflatePipeline& pipeline)
+                         const std::string& filesDirectory, DeflatePipeline& pipeline)
     : archive_(archive),
       directory_(directory),
       old_(old),
       filesDirectory_(filesDirectory),
-      files_(files),
       pipeline_(pipeline) {}
 
-std::string EntryWriter::write(const std::vector<Step>& steps, PackResult& result) {
+std::string EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
   if (old_ != nullptr && old_->preamble() > 0) archive_.copyFrom(old_->fd(), 0, old_->preamble());
-  for (const Step& step : steps) {
+  std::string record;
+  while (steps.next(record)) {
+    const Step step = decodeStep(record);
     bool written = false;
-    if (step.file != Step::none) {
+    if (step.hasFile) {
       DeflatePipeline::Next next = pipeline_.nextFile();
       written = next.streamed ? writeStreamed(step, result) : writeWhole(step, next.data, result);
     }
-    if (!written && step.old != Step::none) {
+    if (!written && step.hasOld) {
       if (std::string problem = keep(step.old); !problem.empty()) return problem;
       written = true;
     }
@@ -53,12 +53,17 @@ std::string EntryWriter::write(const std::vector<Step>& steps, PackResult& resul
   return {};
 }
 
-std::string EntryWriter::keep(std::uint32_t old) {
-  const OldEntry& entry = old_->entries()[old];
+std::string EntryWriter::keep(const OldEntry& entry) {
+  if (std::string problem = old_->readRecord(entry, record_); !problem.empty()) {
+    return "cannot read the archive that is there" + problem;
+  }
   const std::uint64_t offset = archive_.position();
   archive_.copyFrom(old_->fd(), entry.localOffset, entry.span);
-  if (!appendMovedRecord(directory_.pending(), old_->record(entry), offset)) {
-    return "cannot keep " + std::string(old_->name(entry)) +
+  if (!appendMovedRecord(directory_.pending(), record_, offset)) {
+    const std::size_t nameSize = record_[28] | (record_[29] << 8);
+    return "cannot keep " +
+           std::string(reinterpret_cast<const char*>(record_.data()) + zipformat::centralSize,
+                       nameSize) +
            ": its extra field has no room for its new place";
   }
   return {};
@@ -66,11 +71,12 @@ std::string EntryWriter::keep(std::uint32_t old) {
 
 void EntryWriter::recordPacked(const Step& step, const NewEntry& entry, PackResult& result) {
   appendCentralRecord(directory_.pending(), entry);
-  result.files.push_back({step.file, step.replaces, entry.uncompressed, entry.compressed});
+  result.packed.append(
+      encodePacked({step.file.name, step.replaces, entry.uncompressed, entry.compressed}));
 }
 
 bool EntryWriter::writeWhole(const Step& step, const PackedData& data, PackResult& result) {
-  const FileToPack& file = files_[step.file];
+  const FileToPack& file = step.file;
   if (!data.readable) {
     result.unread.push_back({file.name, data.problem});
     return false;
@@ -94,7 +100,7 @@ bool EntryWriter::writeWhole(const Step& step, const PackedData& data, PackResul
 // The header goes first with the sizes unknown and is written again at the end; a
 // file that turns out unreadable half-way is cut off again.
 bool EntryWriter::writeStreamed(const Step& step, PackResult& result) {
-  const FileToPack& file = files_[step.file];
+  const FileToPack& file = step.file;
   NewEntry entry;
   entry.name = file.name;
   entry.deflated = true;

@@ -10,9 +10,10 @@
 #include "pkzip/ArchiveWriter.h"
 #include "pkzip/DeflatePipeline.h"
 #include "pkzip/DirectorySpill.h"
-#include "pkzip/EntryPlan.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/OldArchive.h"
+#include "pkzip/RecordSpill.h"
+#include "pkzip/WorkRecords.h"
 #include "pkzip/ZipPacker.h"
 
 namespace pkzip {
@@ -22,15 +23,15 @@ class EntryWriter {
   // Pre: the pipeline deflates the plan's files (in filesDirectory) in the order of
   // its steps.
   EntryWriter(ArchiveWriter& archive, DirectorySpill& directory, const OldArchive* old,
-              const std::string& filesDirectory, const std::vector<FileToPack>& files,
-              DeflatePipeline& pipeline);
+              const std::string& filesDirectory, DeflatePipeline& pipeline);
 
-  // Writes every step; what was packed, left out and written goes into result.
-  // An error text (a failure to write is in the archive writer), empty when done.
-  std::string write(const std::vector<Step>& steps, PackResult& result);
+  // Writes every step (encoded Steps); what was packed, left out and written goes
+  // into result. An error text (a failure to write is in the archive writer, one
+  // to read the steps in the reader), empty when done.
+  std::string write(RecordSpill::Reader& steps, PackResult& result);
 
  private:
-  std::string keep(std::uint32_t old);
+  std::string keep(const OldEntry& old);
   bool writeWhole(const Step& step, const PackedData& data, PackResult& result);
   bool writeStreamed(const Step& step, PackResult& result);
   std::string writeStoredInstead(NewEntry& entry);
@@ -40,8 +41,8 @@ class EntryWriter {
   DirectorySpill& directory_;
   const OldArchive* old_;
   const std::string& filesDirectory_;
-  const std::vector<FileToPack>& files_;
   DeflatePipeline& pipeline_;
+  std::vector<unsigned char> record_;  // a kept entry's central record
 };
 
 }  // namespace pkzip

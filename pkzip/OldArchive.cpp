@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "pkzip/ExtraField.h"
+#include "pkzip/RecordFields.h"
+#include "pkzip/WorkRecords.h"
 #include "pkzip/ZipFormat.h"
 
 namespace pkzip {
@@ -31,6 +33,41 @@ std::string shown(std::string_view name) {
   return name.size() > longest ? text + "..." : text;
 }
 
+// The directory is read through a buffer that always holds a whole record.
+constexpr std::size_t largestRecord = centralSize + 3 * std::size_t{max16};
+constexpr std::size_t directoryBuffer = 2 * largestRecord;
+
+// The entries in the order of their local records: each one's place, then its
+// entry, the sizes and CRC its local record is checked against, and its name.
+std::string placeRecord(const OldEntry& entry, std::uint64_t compressed, std::uint64_t uncompressed,
+                        std::uint32_t crc, std::string_view name) {
+  std::string record;
+  FieldWriter out(record);
+  out.u64(entry.localOffset);
+  putOldEntry(out, entry);
+  out.u64(compressed).u64(uncompressed).u32(crc).text(name);
+  return record;
+}
+
+bool placeLess(std::string_view a, std::string_view b) {
+  FieldReader x(a);
+  FieldReader y(b);
+  const std::uint64_t placeA = x.u64();
+  const std::uint64_t placeB = y.u64();
+  if (placeA != placeB) return placeA < placeB;
+  return x.u64() < y.u64();  // then their places in the directory
+}
+
+struct Sizes {
+  std::uint64_t compressed = 0;
+  std::uint64_t uncompressed = 0;
+  std::uint32_t crc = 0;
+};
+
+std::string damage(std::string_view name, const std::string& what) {
+  return ": entry " + shown(name) + ": " + what;
+}
+
 }  // namespace
 
 struct OldArchive::End {
@@ -42,34 +79,43 @@ struct OldArchive::End {
   bool zip64 = false;
 };
 
-struct OldArchive::Sizes {
-  std::uint64_t compressed = 0;
-  std::uint64_t uncompressed = 0;
-  std::uint32_t crc = 0;
-};
-
 OldArchive::OldArchive(const std::string& path)
-    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)),
+      end_(std::make_unique<End>()) {
   struct stat info {};
   if (!fd_.valid() || ::fstat(fd_.get(), &info) != 0) {
     problem_ = systemError(errno);
     return;
   }
   size_ = static_cast<std::uint64_t>(info.st_size);
-  End end;
-  std::vector<Sizes> sizes;
-  problem_ = readEnd(end);
-  if (problem_.empty()) problem_ = readDirectory(end, sizes);
-  if (problem_.empty()) problem_ = placeLocalRecords(end.directoryOffset, sizes);
+  problem_ = readEnd();
 }
 
-std::string_view OldArchive::name(const OldEntry& entry) const {
-  const std::size_t length = directory_[entry.record + 28] | (directory_[entry.record + 29] << 8);
-  return {reinterpret_cast<const char*>(directory_.data() + entry.record + centralSize), length};
+OldArchive::~OldArchive() = default;
+
+std::string OldArchive::readEntries(const std::string& workDirectory, const EntrySink& sink) {
+  RecordSorter byPlace(workDirectory, listMemory, placeLess);
+  if (std::string error = walkDirectory(byPlace); !error.empty()) return error;
+  return placeLocalRecords(byPlace, sink);
 }
 
-std::span<const unsigned char> OldArchive::record(const OldEntry& entry) const {
-  return std::span(directory_).subspan(entry.record, entry.recordSize);
+// The record is read again: it must still be the one checked.
+std::string OldArchive::readRecord(const OldEntry& entry,
+                                   std::vector<unsigned char>& record) const {
+  record.resize(entry.recordSize);
+  if (std::string error =
+          readAt(end_->directoryOffset + entry.record, record.size(), record.data());
+      !error.empty()) {
+    return error;
+  }
+  Cursor fields(record);
+  const bool signed_ = fields.u32() == centralSignature;
+  fields.skip(24);
+  const std::size_t sizes = std::size_t{fields.u16()} + fields.u16() + fields.u16();
+  if (!fields.ok() || !signed_ || centralSize + sizes != record.size()) {
+    return ": it changed while it was read";
+  }
+  return {};
 }
 
 std::string OldArchive::readAt(std::uint64_t offset, std::size_t n, unsigned char* out) const {
@@ -83,13 +129,10 @@ std::string OldArchive::readAt(std::uint64_t offset, std::size_t n, unsigned cha
   return {};
 }
 
-std::string OldArchive::damage(const OldEntry& entry, const std::string& what) const {
-  return ": entry " + shown(name(entry)) + ": " + what;
-}
-
 // The end record is the last one whose comment reaches the end of the file (one
 // followed by other bytes is taken only when there is no such record).
-std::string OldArchive::readEnd(End& end) {
+std::string OldArchive::readEnd() {
+  End& end = *end_;
   const std::size_t tailSize =
       static_cast<std::size_t>(std::min<std::uint64_t>(size_, endSize + max16));
   std::vector<unsigned char> tail(tailSize);
@@ -123,7 +166,7 @@ std::string OldArchive::readEnd(End& end) {
   end.entries = entries;
   if (disk != 0 || directoryDisk != 0 || entriesHere != entries) return ": it spans several disks";
   if (end.position >= zip64LocatorSize) {
-    if (std::string error = readZip64End(end); !error.empty()) return error;
+    if (std::string error = readZip64End(); !error.empty()) return error;
   }
   if (end.directoryOffset > end.directoryEnd ||
       end.directorySize > end.directoryEnd - end.directoryOffset) {
@@ -137,7 +180,8 @@ std::string OldArchive::readEnd(End& end) {
 
 // With a ZIP64 locator right before the end record, the ZIP64 end record it points
 // to holds the directory's place and count.
-std::string OldArchive::readZip64End(End& end) {
+std::string OldArchive::readZip64End() {
+  End& end = *end_;
   unsigned char locator[zip64LocatorSize];
   const std::uint64_t at = end.position - zip64LocatorSize;
   if (std::string error = readAt(at, sizeof locator, locator); !error.empty()) return error;
@@ -171,26 +215,43 @@ std::string OldArchive::readZip64End(End& end) {
   return {};
 }
 
-std::string OldArchive::readDirectory(const End& end, std::vector<Sizes>& sizes) {
-  directory_.resize(static_cast<std::size_t>(end.directorySize));
-  if (std::string error = readAt(end.directoryOffset, directory_.size(), directory_.data());
-      !error.empty()) {
-    return error;
-  }
-  // As many entries as the end record counts, as far as the directory can hold them.
-  const auto expected = static_cast<std::size_t>(
-      std::min<std::uint64_t>(end.entries, directory_.size() / centralSize));
-  entries_.reserve(expected);
-  sizes.reserve(expected);
-  Cursor cursor(directory_);
-  while (cursor.left() > 0) {
+// Each central record is checked against the bytes that hold it; the entries go to
+// byPlace, to be ordered by where their local records lie.
+std::string OldArchive::walkDirectory(RecordSorter& byPlace) {
+  const End& end = *end_;
+  std::vector<unsigned char> buffer(
+      static_cast<std::size_t>(std::min<std::uint64_t>(directoryBuffer, end.directorySize)));
+  std::uint64_t bufferStart = 0;  // where in the directory the buffer's bytes start
+  std::size_t held = 0;
+  std::uint64_t at = 0;
+  std::uint64_t count = 0;
+  while (at < end.directorySize) {
+    // Keeps a whole record (or the rest of the directory) in the buffer.
+    const std::size_t offset = static_cast<std::size_t>(at - bufferStart);
+    const std::uint64_t wanted = std::min<std::uint64_t>(largestRecord, end.directorySize - at);
+    if (held - offset < wanted) {
+      std::copy(buffer.begin() + static_cast<std::ptrdiff_t>(offset),
+                buffer.begin() + static_cast<std::ptrdiff_t>(held), buffer.begin());
+      held -= offset;
+      bufferStart = at;
+      const auto more = static_cast<std::size_t>(
+          std::min<std::uint64_t>(buffer.size() - held, end.directorySize - at - held));
+      if (std::string error = readAt(end.directoryOffset + at + held, more, buffer.data() + held);
+          !error.empty()) {
+        return error;
+      }
+      held += more;
+    }
+    Cursor cursor(std::span<const unsigned char>(buffer).subspan(
+        static_cast<std::size_t>(at - bufferStart),
+        held - static_cast<std::size_t>(at - bufferStart)));
     OldEntry entry;
-    Sizes size;
-    entry.record = cursor.position();
+    entry.index = count;
+    entry.record = at;
     if (cursor.u32() != centralSignature) return ": its directory holds a record of no entry";
     cursor.skip(8);                 // made by, needed, flags, method
     entry.modified = cursor.u32();  // time, then date
-    size.crc = cursor.u32();
+    const std::uint32_t crc = cursor.u32();
     const std::uint32_t compressed = cursor.u32();
     const std::uint32_t uncompressed = cursor.u32();
     const std::uint16_t nameSize = cursor.u16();
@@ -198,77 +259,92 @@ std::string OldArchive::readDirectory(const End& end, std::vector<Sizes>& sizes)
     const std::uint16_t commentSize = cursor.u16();
     const std::uint16_t disk = cursor.u16();
     cursor.skip(6);  // internal and external attributes
-    const std::uint32_t offset = cursor.u32();
-    cursor.skip(nameSize);
+    const std::uint32_t offset32 = cursor.u32();
+    const auto nameBytes = cursor.bytes(nameSize);
     const auto extra = cursor.bytes(extraSize);
     cursor.skip(commentSize);
     if (!cursor.ok()) return ": its directory ends inside an entry's record";
-    entry.recordSize = static_cast<std::uint32_t>(cursor.position() - entry.record);
+    const std::string_view name(reinterpret_cast<const char*>(nameBytes.data()), nameBytes.size());
+    entry.recordSize = static_cast<std::uint32_t>(cursor.position());
     const std::optional<std::vector<ExtraBlock>> blocks = extraBlocks(extra);
-    if (!blocks) return damage(entry, "its extra field does not add up");
-    RecordValues values{uncompressed, compressed, offset, disk};
-    if (!readZip64(*blocks, values, uncompressed == max32, compressed == max32, offset == max32,
+    if (!blocks) return damage(name, "its extra field does not add up");
+    RecordValues values{uncompressed, compressed, offset32, disk};
+    if (!readZip64(*blocks, values, uncompressed == max32, compressed == max32, offset32 == max32,
                    disk == max16)) {
-      return damage(entry, "its ZIP64 field is missing or short");
+      return damage(name, "its ZIP64 field is missing or short");
     }
     if (values.disk != 0) return ": it spans several disks";
-    size.compressed = values.compressed;
-    size.uncompressed = values.uncompressed;
     entry.localOffset = values.offset;
-    entries_.push_back(entry);
-    sizes.push_back(size);
+    byPlace.add(placeRecord(entry, values.compressed, values.uncompressed, crc, name));
+    at += entry.recordSize;
+    ++count;
   }
   // A writer without ZIP64 end records may state the count cut to 16 bits, or at
   // its largest.
-  const std::uint64_t held = entries_.size();
   const bool counted =
-      held == end.entries ||
-      (!end.zip64 && (end.entries == (held & max16) || (end.entries == max16 && held > max16)));
+      count == end.entries ||
+      (!end.zip64 && (end.entries == (count & max16) || (end.entries == max16 && count > max16)));
   if (!counted) {
     return ": the end record counts " + std::to_string(end.entries) +
-           " entries, the directory holds " + std::to_string(held);
+           " entries, the directory holds " + std::to_string(count);
   }
+  entryCount_ = count;
   return {};
 }
 
 // Each local record must end before the next one in the file begins (the last one
 // before the directory), so that copying one copies nothing of another.
-std::string OldArchive::placeLocalRecords(std::uint64_t directoryOffset,
-                                          const std::vector<Sizes>& sizes) {
-  std::vector<std::uint32_t> order(entries_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return entries_[a].localOffset < entries_[b].localOffset;
-  });
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::uint64_t limit =
-        k + 1 < order.size() ? entries_[order[k + 1]].localOffset : directoryOffset;
-    if (std::string error = measureLocalRecord(entries_[order[k]], sizes[order[k]], limit);
+std::string OldArchive::placeLocalRecords(RecordSorter& byPlace, const EntrySink& sink) {
+  RecordSorter::Merged inPlace = byPlace.sorted();
+  std::string record;
+  std::string next;
+  bool more = inPlace.next(next);
+  preamble_ = end_->directoryOffset;
+  for (bool first = true; more; first = false) {
+    record.swap(next);
+    more = inPlace.next(next);
+    FieldReader fields(record);
+    const std::uint64_t limit = more ? FieldReader(next).u64() : end_->directoryOffset;
+    fields.u64();
+    OldEntry entry = takeOldEntry(fields);
+    const std::string_view rest = fields.rest();
+    constexpr std::size_t sizesSize = 20;
+    const std::string_view name = rest.substr(std::min(rest.size(), sizesSize));
+    if (first) preamble_ = entry.localOffset;
+    if (std::string error = measureLocalRecord(entry, rest.substr(0, sizesSize), name, limit);
         !error.empty()) {
       return error;
     }
+    sink(entry, name);
   }
-  preamble_ = order.empty() ? directoryOffset : entries_[order.front()].localOffset;
+  if (inPlace.error() != 0) {
+    return ": the list of its entries could not be kept" + systemError(inPlace.error());
+  }
   return {};
 }
 
-std::string OldArchive::measureLocalRecord(OldEntry& entry, const Sizes& sizes,
-                                           std::uint64_t limit) {
+std::string OldArchive::measureLocalRecord(OldEntry& entry, std::string_view sizeFields,
+                                           std::string_view name, std::uint64_t limit) {
+  FieldReader sizeReader(sizeFields);
+  Sizes sizes;
+  sizes.compressed = sizeReader.u64();
+  sizes.uncompressed = sizeReader.u64();
+  sizes.crc = sizeReader.u32();
   const std::uint64_t at = entry.localOffset;
   if (at > limit || limit - at < localSize) {
-    return damage(entry, "no local header where the directory says");
+    return damage(name, "no local header where the directory says");
   }
   unsigned char header[localSize];
   if (std::string error = readAt(at, sizeof header, header); !error.empty()) return error;
   Cursor fields(header);
   if (fields.u32() != localSignature)
-    return damage(entry, "no local header where the directory says");
+    return damage(name, "no local header where the directory says");
   fields.skip(2);
   const std::uint16_t flags = fields.u16();
   fields.skip(18);
   const std::uint64_t dataStart = at + localSize + fields.u16() + fields.u16();
   if (dataStart > limit || sizes.compressed > limit - dataStart) {
-    return damage(entry, "its data runs into the next record");
+    return damage(name, "its data runs into the next record");
   }
   const std::uint64_t dataEnd = dataStart + sizes.compressed;
   std::uint64_t descriptor = 0;
@@ -296,7 +372,7 @@ std::string OldArchive::measureLocalRecord(OldEntry& entry, const Sizes& sizes,
       wide = true;
     }
     descriptor = base + (wide ? 20 : 12);
-    if (descriptor > room) return damage(entry, "its data descriptor runs into the next record");
+    if (descriptor > room) return damage(name, "its data descriptor runs into the next record");
   }
   entry.span = dataEnd + descriptor - at;
   return {};

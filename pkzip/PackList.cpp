@@ -14,12 +14,15 @@
 
 namespace pkzip {
 
+PackList::PackList(const std::string& workDirectory)
+    : files(workDirectory, listMemory, fileNameLess) {}
+
 PackList packList(const std::string& directory, const std::string& archivePath,
                   const std::string& archiveName) {
   struct stat archive {};
   const bool archiveExists = ::stat(archivePath.c_str(), &archive) == 0;
   const bool archiveHere = archivePath == hostio::pathIn(directory, archiveName);
-  PackList list;
+  PackList list(hostio::parentOf(archivePath));
   removeStaleArchiveTemporaries(directory);
   hostio::Directory dir(directory);
   while (const char* entry = dir.next()) {
@@ -45,11 +48,8 @@ PackList packList(const std::string& directory, const std::string& archivePath,
         (archiveHere && dosfs::sameDosName(name, archiveName))) {
       continue;
     }
-    list.files.push_back({name, static_cast<std::uint64_t>(info.st_size)});
+    list.add({name, static_cast<std::uint64_t>(info.st_size)});
   }
-  list.files.shrink_to_fit();
-  std::sort(list.files.begin(), list.files.end(),
-            [](const FileToPack& a, const FileToPack& b) { return a.name < b.name; });
   std::sort(list.unread.begin(), list.unread.end(),
             [](const UnreadFile& a, const UnreadFile& b) { return a.name < b.name; });
   return list;

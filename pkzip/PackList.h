@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace pkzip {
+#include "pkzip/RecordSorter.h"
+#include "pkzip/WorkRecords.h"
 
-struct FileToPack {
-  std::string name;  // the entry's name: the host name in the packed directory
-  std::uint64_t size = 0;
-};
+namespace pkzip {
 
 struct UnreadFile {
   std::string name;
@@ -22,11 +20,16 @@ struct UnreadFile {
 };
 
 struct PackList {
-  std::vector<FileToPack> files;   // sorted by name
+  // workDirectory: where the list may go past its memory (the archive's own).
+  explicit PackList(const std::string& workDirectory);
+  void add(const FileToPack& file) { files.add(encodeFile(file)); }
+
+  RecordSorter files;              // encoded FileToPacks, by name
   std::vector<UnreadFile> unread;  // links whose target cannot be reached, live temporaries
 };
 
-// archivePath: the archive's host path; archiveName: its host name.
+// archivePath: the archive's host path; archiveName: its host name. The list is
+// kept beside the archive past its memory.
 PackList packList(const std::string& directory, const std::string& archivePath,
                   const std::string& archiveName);
 

@@ -13,8 +13,10 @@
 #include "hostio/Fd.h"
 #include "hostio/Path.h"
 #include "pkzip/ArchiveTemporary.h"
+#include "pkzip/EntryPlan.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/EntryWriter.h"
+#include "pkzip/WorkRecords.h"
 
 namespace pkzip {
 
@@ -23,6 +25,14 @@ namespace {
 // libdeflate's level 6 makes archives a little smaller than zlib's level 6 in about
 // half the time.
 constexpr int deflateLevel = 6;
+
+// What the run's lists hold while the entries are written, besides the deflate
+// pipeline's work: the steps, the files packed and the names held twice, each
+// with what it gathers before writing a piece out, two readers of the steps, and
+// the new central directory.
+constexpr std::uint64_t spillPiece = 256u << 10;
+constexpr std::uint64_t listsHeld =
+    3 * (listMemory + spillPiece) + 2 * (64u << 10) + (1u << 20) + spillPiece;
 
 using hostio::parentOf;
 
@@ -71,24 +81,34 @@ class Temporary {
 class Update {
  public:
   Update(const dosfs::Drives& drives, char drive, const std::string& archivePath,
-         const std::string& directory, const std::vector<FileToPack>& files)
-      : drives_(drives), drive_(drive), path_(archivePath), directory_(directory), files_(files) {}
+         const std::string& directory, RecordSorter& files)
+      : drives_(drives),
+        drive_(drive),
+        path_(archivePath),
+        directory_(directory),
+        files_(files),
+        result_(parentOf(archivePath)) {}
 
   PackResult run() {
     if (parentOf(path_) != directory_) removeStaleArchiveTemporaries(parentOf(path_));
-    if (auto failed = readOld()) return *failed;
-    const EntryPlan plan = planEntries(old_.get(), files_);
-    result_.duplicates = plan.duplicates;
+    if (auto failed = readOld()) return std::move(*failed);
+    EntryPlan plan(parentOf(path_));
+    if (std::string problem = planEntries(old_.get(), files_, plan); !problem.empty()) {
+      return failure("cannot read the archive that is there" + problem);
+    }
+    if (plan.listError != 0)
+      return writeFailure("cannot keep the list of its work", plan.listError);
+    result_.duplicates = std::move(plan.duplicates);
     Temporary temporary(parentOf(path_));
     if (temporary.error() != 0) return writeFailure("cannot write there", temporary.error());
-    if (auto failed = writeEntries(plan, temporary)) return *failed;
-    if (result_.files.empty()) {  // no file could be read: nothing to write
+    if (auto failed = writeEntries(plan, temporary)) return std::move(*failed);
+    if (result_.packed.count() == 0) {  // no file could be read: nothing to write
       result_.ok = true;
-      return result_;
+      return std::move(result_);
     }
-    if (auto failed = putInPlace(temporary)) return *failed;
+    if (auto failed = putInPlace(temporary)) return std::move(*failed);
     result_.ok = true;
-    return result_;
+    return std::move(result_);
   }
 
  private:
@@ -101,31 +121,35 @@ class Update {
   }
 
   std::optional<PackResult> writeEntries(const EntryPlan& plan, const Temporary& temporary) {
-    std::vector<std::uint64_t> sizes;
-    std::vector<std::uint32_t> order;
-    sizes.reserve(files_.size());
-    order.reserve(files_.size());
-    result_.files.reserve(files_.size());
-    for (const Step& step : plan.steps) {
-      if (step.file == Step::none) continue;
-      sizes.push_back(files_[step.file].size);
-      order.push_back(step.file);
-    }
     ArchiveWriter archive(temporary.fd());
     DirectorySpill directory(parentOf(path_));
+    RecordSpill::Reader toDeflate = plan.steps.read();
+    RecordSpill::Reader steps = plan.steps.read();
     std::string problem;
     try {
       DeflatePipeline pipeline(
-          std::move(sizes),
-          [&](std::size_t i) { return hostio::pathIn(directory_, files_[order[i]].name); },
-          deflateLevel, heldBytes(plan));
-      EntryWriter writer(archive, directory, old_.get(), directory_, files_, pipeline);
-      problem = writer.write(plan.steps, result_);
+          [&](std::string& path, std::uint64_t& size) {
+            std::string record;
+            while (toDeflate.next(record)) {
+              Step step = decodeStep(record);
+              if (!step.hasFile) continue;
+              path = hostio::pathIn(directory_, step.file.name);
+              size = step.file.size;
+              return true;
+            }
+            return false;
+          },
+          plan.files, plan.fileBytes, deflateLevel, listsHeld);
+      EntryWriter writer(archive, directory, old_.get(), directory_, pipeline);
+      problem = writer.write(steps, result_);
     } catch (const std::system_error& error) {
       return failure(std::string("cannot start its work: ") + error.what());
     }
     if (!problem.empty()) return failure(problem);
-    if (result_.files.empty()) return std::nullopt;
+    if (const int error = steps.error() != 0 ? steps.error() : result_.packed.error()) {
+      return writeFailure("cannot keep the list of its work", error);
+    }
+    if (result_.packed.count() == 0) return std::nullopt;
     const std::uint64_t directoryOffset = archive.position();
     directory.writeTo(archive);
     const std::vector<unsigned char> none;
@@ -136,21 +160,6 @@ class Update {
       return writeFailure("cannot write the archive", error);
     }
     return std::nullopt;
-  }
-
-  // What the run holds while its entries are written, besides the pipeline's work:
-  // the old archive's directory, and for each file its listing, its step, its sizes
-  // and its result.
-  std::uint64_t heldBytes(const EntryPlan& plan) const {
-    constexpr std::uint64_t perFile =
-        sizeof(FileToPack) + sizeof(PackedFile) + sizeof(std::uint64_t) + sizeof(std::uint32_t);
-    std::uint64_t held = old_ ? old_->heldBytes() : 0;
-    held += plan.steps.size() * sizeof(Step) + files_.size() * perFile;
-    const std::size_t inPlace = std::string().capacity();  // a name held in the string itself
-    for (const FileToPack& file : files_) {
-      if (file.name.size() > inPlace) held += file.name.size() + 1;
-    }
-    return held;
   }
 
   // Checked against the drive, flushed and put in the old archive's place, whose
@@ -180,7 +189,7 @@ class Update {
   char drive_;
   const std::string& path_;
   const std::string& directory_;
-  const std::vector<FileToPack>& files_;
+  RecordSorter& files_;
   struct stat oldInfo_ {};
   bool exists_ = false;
   std::unique_ptr<OldArchive> old_;
@@ -190,8 +199,11 @@ class Update {
 }  // namespace
 
 PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::string& archivePath,
-                     const std::string& directory, const std::vector<FileToPack>& files) {
+                     const std::string& directory, RecordSorter& files) {
   return Update(drives, archiveDrive, archivePath, directory, files).run();
 }
+
+PackResult::PackResult(const std::string& workDirectory)
+    : packed(workDirectory, listMemory), duplicates(workDirectory, listMemory, duplicateNameLess) {}
 
 }  // namespace pkzip

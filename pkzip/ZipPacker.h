@@ -6,29 +6,27 @@
 #include <vector>
 
 #include "dosfs/Drives.h"
-#include "pkzip/EntryPlan.h"
 #include "pkzip/PackList.h"
+#include "pkzip/RecordSorter.h"
+#include "pkzip/RecordSpill.h"
 
 namespace pkzip {
 
-struct PackedFile {
-  std::uint32_t file = 0;  // its place in the files packed
-  bool replaced = false;   // an entry of this name (ignoring case) was in the archive
-  std::uint64_t size = 0;
-  std::uint64_t packedSize = 0;
-};
-
 struct PackResult {
+  // workDirectory: where its lists may go past their memory (the archive's own).
+  explicit PackResult(const std::string& workDirectory = {});
+
   bool ok = false;  // the archive was written, or there was nothing to write
   bool diskFull = false;
-  std::string problem;                // what went wrong, when not ok
-  std::vector<PackedFile> files;      // in the order of the archive
-  std::vector<UnreadFile> unread;     // left out: they could not be read
-  std::vector<Duplicate> duplicates;  // names the old archive held more than once
-  std::uint64_t entries = 0;          // entries of the archive in all
+  std::string problem;             // what went wrong, when not ok
+  RecordSpill packed;              // encoded PackedFiles, in the order of the archive
+  std::vector<UnreadFile> unread;  // left out: they could not be read
+  RecordSorter duplicates;         // encoded Duplicates: names the old archive held twice
+  std::uint64_t entries = 0;       // entries of the archive in all
 };
 
-// Packs the files of directory into the archive at archivePath: each deflated
+// Packs the files of directory (encoded FileToPacks, by name; read once) into the
+// archive at archivePath: each deflated
 // (libdeflate, many at once) or stored when deflating does not make it smaller.
 // Entries of an existing archive whose names match no packed file (ignoring case)
 // are copied as they were; the entries of a name a file replaces give way to it, at
@@ -39,6 +37,6 @@ struct PackResult {
 // flushed and renamed over it: on failure the old archive (or its absence) is left
 // as it was. An old archive whose records do not add up is refused.
 PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::string& archivePath,
-                     const std::string& directory, const std::vector<FileToPack>& files);
+                     const std::string& directory, RecordSorter& files);
 
 }  // namespace pkzip

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "cli/InfoOptions.h"
@@ -34,8 +35,11 @@ void reportUnread(const std::vector<pkzip::UnreadFile>& unread) {
   }
 }
 
-void reportDuplicates(const std::vector<pkzip::Duplicate>& duplicates) {
-  for (const pkzip::Duplicate& name : duplicates) {
+void reportDuplicates(pkzip::RecordSorter& duplicates) {
+  pkzip::RecordSorter::Merged byName = duplicates.sorted();
+  std::string record;
+  while (byName.next(record)) {
+    const pkzip::Duplicate name = pkzip::decodeDuplicate(record);
     error("  " + name.name + " was in the archive " + std::to_string(name.count) +
           " times: " + (name.replaced ? "every copy replaced" : "the newest copy kept"));
   }
@@ -70,20 +74,27 @@ int reportPacked(pkzip::PackResult& result, const pkzip::PackList& list, const p
   result.unread.insert(result.unread.end(), list.unread.begin(), list.unread.end());
   std::sort(result.unread.begin(), result.unread.end(),
             [](const pkzip::UnreadFile& a, const pkzip::UnreadFile& b) { return a.name < b.name; });
-  for (const pkzip::PackedFile& file : result.files) {
-    pkzip::writeLines(
-        stdout, pkzip::fileLine(file.replaced ? "updating" : "packing ", list.files[file.file].name,
-                                file.size, file.packedSize));
+  pkzip::RecordSpill::Reader packed = result.packed.read();
+  std::string record;
+  while (packed.next(record)) {
+    const pkzip::PackedFile file = pkzip::decodePacked(record);
+    pkzip::writeLines(stdout, pkzip::fileLine(file.replaced ? "updating" : "packing ", file.name,
+                                              file.size, file.packedSize));
+  }
+  if (packed.error() != 0) {
+    error(std::string("  the list of files packed could not be read back (") +
+          std::strerror(packed.error()) + ")");
   }
   reportDuplicates(result.duplicates);
   reportUnread(result.unread);
-  if (result.files.empty()) {
+  if (result.packed.count() == 0) {
     error("Nothing packed: no file of " + where + " could be read - " + archiveText +
           " not written");
     return 1;
   }
-  std::string summary = archiveText + ": " + pkzip::counted(result.files.size(), "file", "files") +
-                        " packed from " + where;
+  std::string summary = archiveText + ": " +
+                        pkzip::counted(result.packed.count(), "file", "files") + " packed from " +
+                        where;
   if (!result.unread.empty()) {
     summary += ", " + pkzip::counted(result.unread.size(), "file", "files") + " not read";
   }
@@ -98,8 +109,8 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
   const char drive = session.state().current;
   const std::string directory = session.currentHostDirectory();
   const pc::Bytes where = session.dosDirectory(drive);
-  const pkzip::PackList list = pkzip::packList(directory, archive->hostPath, archive->names.back());
-  if (list.files.empty() && list.unread.empty()) {
+  pkzip::PackList list = pkzip::packList(directory, archive->hostPath, archive->names.back());
+  if (list.files.count() == 0 && list.unread.empty()) {
     error("Nothing to pack: " + where + " holds no files");
     return 1;
   }

@@ -317,8 +317,8 @@ TEST_F(ZipTest, AStreamedFileChangedAfterTheListingIsNamedAndTheRestIsPacked) {
     tree.file("c/KV/BIG.DAT", text("a large file's line ", 300000));  // some 7 MiB
     const std::string directory = tree.path("c/KV");
     const std::string archive = tree.path("c/KV/MAIN.ZIP");
-    const pkzip::PackList list = pkzip::packList(directory, archive, "MAIN.ZIP");
-    ASSERT_EQ(list.files.size(), 5u);
+    pkzip::PackList list = pkzip::packList(directory, archive, "MAIN.ZIP");
+    ASSERT_EQ(list.files.count(), 5u);
     // Once, before the first piece opens; the pieces' threads wait for it.
     static void (*change)(const std::string&) = nullptr;
     static std::mutex lock;
@@ -334,7 +334,7 @@ TEST_F(ZipTest, AStreamedFileChangedAfterTheListingIsNamedAndTheRestIsPacked) {
     ASSERT_EQ(result.unread.size(), 1u);
     EXPECT_EQ(result.unread[0].name, "BIG.DAT");
     EXPECT_EQ(result.unread[0].problem, c.problem);
-    EXPECT_EQ(result.files.size(), 4u);
+    EXPECT_EQ(result.packed.count(), 4u);
     expectUnzipTestPasses(archive);
     const auto entries = entriesOf(archive);
     EXPECT_EQ(entries.size(), 4u);

@@ -1,0 +1,96 @@
+#include "pkzip/RecordSpill.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "hostio/ReadWrite.h"
+#include "pkzip/UnnamedFile.h"
+
+namespace pkzip {
+
+namespace {
+
+// Records go to the file in pieces of at least this size, once memory is full.
+constexpr std::size_t spillChunk = 256u << 10;
+constexpr std::size_t lengthSize = 4;
+
+}  // namespace
+
+RecordSpill::RecordSpill(std::string directory, std::size_t heldInMemory)
+    : directory_(std::move(directory)), heldInMemory_(heldInMemory) {}
+
+void RecordSpill::append(std::string_view record) {
+  ++count_;
+  if (error_ != 0) return;
+  const auto length = static_cast<std::uint32_t>(record.size());
+  char prefix[lengthSize];
+  for (std::size_t i = 0; i < lengthSize; ++i) prefix[i] = static_cast<char>(length >> (8 * i));
+  pending_.insert(pending_.end(), prefix, prefix + lengthSize);
+  pending_.insert(pending_.end(), record.begin(), record.end());
+  if (pending_.size() >= spillChunk && position() > heldInMemory_) spill();
+}
+
+void RecordSpill::spill() {
+  if (!fd_.valid() && !(fd_ = unnamedFile(directory_, error_)).valid()) return;
+  if ((error_ = hostio::writeAll(fd_.get(), pending_.data(), pending_.size())) != 0) return;
+  spilled_ += pending_.size();
+  pending_.clear();
+}
+
+RecordSpill::Reader::Reader(const RecordSpill& spill, std::uint64_t from, std::uint64_t to,
+                            std::size_t buffer)
+    : spill_(&spill), at_(from), end_(std::min(to, spill.position())), buffer_(buffer) {}
+
+bool RecordSpill::Reader::next(std::string& record) {
+  if (error_ != 0 || (at_ >= end_ && bufferAt_ == bufferEnd_)) return false;
+  unsigned char prefix[lengthSize];
+  if (!take(reinterpret_cast<char*>(prefix), lengthSize)) return false;
+  std::uint32_t length = 0;
+  for (std::size_t i = lengthSize; i-- > 0;) length = (length << 8) | prefix[i];
+  record.resize(length);
+  return take(record.data(), length);
+}
+
+// The next n bytes of the list: from the buffer filled from the file, then from
+// the records still in memory.
+bool RecordSpill::Reader::take(char* out, std::size_t n) {
+  while (n > 0) {
+    if (bufferAt_ < bufferEnd_) {
+      const std::size_t part = std::min(n, bufferEnd_ - bufferAt_);
+      std::memcpy(out, buffer_.data() + bufferAt_, part);
+      bufferAt_ += part;
+      out += part;
+      n -= part;
+      continue;
+    }
+    if (at_ >= end_) {
+      error_ = EIO;  // a record cut off: the list was not what was written
+      return false;
+    }
+    if (at_ >= spill_->spilled_) {
+      const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - at_));
+      std::memcpy(out, spill_->pending_.data() + (at_ - spill_->spilled_), part);
+      at_ += part;
+      out += part;
+      n -= part;
+      continue;
+    }
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>(buffer_.size(), std::min(end_, spill_->spilled_) - at_));
+    const ssize_t got = ::pread(spill_->fd_.get(), buffer_.data(), wanted, static_cast<off_t>(at_));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error_ = got < 0 ? errno : EIO;
+      return false;
+    }
+    at_ += static_cast<std::uint64_t>(got);
+    bufferAt_ = 0;
+    bufferEnd_ = static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace pkzip
