@@ -9,6 +9,9 @@ namespace {
 // Each run is read through a buffer of its share of the memory, within these.
 constexpr std::size_t smallestBuffer = 4u << 10;
 constexpr std::size_t largestBuffer = 64u << 10;
+// No more runs than this are merged at once, so that their buffers stay within
+// the memory given however long the list.
+constexpr std::size_t mostRuns = 64;
 
 }  // namespace
 
@@ -48,20 +51,42 @@ RecordSorter::Merged RecordSorter::sorted() {
   } else if (!places_.empty()) {
     writeRun();
   }
-  return Merged(*this);
+  mergeRuns();
+  return Merged(*this, 0, runStarts_.size());
 }
 
-RecordSorter::Merged::Merged(RecordSorter& sorter) : sorter_(&sorter) {
+std::uint64_t RecordSorter::runEnd(std::size_t run) const {
+  return run + 1 < runStarts_.size() ? runStarts_[run + 1] : runs_.position();
+}
+
+void RecordSorter::mergeRuns() {
+  while (runStarts_.size() > mostRuns && runs_.error() == 0) {
+    RecordSpill longer(runs_.directory(), 0);
+    std::vector<std::uint64_t> starts;
+    std::string record;
+    for (std::size_t first = 0; first < runStarts_.size(); first += mostRuns) {
+      starts.push_back(longer.position());
+      Merged group(*this, first, std::min(first + mostRuns, runStarts_.size()));
+      while (group.next(record)) longer.append(record);
+      if (group.error() != 0) return;  // the last merge meets the failure again and says so
+    }
+    runs_ = std::move(longer);
+    runStarts_ = std::move(starts);
+  }
+}
+
+RecordSorter::Merged::Merged(RecordSorter& sorter, std::size_t first, std::size_t last)
+    : sorter_(&sorter) {
   if (sorter.runStarts_.empty()) return;
   if ((error_ = sorter.runs_.error()) != 0) return;
-  const std::size_t count = sorter.runStarts_.size();
-  const std::size_t buffer =
-      std::clamp(sorter.heldInMemory_ / count, smallestBuffer, largestBuffer);
+  const std::size_t count = last - first;
+  const std::size_t buffer = std::clamp(sorter.heldInMemory_ / std::max<std::size_t>(1, count),
+                                        smallestBuffer, largestBuffer);
   runs_.reserve(count);
   heads_.resize(count);
   for (std::size_t r = 0; r < count; ++r) {
-    const std::uint64_t end = r + 1 < count ? sorter.runStarts_[r + 1] : sorter.runs_.position();
-    runs_.push_back(sorter.runs_.read(sorter.runStarts_[r], end, buffer));
+    runs_.push_back(
+        sorter.runs_.read(sorter.runStarts_[first + r], sorter.runEnd(first + r), buffer));
     if (runs_.back().next(heads_[r])) {
       heap_.push_back(r);
     } else if ((error_ = runs_.back().error()) != 0) {

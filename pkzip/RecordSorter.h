@@ -35,7 +35,8 @@ class RecordSorter {
 
    private:
     friend class RecordSorter;
-    explicit Merged(RecordSorter& sorter);
+    // The runs first to last of the sorter's, or its gathered records when it wrote none.
+    Merged(RecordSorter& sorter, std::size_t first, std::size_t last);
     bool lessHead(std::size_t a, std::size_t b) const;
 
     RecordSorter* sorter_;
@@ -58,6 +59,9 @@ class RecordSorter {
   }
   void sortGathered();
   void writeRun();
+  // Merges the runs a group at a time into fewer, longer ones, until few are left.
+  void mergeRuns();
+  std::uint64_t runEnd(std::size_t run) const;
 
   std::size_t heldInMemory_;
   Less less_;

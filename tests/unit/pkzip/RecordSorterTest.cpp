@@ -242,6 +242,8 @@ TEST(RecordSorterTest, YieldsTheRecordsAsAStableSortDoes) {
             byFirstByte, false},
            {"many runs, every byte compared", KiB, 2000, 3 * KiB, byAllBytes, false},
            {"runs longer than the spill keeps in memory", MiB, 3000, 6 * KiB, byAllBytes, false},
+           // Runs are merged some dozens at a time: this many take two passes first.
+           {"more runs than one merge takes, merged in passes", 0, 5000, 100, byFirstByte, false},
        }) {
     SCOPED_TRACE(c.what);
     const std::vector<std::string> records = randomRecords(11, c.count, c.largest);
