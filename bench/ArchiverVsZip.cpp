@@ -4,8 +4,9 @@
 // it: one archive in each of its six directories, a run's time being their sum.
 // Then the large sets, against zip and `7z a -tzip -mx=5 -mmt=on` (each given the
 // names in a list): 1 GB of mixed files and 100,000 small files, with the
-// archiver's peak resident set there and for 300,000 small files, and the time for
-// 4 GB against four times the 1 GB time. Every archive of ours is checked with
+// archiver's peak resident set there, for 300,000 and 1,000,000 small files packed
+// and then updated (every entry replaced), and the time for 4 GB against four
+// times the 1 GB time. Every archive of ours is checked with
 // `unzip -t`.
 //
 //   bench_archiver [--runs N] [--large-runs N] [--no-large] [--work DIR] [--keep]
@@ -339,6 +340,31 @@ void measureLarge(const LargeSet& data, const std::string& title, const Options&
          static_cast<double>(peakKb) / residentBudgetKb, 1.0);
 }
 
+// Packs the set again into the archive packing it made: every entry replaced.
+Sample updateLarge(const LargeSet& data, const Options& options, long* peakKb) {
+  Sample sample = packLarge(data, "ours", options);
+  if (!sample.ok) return sample;
+  sample.ok = run(options.pkzip, {"OURS.ZIP"}, data.root, {"KVDOS_DRIVES=C=" + data.root.string()},
+                  "", peakKb) &&
+              run("unzip", {"-tqq", "OURS.ZIP"}, data.root);
+  fs::remove(data.root / "OURS.ZIP");
+  return sample;
+}
+
+// The peak resident set of packing a set, then of updating the archive it made.
+void measureResident(const LargeSet& data, const std::string& title, const Options& options) {
+  long peakKb = 0;
+  const Sample packed = packLarge(data, "ours", options, &peakKb);
+  fs::remove(data.root / "OURS.ZIP");
+  figure("archiver peak resident set, " + title + (packed.ok ? "" : ", FAILED"), mebibytes(peakKb),
+         mebibytes(residentBudgetKb), static_cast<double>(peakKb) / residentBudgetKb, 1.0);
+  const Sample updated = updateLarge(data, options, &peakKb);
+  figure("archiver peak resident set, updating the archive of " + title +
+             (updated.ok ? "" : ", FAILED"),
+         mebibytes(peakKb), mebibytes(residentBudgetKb),
+         static_cast<double>(peakKb) / residentBudgetKb, 1.0);
+}
+
 void measureLargeSets(const Options& options) {
   double oneGb = 0;
   double many = 0;
@@ -346,15 +372,13 @@ void measureLargeSets(const Options& options) {
                options, true, &oneGb);
   measureLarge(largeSet(options, "many", "many-100k", {"--count", "100000"}), "100,000 small files",
                options, false, &many);
-  // Peak resident set alone for 300,000 files, and 4 GB against four times 1 GB.
-  const LargeSet most = largeSet(options, "many", "many-300k", {"--count", "300000"});
+  // Peak resident set alone for 300,000 and 1,000,000 files, packed and updated,
+  // and 4 GB against four times 1 GB.
+  measureResident(largeSet(options, "many", "many-300k", {"--count", "300000"}),
+                  "300,000 small files", options);
+  measureResident(largeSet(options, "many", "many-1m", {"--count", "1000000"}),
+                  "1,000,000 small files", options);
   long peakKb = 0;
-  const Sample most300 = packLarge(most, "ours", options, &peakKb);
-  fs::remove(most.root / "OURS.ZIP");
-  figure(std::string("archiver peak resident set, 300,000 small files") +
-             (most300.ok ? "" : ", FAILED"),
-         mebibytes(peakKb), mebibytes(residentBudgetKb),
-         static_cast<double>(peakKb) / residentBudgetKb, 1.0);
   const LargeSet four = largeSet(options, "mixed", "mixed-4g", {"--size", "4096", "--seed", "4"});
   packLarge(four, "ours", options);  // its files in the page cache, as far as they fit
   const Sample four4 = packLarge(four, "ours", options, &peakKb);
