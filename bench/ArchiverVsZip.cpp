@@ -22,7 +22,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,12 +59,25 @@ fs::path binDirectory() {
   return fs::read_symlink("/proc/self/exe").parent_path();
 }
 
+// GNU time, which measures a program's peak resident set from a small process of
+// its own: a child spawned from this one would count this one's peak from before
+// its exec as its own (the spawn shares this process's memory until then).
+constexpr const char* peakMeter = "/usr/bin/time";
+
 // Runs program with args in directory, output discarded (standard input from
 // input, when given); true when it exited 0. peakKb: its peak resident set.
 bool run(const std::string& program, const std::vector<std::string>& args,
          const fs::path& directory, const std::vector<std::string>& environment = {},
          const std::string& input = "", long* peakKb = nullptr) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  const fs::path peakFile =
+      fs::temp_directory_path() / ("kv-bench-peak-" + std::to_string(::getpid()));
+  const std::string peakPath = peakFile.string();
+  std::vector<char*> argv;
+  if (peakKb != nullptr) {
+    for (const char* arg : {peakMeter, "-f", "%M", "-o"}) argv.push_back(const_cast<char*>(arg));
+    argv.push_back(const_cast<char*>(peakPath.c_str()));
+  }
+  argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   std::vector<std::string> entries;
@@ -84,16 +97,19 @@ bool run(const std::string& program, const std::vector<std::string>& args,
   const fs::path previous = fs::current_path();
   fs::current_path(directory);
   pid_t pid = 0;
-  const int started =
-      posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   fs::current_path(previous);
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return false;
   int status = 0;
-  struct rusage usage {};
-  while (wait4(pid, &status, 0, &usage) < 0) {
+  while (waitpid(pid, &status, 0) < 0) {
   }
-  if (peakKb != nullptr) *peakKb = usage.ru_maxrss;
+  if (peakKb != nullptr) {
+    std::ifstream peak(peakFile);
+    *peakKb = 0;
+    peak >> *peakKb;
+    fs::remove(peakFile);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
