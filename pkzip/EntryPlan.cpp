@@ -29,7 +29,7 @@ int compareDosNames(std::string_view a, std::string_view b) {
 // entries first, in their order in the directory, then the files in theirs. A
 // record: its kind, its place, the entry or the file's size, and its name.
 enum Kind : std::uint8_t { oldKind = 0, fileKind = 1 };
-constexpr std::size_t oldHeader = 1 + 8 + 40;
+constexpr std::size_t oldHeader = 1 + 8 + oldEntrySize;
 constexpr std::size_t fileHeader = 1 + 8 + 8;
 
 std::string_view joinedName(std::string_view record) {
@@ -46,24 +46,17 @@ bool joinLess(std::string_view a, std::string_view b) {
   return x.u64() < y.u64();
 }
 
-// The steps by their place in the new archive: the place of an old entry in the
-// directory (then their order there), or after them all in the files' order.
+// The steps by their place in the new archive (lessByLeadingNumbers): the place of
+// an old entry in the directory (then their order there), or after them all in the
+// files' order.
 constexpr std::uint64_t afterAll = std::numeric_limits<std::uint64_t>::max();
-
-bool placeLess(std::string_view a, std::string_view b) {
-  FieldReader x(a);
-  FieldReader y(b);
-  const std::uint64_t placeA = x.u64();
-  const std::uint64_t placeB = y.u64();
-  if (placeA != placeB) return placeA < placeB;
-  return x.u64() < y.u64();
-}
+constexpr std::size_t placeSize = 16;
 
 // Goes through the joined list a name at a time, placing each step.
 class Planner {
  public:
-  Planner(RecordSorter& placed, RecordSorter& duplicates)
-      : placed_(placed), duplicates_(duplicates) {}
+  // The steps go to placed; the files and the names held twice are counted in plan.
+  Planner(RecordSorter& placed, EntryPlan& plan) : placed_(placed), plan_(plan) {}
 
   void take(std::string_view record) {
     const std::string_view name = joinedName(record);
@@ -91,6 +84,8 @@ class Planner {
     step.hasFile = true;
     step.file.size = in.u64();
     step.file.name = name;
+    ++plan_.files;
+    plan_.fileBytes += step.file.size;
     if (count_ == 0) {
       place(afterAll, at, step);
       return;
@@ -110,7 +105,7 @@ class Planner {
       step.old = survivor_;
       place(survivor_.index, 0, step);
     }
-    if (count_ > 1) duplicates_.add(encodeDuplicate({survivorName_, count_, files_ > 0}));
+    if (count_ > 1) plan_.duplicates.add(encodeDuplicate({survivorName_, count_, files_ > 0}));
   }
 
  private:
@@ -121,7 +116,7 @@ class Planner {
   }
 
   RecordSorter& placed_;
-  RecordSorter& duplicates_;
+  EntryPlan& plan_;
   bool open_ = false;
   std::string key_;
   std::uint64_t count_ = 0;  // old entries of the name
@@ -138,7 +133,7 @@ EntryPlan::EntryPlan(const std::string& workDirectory)
 
 std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan) {
   const std::string& workDirectory = plan.steps.directory();
-  RecordSorter placed(workDirectory, listMemory, placeLess);
+  RecordSorter placed(workDirectory, listMemory, lessByLeadingNumbers);
   {
     RecordSorter joined(workDirectory, listMemory, joinLess);
     if (old != nullptr) {
@@ -161,7 +156,7 @@ std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan) {
       FieldWriter(joinedRecord).u8(fileKind).u64(f).u64(file.size).text(file.name);
       joined.add(joinedRecord);
     }
-    Planner planner(placed, plan.duplicates);
+    Planner planner(placed, plan);
     RecordSorter::Merged together = joined.sorted();
     while (together.next(record)) planner.take(record);
     planner.close();
@@ -169,14 +164,7 @@ std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan) {
   }
   RecordSorter::Merged inOrder = placed.sorted();
   std::string record;
-  while (inOrder.next(record)) {
-    const std::string_view step = std::string_view(record).substr(16);
-    plan.steps.append(step);
-    if ((step[0] & 1) != 0) {
-      ++plan.files;
-      plan.fileBytes += decodeStep(step).file.size;
-    }
-  }
+  while (inOrder.next(record)) plan.steps.append(std::string_view(record).substr(placeSize));
   if (plan.listError == 0)
     plan.listError = inOrder.error() != 0 ? inOrder.error() : plan.steps.error();
   return {};

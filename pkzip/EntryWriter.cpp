@@ -24,7 +24,7 @@ constexpr std::size_t storedChunk = 1u << 20;
 
 }  // namespace
 
-EntryWriter::EntryWriter(ArchiveWriter& archive, DirectorySpill& directory, const OldArchive* old,
+EntryWriter::EntryWriter(ArchiveWriter& archive, ByteSpill& directory, const OldArchive* old,
                          const std::string& filesDirectory, DeflatePipeline& pipeline)
     : archive_(archive),
       directory_(directory),
@@ -60,10 +60,7 @@ std::string EntryWriter::keep(const OldEntry& entry) {
   const std::uint64_t offset = archive_.position();
   archive_.copyFrom(old_->fd(), entry.localOffset, entry.span);
   if (!appendMovedRecord(directory_.pending(), record_, offset)) {
-    const std::size_t nameSize = record_[28] | (record_[29] << 8);
-    return "cannot keep " +
-           std::string(reinterpret_cast<const char*>(record_.data()) + zipformat::centralSize,
-                       nameSize) +
+    return "cannot keep " + std::string(zipformat::centralName(record_)) +
            ": its extra field has no room for its new place";
   }
   return {};

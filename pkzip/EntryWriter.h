@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pkzip/ArchiveWriter.h"
+#include "pkzip/ByteSpill.h"
 #include "pkzip/DeflatePipeline.h"
-#include "pkzip/DirectorySpill.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/OldArchive.h"
 #include "pkzip/RecordSpill.h"
@@ -22,7 +22,7 @@ class EntryWriter {
  public:
   // Pre: the pipeline deflates the plan's files (in filesDirectory) in the order of
   // its steps.
-  EntryWriter(ArchiveWriter& archive, DirectorySpill& directory, const OldArchive* old,
+  EntryWriter(ArchiveWriter& archive, ByteSpill& directory, const OldArchive* old,
               const std::string& filesDirectory, DeflatePipeline& pipeline);
 
   // Writes every step (encoded Steps); what was packed, left out and written goes
@@ -38,7 +38,7 @@ class EntryWriter {
   void recordPacked(const Step& step, const NewEntry& entry, PackResult& result);
 
   ArchiveWriter& archive_;
-  DirectorySpill& directory_;
+  ByteSpill& directory_;
   const OldArchive* old_;
   const std::string& filesDirectory_;
   DeflatePipeline& pipeline_;

@@ -37,38 +37,31 @@ std::string shown(std::string_view name) {
 constexpr std::size_t largestRecord = centralSize + 3 * std::size_t{max16};
 constexpr std::size_t directoryBuffer = 2 * largestRecord;
 
-// The entries in the order of their local records: each one's place, then its
-// entry, the sizes and CRC its local record is checked against, and its name.
-std::string placeRecord(const OldEntry& entry, std::uint64_t compressed, std::uint64_t uncompressed,
-                        std::uint32_t crc, std::string_view name) {
+// The entries in the order of their local records (lessByLeadingNumbers): each
+// one's place, then its entry (its place in the directory first), the sizes and
+// CRC its local record is checked against, and its name.
+std::string placeRecord(const OldEntry& entry, const RecordValues& values, std::uint32_t crc,
+                        std::string_view name) {
   std::string record;
   FieldWriter out(record);
   out.u64(entry.localOffset);
   putOldEntry(out, entry);
-  out.u64(compressed).u64(uncompressed).u32(crc).text(name);
+  out.u64(values.compressed).u64(values.uncompressed).u32(crc).text(name);
   return record;
 }
-
-bool placeLess(std::string_view a, std::string_view b) {
-  FieldReader x(a);
-  FieldReader y(b);
-  const std::uint64_t placeA = x.u64();
-  const std::uint64_t placeB = y.u64();
-  if (placeA != placeB) return placeA < placeB;
-  return x.u64() < y.u64();  // then their places in the directory
-}
-
-struct Sizes {
-  std::uint64_t compressed = 0;
-  std::uint64_t uncompressed = 0;
-  std::uint32_t crc = 0;
-};
 
 std::string damage(std::string_view name, const std::string& what) {
   return ": entry " + shown(name) + ": " + what;
 }
 
 }  // namespace
+
+// An entry's sizes and CRC, which its local record is checked against.
+struct OldArchive::Sizes {
+  std::uint64_t compressed = 0;
+  std::uint64_t uncompressed = 0;
+  std::uint32_t crc = 0;
+};
 
 struct OldArchive::End {
   std::uint64_t position = 0;      // of the end record
@@ -94,7 +87,7 @@ OldArchive::OldArchive(const std::string& path)
 OldArchive::~OldArchive() = default;
 
 std::string OldArchive::readEntries(const std::string& workDirectory, const EntrySink& sink) {
-  RecordSorter byPlace(workDirectory, listMemory, placeLess);
+  RecordSorter byPlace(workDirectory, listMemory, lessByLeadingNumbers);
   if (std::string error = walkDirectory(byPlace); !error.empty()) return error;
   return placeLocalRecords(byPlace, sink);
 }
@@ -275,7 +268,7 @@ std::string OldArchive::walkDirectory(RecordSorter& byPlace) {
     }
     if (values.disk != 0) return ": it spans several disks";
     entry.localOffset = values.offset;
-    byPlace.add(placeRecord(entry, values.compressed, values.uncompressed, crc, name));
+    byPlace.add(placeRecord(entry, values, crc, name));
     at += entry.recordSize;
     ++count;
   }
@@ -307,12 +300,13 @@ std::string OldArchive::placeLocalRecords(RecordSorter& byPlace, const EntrySink
     const std::uint64_t limit = more ? FieldReader(next).u64() : end_->directoryOffset;
     fields.u64();
     OldEntry entry = takeOldEntry(fields);
-    const std::string_view rest = fields.rest();
-    constexpr std::size_t sizesSize = 20;
-    const std::string_view name = rest.substr(std::min(rest.size(), sizesSize));
+    Sizes sizes;
+    sizes.compressed = fields.u64();
+    sizes.uncompressed = fields.u64();
+    sizes.crc = fields.u32();
+    const std::string_view name = fields.rest();
     if (first) preamble_ = entry.localOffset;
-    if (std::string error = measureLocalRecord(entry, rest.substr(0, sizesSize), name, limit);
-        !error.empty()) {
+    if (std::string error = measureLocalRecord(entry, sizes, name, limit); !error.empty()) {
       return error;
     }
     sink(entry, name);
@@ -323,13 +317,8 @@ std::string OldArchive::placeLocalRecords(RecordSorter& byPlace, const EntrySink
   return {};
 }
 
-std::string OldArchive::measureLocalRecord(OldEntry& entry, std::string_view sizeFields,
+std::string OldArchive::measureLocalRecord(OldEntry& entry, const Sizes& sizes,
                                            std::string_view name, std::uint64_t limit) {
-  FieldReader sizeReader(sizeFields);
-  Sizes sizes;
-  sizes.compressed = sizeReader.u64();
-  sizes.uncompressed = sizeReader.u64();
-  sizes.crc = sizeReader.u32();
   const std::uint64_t at = entry.localOffset;
   if (at > limit || limit - at < localSize) {
     return damage(name, "no local header where the directory says");

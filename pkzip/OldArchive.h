@@ -59,11 +59,12 @@ class OldArchive {
 
  private:
   struct End;
+  struct Sizes;
   std::string readEnd();
   std::string readZip64End();
   std::string walkDirectory(RecordSorter& byPlace);
   std::string placeLocalRecords(RecordSorter& byPlace, const EntrySink& sink);
-  std::string measureLocalRecord(OldEntry& entry, std::string_view sizes, std::string_view name,
+  std::string measureLocalRecord(OldEntry& entry, const Sizes& sizes, std::string_view name,
                                  std::uint64_t limit);
   // Reads n bytes at offset: an error text, empty when read.
   std::string readAt(std::uint64_t offset, std::size_t n, unsigned char* out) const;

@@ -6,43 +6,32 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hostio/ReadWrite.h"
-#include "pkzip/UnnamedFile.h"
-
 namespace pkzip {
 
 namespace {
 
-// Records go to the file in pieces of at least this size, once memory is full.
-constexpr std::size_t spillChunk = 256u << 10;
 constexpr std::size_t lengthSize = 4;
 
 }  // namespace
 
 RecordSpill::RecordSpill(std::string directory, std::size_t heldInMemory)
-    : directory_(std::move(directory)), heldInMemory_(heldInMemory) {}
+    : bytes_(std::move(directory), heldInMemory) {}
 
 void RecordSpill::append(std::string_view record) {
   ++count_;
-  if (error_ != 0) return;
+  if (bytes_.error() != 0) return;
+  std::vector<unsigned char>& pending = bytes_.pending();
   const auto length = static_cast<std::uint32_t>(record.size());
-  char prefix[lengthSize];
-  for (std::size_t i = 0; i < lengthSize; ++i) prefix[i] = static_cast<char>(length >> (8 * i));
-  pending_.insert(pending_.end(), prefix, prefix + lengthSize);
-  pending_.insert(pending_.end(), record.begin(), record.end());
-  if (pending_.size() >= spillChunk && position() > heldInMemory_) spill();
-}
-
-void RecordSpill::spill() {
-  if (!fd_.valid() && !(fd_ = unnamedFile(directory_, error_)).valid()) return;
-  if ((error_ = hostio::writeAll(fd_.get(), pending_.data(), pending_.size())) != 0) return;
-  spilled_ += pending_.size();
-  pending_.clear();
+  for (std::size_t i = 0; i < lengthSize; ++i) {
+    pending.push_back(static_cast<unsigned char>(length >> (8 * i)));
+  }
+  pending.insert(pending.end(), record.begin(), record.end());
+  bytes_.settle();
 }
 
 RecordSpill::Reader::Reader(const RecordSpill& spill, std::uint64_t from, std::uint64_t to,
                             std::size_t buffer)
-    : spill_(&spill), at_(from), end_(std::min(to, spill.position())), buffer_(buffer) {}
+    : bytes_(&spill.bytes_), at_(from), end_(std::min(to, spill.position())), buffer_(buffer) {}
 
 bool RecordSpill::Reader::next(std::string& record) {
   if (error_ != 0 || (at_ >= end_ && bufferAt_ == bufferEnd_)) return false;
@@ -70,17 +59,17 @@ bool RecordSpill::Reader::take(char* out, std::size_t n) {
       error_ = EIO;  // a record cut off: the list was not what was written
       return false;
     }
-    if (at_ >= spill_->spilled_) {
+    if (at_ >= bytes_->spilled()) {
       const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(n, end_ - at_));
-      std::memcpy(out, spill_->pending_.data() + (at_ - spill_->spilled_), part);
+      std::memcpy(out, bytes_->held().data() + (at_ - bytes_->spilled()), part);
       at_ += part;
       out += part;
       n -= part;
       continue;
     }
     const std::size_t wanted = static_cast<std::size_t>(
-        std::min<std::uint64_t>(buffer_.size(), std::min(end_, spill_->spilled_) - at_));
-    const ssize_t got = ::pread(spill_->fd_.get(), buffer_.data(), wanted, static_cast<off_t>(at_));
+        std::min<std::uint64_t>(buffer_.size(), std::min(end_, bytes_->spilled()) - at_));
+    const ssize_t got = ::pread(bytes_->fd(), buffer_.data(), wanted, static_cast<off_t>(at_));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       error_ = got < 0 ? errno : EIO;

@@ -1,7 +1,7 @@
 #pragma once
 // A list of records (byte strings) written once, then read back in order by any
-// number of readers: held in memory up to a limit and beyond it in a file of no
-// name, so that a list of any length takes bounded memory.
+// number of readers: each record its length and its bytes in a ByteSpill, so that
+// a list of any length takes bounded memory.
 
 #include <cstdint>
 #include <limits>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hostio/Fd.h"
+#include "pkzip/ByteSpill.h"
 
 namespace pkzip {
 
@@ -22,12 +22,12 @@ class RecordSpill {
   RecordSpill& operator=(RecordSpill&&) = default;
 
   void append(std::string_view record);
-  const std::string& directory() const { return directory_; }
+  const std::string& directory() const { return bytes_.directory(); }
   std::uint64_t count() const { return count_; }
   // Where the next record goes: a place to read from, or to read up to.
-  std::uint64_t position() const { return spilled_ + pending_.size(); }
+  std::uint64_t position() const { return bytes_.size(); }
   // The errno of a failed write (the records from then on are lost), else 0.
-  int error() const { return error_; }
+  int error() const { return bytes_.error(); }
 
   // Reads the records between two positions. Readers may read at once, from
   // several threads; none while records are appended.
@@ -41,7 +41,7 @@ class RecordSpill {
    private:
     bool take(char* out, std::size_t n);
 
-    const RecordSpill* spill_;
+    const ByteSpill* bytes_;
     std::uint64_t at_;
     std::uint64_t end_;
     std::vector<char> buffer_;
@@ -55,15 +55,8 @@ class RecordSpill {
   }
 
  private:
-  void spill();
-
-  std::string directory_;
-  std::size_t heldInMemory_;
-  std::vector<char> pending_;  // the records after the file's
-  hostio::Fd fd_;
-  std::uint64_t spilled_ = 0;  // bytes in the file
+  ByteSpill bytes_;
   std::uint64_t count_ = 0;
-  int error_ = 0;
 };
 
 }  // namespace pkzip

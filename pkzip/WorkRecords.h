@@ -25,6 +25,8 @@ FileToPack decodeFile(std::string_view record);
 // Encoded files in the order of their names.
 bool fileNameLess(std::string_view a, std::string_view b);
 
+// An old entry's fields, oldEntrySize bytes.
+inline constexpr std::size_t oldEntrySize = 40;
 void putOldEntry(FieldWriter& out, const OldEntry& entry);
 OldEntry takeOldEntry(FieldReader& in);
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace pkzip::zipformat {
@@ -85,6 +86,16 @@ inline void put64(std::vector<unsigned char>& out, std::uint64_t value) {
 // Overwrites the n-byte field at p.
 inline void set(unsigned char* p, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// The name in a central record: empty when the record is too short to hold it.
+inline std::string_view centralName(std::span<const unsigned char> record) {
+  Cursor fields(record);
+  fields.skip(28);
+  const std::size_t size = fields.u16();
+  fields.skip(centralSize - 30);
+  const auto name = fields.bytes(size);
+  return {reinterpret_cast<const char*>(name.data()), name.size()};
 }
 
 inline std::uint32_t fit32(std::uint64_t value) {

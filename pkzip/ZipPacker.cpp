@@ -26,13 +26,15 @@ namespace {
 // half the time.
 constexpr int deflateLevel = 6;
 
+// The new central directory is held in memory up to this size.
+constexpr std::size_t directoryMemory = 1u << 20;
+
 // What the run's lists hold while the entries are written, besides the deflate
 // pipeline's work: the steps, the files packed and the names held twice, each
 // with what it gathers before writing a piece out, two readers of the steps, and
 // the new central directory.
-constexpr std::uint64_t spillPiece = 256u << 10;
-constexpr std::uint64_t listsHeld =
-    3 * (listMemory + spillPiece) + 2 * (64u << 10) + (1u << 20) + spillPiece;
+constexpr std::uint64_t listsHeld = 3 * (listMemory + ByteSpill::pieceSize) + 2 * (64u << 10) +
+                                    directoryMemory + ByteSpill::pieceSize;
 
 using hostio::parentOf;
 
@@ -122,7 +124,7 @@ class Update {
 
   std::optional<PackResult> writeEntries(const EntryPlan& plan, const Temporary& temporary) {
     ArchiveWriter archive(temporary.fd());
-    DirectorySpill directory(parentOf(path_));
+    ByteSpill directory(parentOf(path_), directoryMemory);
     RecordSpill::Reader toDeflate = plan.steps.read();
     RecordSpill::Reader steps = plan.steps.read();
     std::string problem;
