@@ -13,20 +13,6 @@ namespace dosexec {
 
 namespace {
 
-// The terminal lent to the child for as long as it lives.
-class TerminalLoan {
- public:
-  explicit TerminalLoan(ChildTerminal& terminal) : terminal_(terminal) {
-    terminal_.handOverToChild();
-  }
-  ~TerminalLoan() { terminal_.takeBackFromChild(); }
-  TerminalLoan(const TerminalLoan&) = delete;
-  TerminalLoan& operator=(const TerminalLoan&) = delete;
-
- private:
-  ChildTerminal& terminal_;
-};
-
 // The tail's text: the counted bytes after the length byte, without the CR.
 std::vector<std::string> argumentsOf(const pc::Bytes& commandTail) {
   std::vector<std::string> arguments;
@@ -96,11 +82,7 @@ std::uint16_t ChildStart::exec(const pc::Bytes& program, const pc::Bytes& comman
   const std::string directory = session_.currentHostDirectory();
   if (!hostio::isDirectory(directory)) return pc::dosError::pathNotFound;
 
-  ChildRun run;
-  {
-    const TerminalLoan loan(terminal);
-    run = spawnChild(found.hostPath, argumentsOf(commandTail), directory);
-  }
+  const ChildRun run = terminal.run({found.hostPath, argumentsOf(commandTail), directory});
   session_.reload();
   if (run.error == 0 && returned != nullptr) {
     *returned = run.signal != 0 ? pc::ChildReturn{0, run.signal}

@@ -20,17 +20,16 @@ class ChildStart {
   explicit ChildStart(dosfs::DriveSession& session) : session_(session) {}
 
   // Resolves program (a DOS path) through the drives, checks that it can be loaded,
-  // lends the terminal to it, runs it in the host directory of the DOS current
-  // directory with the command tail's text as its one argument and a copy of the
-  // environment, waits for it and takes the terminal back; then reads back the
-  // drive session state the child may have changed. The last program found is
+  // runs it on terminal in the host directory of the DOS current directory with the
+  // command tail's text as its one argument and a copy of the environment, and
+  // waits for it; then reads back the drive session state the child may have changed. The last program found is
   // remembered with the drive state it was found in and its file's identity: the
   // same DOS path in the same state names the same file as long as that file is
   // unchanged, so then it is neither resolved nor read again.
   // Result: 0 once the child has run, or the DOS error that kept it from starting
   // (8 when the system lacks the memory, otherwise 2, 3, 5 or 11). An I/O error
   // while loading goes to critical (when not null) as a disk error, before the
-  // terminal is lent, and gives 83 when the handler returns. Once the child has
+  // child starts, and gives 83 when the handler returns. Once the child has
   // run, returned (when not null) says how it ended.
   std::uint16_t exec(const pc::Bytes& program, const pc::Bytes& commandTail,
                      ChildTerminal& terminal, pc::CriticalErrorHandler* critical,

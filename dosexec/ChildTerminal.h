@@ -1,18 +1,28 @@
 #pragma once
-// How the terminal is lent to a child process and taken back afterwards.
+// The terminal a child program runs on.
+
+#include <string>
+#include <vector>
+
+#include "dosexec/Exec.h"
 
 namespace dosexec {
+
+// A program to start: its host file, its arguments after its name, and the host
+// directory it starts in.
+struct ChildCommand {
+  std::string hostPath;
+  std::vector<std::string> arguments;
+  std::string hostDirectory;
+};
 
 class ChildTerminal {
  public:
   virtual ~ChildTerminal() = default;
-  // The terminal goes to the child: the sysop's own settings, everything written so
-  // far flushed, the cursor shown (underline) at the display's cursor position.
-  virtual void handOverToChild() = 0;
-  // The terminal comes back: raw mode again, whatever the child left unread decoded
-  // through the key handler installed at this moment, and the display's cursor read
-  // back from the terminal (with a fallback when it does not answer).
-  virtual void takeBackFromChild() = 0;
+  // Starts command on this terminal, waits until it has ended and returns how it
+  // ended (see spawnChild); whatever the terminal needs around the child (its
+  // screen, its keys) is done here.
+  virtual ChildRun run(const ChildCommand& command) = 0;
 };
 
 }  // namespace dosexec

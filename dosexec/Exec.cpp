@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 
 #include "hostio/Fd.h"
@@ -152,58 +153,108 @@ LoadCheck checkLoadable(const std::string& hostPath) {
   return {0, 0, identity};
 }
 
-ChildRun spawnChild(const std::string& hostPath, const std::vector<std::string>& arguments,
-                    const std::string& hostDirectory) {
+namespace {
+
+// The attributes and file actions of one posix_spawn, destroyed with it.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // The child starts with the given signals at their defaults and none blocked.
+  void defaultSignals(std::initializer_list<int> signals, short moreFlags) {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : signals) sigaddset(&defaults, s);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &noneBlocked);
+    posix_spawnattr_setflags(&attributes,
+                             static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                moreFlags));
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+};
+
+ChildStarted spawnWith(SpawnSetup& setup, const std::string& hostPath,
+                       const std::vector<std::string>& arguments,
+                       const std::string& hostDirectory) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(hostPath.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_addchdir_np(&setup.actions, hostDirectory.c_str());
+  ChildStarted started;
+  const int error = ::posix_spawn(&started.pid, hostPath.c_str(), &setup.actions,
+                                  &setup.attributes, argv.data(), environ);
+  if (error != 0) started = {spawnError(error), -1};
+  return started;
+}
 
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addchdir_np(&actions, hostDirectory.c_str());
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  sigset_t noneBlocked;
-  sigemptyset(&noneBlocked);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+// The lowest descriptor number above the standard handles that is free now, and so
+// free in a child forked now until its file actions use it.
+int freeDescriptor() {
+  const int probe = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (probe < 0) return 3;
+  ::close(probe);
+  return probe;
+}
 
+}  // namespace
+
+ChildRun childRunOf(int status) {
   ChildRun run;
-  {
-    const InterruptsIgnored interrupts;
-    pid_t child = 0;
-    const int error =
-        ::posix_spawn(&child, hostPath.c_str(), &actions, &attributes, argv.data(), environ);
-    if (error != 0) {
-      run.error = spawnError(error);
-    } else {
-      int status = 0;
-      while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-          run.error = pc::dosError::accessDenied;
-          break;
-        }
-      }
-      if (run.error == 0) {
-        if (WIFEXITED(status)) {
-          run.exitStatus = WEXITSTATUS(status);
-          if (run.exitStatus == 127) run.error = pc::dosError::accessDenied;
-        } else if (WIFSIGNALED(status)) {
-          run.signal = WTERMSIG(status);
-          run.exitStatus = 128 + run.signal;
-        }
-      }
+  if (WIFEXITED(status)) {
+    run.exitStatus = WEXITSTATUS(status);
+    if (run.exitStatus == 127) run.error = pc::dosError::accessDenied;
+  } else if (WIFSIGNALED(status)) {
+    run.signal = WTERMSIG(status);
+    run.exitStatus = 128 + run.signal;
+  }
+  return run;
+}
+
+ChildStarted startChildOn(const std::string& hostPath, const std::vector<std::string>& arguments,
+                          const std::string& hostDirectory, const ChildDevice& device) {
+  SpawnSetup setup;
+  // A new session first: the device, opened without O_NOCTTY, becomes its
+  // controlling terminal.
+  setup.defaultSignals({SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGPIPE, SIGCHLD},
+                       POSIX_SPAWN_SETSID);
+  const int opened = freeDescriptor();
+  posix_spawn_file_actions_addopen(&setup.actions, opened, device.path.c_str(), O_RDWR, 0);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (device.replaces[static_cast<std::size_t>(fd)]) {
+      posix_spawn_file_actions_adddup2(&setup.actions, opened, fd);
     }
   }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
+  posix_spawn_file_actions_addclose(&setup.actions, opened);
+  return spawnWith(setup, hostPath, arguments, hostDirectory);
+}
+
+ChildRun spawnChild(const std::string& hostPath, const std::vector<std::string>& arguments,
+                    const std::string& hostDirectory) {
+  SpawnSetup setup;
+  setup.defaultSignals({SIGINT, SIGQUIT}, 0);
+  const InterruptsIgnored interrupts;
+  const ChildStarted started = spawnWith(setup, hostPath, arguments, hostDirectory);
+  if (started.error != 0) return {started.error, 0, 0};
+  int status = 0;
+  while (::waitpid(started.pid, &status, 0) < 0) {
+    if (errno != EINTR) return {pc::dosError::accessDenied, 0, 0};
+  }
+  return childRunOf(status);
 }
 
 }  // namespace dosexec

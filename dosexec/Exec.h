@@ -1,6 +1,9 @@
 #pragma once
 // Checking that a host file can be started, and starting it.
 
+#include <sys/types.h>
+
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,5 +40,25 @@ struct ChildRun {
 // status of 127 is what a start failing after the fork leaves: it counts as error 5.
 ChildRun spawnChild(const std::string& hostPath, const std::vector<std::string>& arguments,
                     const std::string& hostDirectory);
+
+// A terminal a child is started on: its slave device's path, which becomes the
+// child's controlling terminal in a session of the child's own, and which of the
+// standard handles 0, 1 and 2 it replaces (the others are inherited as they are).
+struct ChildDevice {
+  std::string path;
+  std::array<bool, 3> replaces{true, true, true};
+};
+
+struct ChildStarted {
+  std::uint16_t error = 0;  // as ChildRun's
+  pid_t pid = -1;
+};
+// Starts hostPath as spawnChild does, without waiting, on device: the child is the
+// leader of a new session whose controlling terminal is the device, with every
+// signal at its default and none blocked. Reap it with childRunOf on its status.
+ChildStarted startChildOn(const std::string& hostPath, const std::vector<std::string>& arguments,
+                          const std::string& hostDirectory, const ChildDevice& device);
+// How a child whose wait status is status ended.
+ChildRun childRunOf(int status);
 
 }  // namespace dosexec

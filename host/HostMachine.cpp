@@ -67,7 +67,7 @@ HostMachine::HostMachine()
             escapeDelayFrom(std::getenv("ESCDELAY"), InputPump::defaultEscapeDelay)),
       wait_(display_, pump_, &modes_, tty_.get()),
       keyboard_(pump_, wait_),
-      terminal_(modes_, display_, pump_, sink_),
+      terminal_(modes_, display_, pump_, sink_, {tty_.get(), signals_.signalFd(), &charset_}),
       dos_(
           display_, keyboard_, terminal_,
           [this](const Bytes& program, const Bytes& tail, dosexec::ChildTerminal& terminal,

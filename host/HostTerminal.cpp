@@ -1,48 +1,69 @@
 #include "host/HostTerminal.h"
 
-#include <algorithm>
+#include <termios.h>
+#include <unistd.h>
 
+#include <system_error>
+
+#include "host/ChildRelay.h"
 #include "host/SignalGuard.h"
 
 namespace pc::host {
+namespace {
 
-std::chrono::milliseconds HostTerminal::reportTimeoutFor(std::chrono::nanoseconds roundTrip) {
-  using std::chrono::milliseconds;
-  constexpr milliseconds least{30'000};
-  constexpr milliseconds most{60'000};
-  auto scaled = std::chrono::ceil<milliseconds>(roundTrip * 20);
-  return std::clamp(scaled, least, most);
+// Whether fd is the controlling terminal the program runs on (only that answers
+// with the program's own session).
+bool isControllingTerminal(int fd) {
+  const pid_t session = ::tcgetsid(fd);
+  return session != -1 && session == ::getsid(0);
 }
 
-void HostTerminal::handOverToChild() {
-  pump_.awaitOwedReport();
+}  // namespace
+
+void HostTerminal::prepareOwnTerminal() {
+  const Geometry screen{display_.columns(), display_.rows()};
+  if (!pty_) pty_ = std::make_unique<ChildPty>(screen);
+  if (!model_) model_ = std::make_unique<ScreenModel>(screen, setup_.charset);
+}
+
+dosexec::ChildRun HostTerminal::run(const dosexec::ChildCommand& command) {
   pump_.settle();
-  display_.handOver();
-  modes_.restore();
-}
+  try {
+    prepareOwnTerminal();
+  } catch (const std::system_error&) {
+    // No pseudo-terminal to be had: the system lacks the resources to start it.
+    return {pc::dosError::notEnoughMemory, 0, 0};
+  }
+  display_.flushOutput();
+  model_->seed(display_);
+  pty_->prepare(childSettingsFrom(modes_.saved()));
+  dosexec::ChildDevice device{pty_->slavePath(), {}};
+  for (int fd = 0; fd < 3; ++fd) {
+    device.replaces[static_cast<std::size_t>(fd)] = isControllingTerminal(fd);
+  }
+  const dosexec::ChildStarted started =
+      dosexec::startChildOn(command.hostPath, command.arguments, command.hostDirectory, device);
+  if (started.error != 0) return {started.error, 0, 0};
 
-void HostTerminal::takeBackFromChild() {
-  modes_.enterRaw();
-  // A stop or a resize during the child needs no redraw: the screen shows what the
-  // child left, which the display's shadow does not hold.
-  takeContinued();
-  takeResized();
-  pump_.discardBreaks();
-  // What the child left unread was typed under the sysop's settings.
-  pump_.pumpTypedUnder(modes_.saved());
-  display_.takeBack(queryCursor());
+  setChildGroup(started.pid);
+  ChildRelay relay({setup_.terminal, setup_.signals, display_, modes_, *model_, *pty_},
+                   started.pid, modes_.saved(), pump_.owesReport());
+  const int status = relay.run();
+  setChildGroup(0);
+  if (relay.reportArrived()) pump_.reportTakenElsewhere();
+
+  // What the child left unread was typed under its terminal's settings.
+  const termios typedUnder = pty_->settings();
+  std::string unread = pty_->takeUnread() + relay.unsent();
+  if (relay.breakSeen()) pump_.deliverBreak();
+  pump_.feedTyped(std::move(unread), typedUnder);
+  return dosexec::childRunOf(status);
 }
 
 std::optional<Position> HostTerminal::readCursorAtStart() {
-  std::optional<Position> at = queryCursor(startUpReportTimeout);
-  if (at && pump_.lastRoundTrip()) reportTimeout_ = reportTimeoutFor(*pump_.lastRoundTrip());
-  return at;
-}
-
-std::optional<Position> HostTerminal::queryCursor(std::chrono::nanoseconds timeout) {
   display_.flushOutput();
   if (!cursorReports_) return std::nullopt;
-  return pump_.queryCursor(sink_, timeout);
+  return pump_.queryCursor(sink_, startUpReportTimeout);
 }
 
 }  // namespace pc::host

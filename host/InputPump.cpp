@@ -84,8 +84,7 @@ std::size_t InputPump::readSignals(bool deliverBreaks) {
     for (ssize_t i = 0; i < n; ++i) {
       if (buffer[i] != 'b' || !deliverBreaks) continue;
       ++breaks;
-      ++breaks_;
-      if (sink_) sink_(keys::named(keys::Named::Break));
+      deliverBreak();
     }
   }
 }
@@ -194,6 +193,20 @@ void InputPump::pumpTypedUnder(const termios& settings) {
 
 void InputPump::discardBreaks() {
   readSignals(false);
+}
+
+void InputPump::reportTakenElsewhere() {
+  owed_.reset();
+  decoder_.awaitCursorReport(false);
+}
+
+void InputPump::deliverBreak() {
+  ++breaks_;
+  if (sink_) sink_(keys::named(keys::Named::Break));
+}
+
+void InputPump::feedTyped(std::string bytes, const termios& settings) {
+  if (!bytes.empty()) feed(bytes.data(), bytes.size(), &settings);
 }
 
 }  // namespace pc::host

@@ -81,6 +81,17 @@ class InputPump {
   // Drops the Ctrl-Breaks noted so far (those meant for a child).
   void discardBreaks();
 
+  // Whether a cursor report asked for has not come yet.
+  bool owesReport() const { return owed_.has_value(); }
+  // The owed report came while the input went elsewhere (to a child) and was taken
+  // out there.
+  void reportTakenElsewhere();
+  // Delivers a Ctrl-Break, as one that came on the signal pipe.
+  void deliverBreak();
+  // Delivers bytes the sysop typed under settings as if read from the input (keys a
+  // child left unread).
+  void feedTyped(std::string bytes, const termios& settings);
+
   std::chrono::milliseconds escapeDelay() const { return escapeDelay_; }
 
  private:

@@ -6,16 +6,16 @@
 
 namespace pc::host {
 
-bool InputWait::holdsScreen() const {
+bool terminalHoldsScreen(int terminal, const Display& display) {
   winsize size{};
-  if (terminal_ < 0 || ::ioctl(terminal_, TIOCGWINSZ, &size) != 0) return false;
-  return size.ws_col >= display_.columns() && size.ws_row >= display_.rows();
+  if (terminal < 0 || ::ioctl(terminal, TIOCGWINSZ, &size) != 0) return false;
+  return size.ws_col >= display.columns() && size.ws_row >= display.rows();
 }
 
 void InputWait::resumeIfContinued() {
   bool continued = takeContinued();
   // A terminal too small for the screen is drawn on at its next resize.
-  bool resized = takeResized() && holdsScreen();
+  bool resized = takeResized() && terminalHoldsScreen(terminal_, display_);
   if (!continued && !resized) return;
   // Stopped, the terminal went back to the sysop's settings and the shell wrote on
   // it; the display's shadow still holds what the screen showed.

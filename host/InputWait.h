@@ -16,6 +16,10 @@
 
 namespace pc::host {
 
+// Whether the terminal holds the display's whole screen now (false when its size is
+// unknown).
+bool terminalHoldsScreen(int terminal, const Display& display);
+
 class InputWait {
  public:
   // modes: none where there is no terminal to take back (tests over pipes).
@@ -41,8 +45,6 @@ class InputWait {
 
  private:
   void resumeIfContinued();
-  // Whether the terminal holds the display's whole screen now.
-  bool holdsScreen() const;
 
   TerminalDisplay& display_;
   InputPump& pump_;

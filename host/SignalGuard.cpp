@@ -26,7 +26,15 @@ char fatalDirectory[4096] = {};
 std::atomic<bool> rawInForce{false};
 std::atomic<bool> continued{false};
 std::atomic<bool> resized{false};
+// The process group of the child running on the program's own terminal, or 0.
+std::atomic<pid_t> childGroup{0};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void signalChild(int sig) {
+  const pid_t group = childGroup.load();
+  if (group > 0) kill(-group, sig);
+}
 
 // After the reset, the cursor on the bottom row and one line fed, so that what the
 // shell writes while the program is stopped starts on a fresh row.
@@ -79,11 +87,13 @@ extern "C" void onResize(int) {
 
 extern "C" void onStop(int) {
   int saved = errno;
-  // While a child has the terminal it is the child's: left as it is.
+  // Outside raw mode the sysop's settings are in force already.
   if (fatalFd >= 0 && rawInForce.load()) {
     handBackTerminal();
     writeToTerminal(stopSequence);
   }
+  // The child stops and goes on with the program, as one job.
+  signalChild(SIGSTOP);
   // Stop as the default action would, so that the shell sees a stop by SIGTSTP.
   struct sigaction dfl {};
   struct sigaction mine {};
@@ -100,11 +110,15 @@ extern "C" void onStop(int) {
   // system drops the stop. Either way the terminal is to be taken back.
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   sigaction(SIGTSTP, &mine, nullptr);
+  signalChild(SIGCONT);
   onContinue(SIGCONT);
   errno = saved;
 }
 
 extern "C" void onFatal(int sig) {
+  // The child's terminal hangs up with the program: its session ends too.
+  signalChild(SIGHUP);
+  signalChild(SIGCONT);
   if (fatalFd >= 0) handBackTerminal();
   if (fatalFile[0] != 0) unlink(fatalFile);
   if (fatalDirectory[0] != 0) rmdir(fatalDirectory);
@@ -147,6 +161,10 @@ SignalsHeld::~SignalsHeld() {
 
 void markTerminalRaw(bool raw) {
   rawInForce = raw;
+}
+
+void setChildGroup(pid_t group) {
+  childGroup = group;
 }
 
 bool takeContinued() {
@@ -192,6 +210,7 @@ SignalGuard::~SignalGuard() {
   signalPipe[0] = signalPipe[1] = -1;
   continued = false;
   resized = false;
+  childGroup = 0;
   guardActive = 0;
 }
 

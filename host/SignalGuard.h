@@ -9,6 +9,7 @@
 // (takeResized). None of this is ever stopped by SIGTTOU.
 
 #include <signal.h>
+#include <sys/types.h>
 #include <termios.h>
 
 #include <initializer_list>
@@ -41,6 +42,10 @@ class SignalsHeld {
 // out has the sysop's to put back. Pre: SIGTSTP is held while the settings and this
 // note change together.
 void markTerminalRaw(bool raw);
+// The process group of the child running on the program's own terminal (0: none):
+// a stop of the program stops it too and a continue continues it; a fatal signal
+// hangs up its session.
+void setChildGroup(pid_t group);
 // True once after each SIGCONT since the last call.
 bool takeContinued();
 // True once after each SIGWINCH since the last call.

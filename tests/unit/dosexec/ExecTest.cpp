@@ -17,8 +17,10 @@ constexpr fs::perms executable = fs::perms::owner_all;
 
 class RecordingTerminal : public ChildTerminal {
  public:
-  void handOverToChild() override { events.push_back("hand over"); }
-  void takeBackFromChild() override { events.push_back("take back"); }
+  ChildRun run(const ChildCommand& command) override {
+    events.push_back("run " + command.hostPath.substr(command.hostPath.rfind('/') + 1));
+    return spawnChild(command.hostPath, command.arguments, command.hostDirectory);
+  }
   std::vector<std::string> events;
 };
 
@@ -84,7 +86,7 @@ TEST_F(ExecTest, RunsTheTailAsOneArgumentInTheDosCurrentDirectory) {
   EXPECT_EQ(execChild("C:\\bin\\REPORT", tail("/C CD\\KV"), terminal, &critical), 0);
   EXPECT_EQ(output(), "argc=1\narg=/C CD\\KV\npwd=" + tree.path("c/KV/DATA") +
                           "\nstate=" + session->stateFile() + "\n");
-  EXPECT_EQ(terminal.events, (std::vector<std::string>{"hand over", "take back"}));
+  EXPECT_EQ(terminal.events, (std::vector<std::string>{"run report"}));
   EXPECT_TRUE(critical.errors.empty());
 }
 
@@ -190,7 +192,7 @@ TEST_F(ExecTest, ReadsBackTheStateTheChildLeft) {
 TEST_F(ExecTest, DamagedStateAfterTheChildIsReportedOnceTheTerminalIsBack) {
   tree.file("c/BIN/damage", "#!/bin/sh\necho garbage > \"$KVDOS_STATE\"\n", executable);
   EXPECT_THROW(execChild("\\BIN\\DAMAGE", tail(""), terminal, &critical), dosfs::DriveError);
-  EXPECT_EQ(terminal.events, (std::vector<std::string>{"hand over", "take back"}));
+  EXPECT_EQ(terminal.events, (std::vector<std::string>{"run damage"}));
 }
 
 TEST_F(ExecTest, ReturnCodeIsTheChildsExitStatusOrItsSignal) {

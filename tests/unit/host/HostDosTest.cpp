@@ -31,8 +31,7 @@ namespace fs = std::filesystem;
 
 class NoChild : public dosexec::ChildTerminal {
  public:
-  void handOverToChild() override {}
-  void takeBackFromChild() override {}
+  dosexec::ChildRun run(const dosexec::ChildCommand&) override { return {}; }
 };
 
 class Answers : public CriticalErrorHandler {

@@ -1,0 +1,257 @@
+#include "host/ChildRelay.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "host/InputWait.h"
+#include "host/SignalGuard.h"
+
+namespace pc::host {
+namespace {
+
+// Where a whole cursor position report (ESC [ row ; column R) starts in bytes, or npos.
+std::size_t cursorReportIn(std::string_view bytes, std::size_t& length) {
+  for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
+       start = bytes.find("\x1b[", start + 1)) {
+    std::size_t i = start + 2;
+    int fields = 0;
+    for (;;) {
+      const std::size_t digits = i;
+      while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+      if (i == digits || i >= bytes.size()) break;
+      ++fields;
+      if (bytes[i] == ';' && fields == 1) {
+        ++i;
+        continue;
+      }
+      if (bytes[i] == 'R' && fields == 2) {
+        length = i + 1 - start;
+        return start;
+      }
+      break;
+    }
+  }
+  return std::string_view::npos;
+}
+
+int openPidFd(pid_t child) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+#else
+  (void)child;
+  return -1;
+#endif
+}
+
+}  // namespace
+
+ChildRelay::ChildRelay(Parts parts, pid_t child, const termios& sysop, bool reportOwed)
+    : parts_(parts),
+      child_(child),
+      pidFd_(openPidFd(child)),
+      sysop_(sysop),
+      reportOwed_(reportOwed) {}
+
+ChildRelay::~ChildRelay() {
+  if (pidFd_ >= 0) ::close(pidFd_);
+}
+
+bool ChildRelay::reap() {
+  if (ended_) return true;
+  int status = 0;
+  pid_t got = 0;
+  do {
+    got = ::waitpid(child_, &status, WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got == child_ || (got < 0 && errno == ECHILD)) {
+    ended_ = true;
+    status_ = got == child_ ? status : 0;
+  }
+  return ended_;
+}
+
+int ChildRelay::run() {
+  while (!reap()) {
+    pollfd fds[4] = {
+        {hungUp_ ? -1 : parts_.terminal, POLLIN, 0},
+        {parts_.pty.master(), static_cast<short>(POLLIN | (toChild_.empty() ? 0 : POLLOUT)), 0},
+        {parts_.signals, POLLIN, 0},
+        {pidFd_, POLLIN, 0},
+    };
+    // Without a process descriptor the child's end is looked for now and then.
+    const int ready = ::poll(fds, 4, pidFd_ >= 0 ? -1 : 20);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    if ((fds[1].revents & POLLIN) != 0) readOutput();
+    if ((fds[0].revents & POLLIN) != 0) {
+      readKeys(true);
+    } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      hangUp();
+    }
+    if ((fds[1].revents & POLLOUT) != 0) writeKeys();
+    if ((fds[2].revents & POLLIN) != 0) readSignals();
+  }
+  // The slave stays open here, so what the child wrote last is still to be read.
+  readOutput();
+  return status_;
+}
+
+void ChildRelay::readOutput() {
+  char buffer[16384];
+  bool any = false;
+  for (;;) {
+    const ssize_t n = ::read(parts_.pty.master(), buffer, sizeof buffer);
+    if (n > 0) {
+      parts_.model.feed(buffer, static_cast<std::size_t>(n));
+      any = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  if (any) render();
+}
+
+void ChildRelay::render() {
+  TerminalDisplay& display = parts_.display;
+  ScreenModel::Changes changes = parts_.model.takeChanges();
+  const int rows = parts_.model.size().rows;
+  for (const ScreenModel::Scroll& scroll : changes.scrolls) {
+    for (int i = 0; i < scroll.count; ++i) display.scrollUp(scroll.top, scroll.bottom, 0x07);
+    for (int row = std::max(scroll.top, scroll.bottom - scroll.count + 1); row <= scroll.bottom;
+         ++row) {
+      changes.rows[static_cast<std::size_t>(row - 1)] = true;
+    }
+  }
+  for (int row = 1; row <= rows; ++row) {
+    if (changes.rows[static_cast<std::size_t>(row - 1)]) renderRow(row);
+  }
+  for (int i = 0; i < changes.bells; ++i) display.beep();
+  display.moveCursor(parts_.model.cursor());
+  display.setCursorShape(parts_.model.cursorVisible() ? CursorShape::Underline
+                                                      : CursorShape::Hidden);
+  display.flushOutput();
+}
+
+// The cells of the row that the display does not show as the model holds them, in
+// runs of one attribute.
+void ChildRelay::renderRow(int row) {
+  TerminalDisplay& display = parts_.display;
+  const ScreenModel& model = parts_.model;
+  const int columns = std::min(model.size().columns, display.columns());
+  int column = 1;
+  while (column <= columns) {
+    Cell cell = model.cellAt({row, column});
+    if (cell == model.asSeeded(display.cellAt({row, column}))) {
+      ++column;
+      continue;
+    }
+    const int start = column;
+    const Attribute attribute = cell.attribute;
+    Bytes run;
+    while (column <= columns) {
+      cell = model.cellAt({row, column});
+      if (cell.attribute != attribute || cell == model.asSeeded(display.cellAt({row, column}))) {
+        break;
+      }
+      run += static_cast<char>(cell.character);
+      ++column;
+    }
+    display.write({row, start}, run, attribute);
+  }
+}
+
+void ChildRelay::readKeys(bool readable) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(parts_.terminal, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    // Readable with nothing to read, or an error: the terminal has gone.
+    if (n <= 0) {
+      if (n < 0 || readable) hangUp();
+      break;
+    }
+    std::string keys(buffer, static_cast<std::size_t>(n));
+    std::size_t length = 0;
+    if (reportOwed_) {
+      const std::size_t at = cursorReportIn(keys, length);
+      if (at != std::string::npos) {
+        keys.erase(at, length);
+        reportOwed_ = false;
+        reportArrived_ = true;
+      }
+    }
+    const cc_t interrupt = sysop_.c_cc[VINTR];
+    if ((sysop_.c_lflag & ISIG) != 0 && interrupt != _POSIX_VDISABLE &&
+        keys.find(static_cast<char>(interrupt)) != std::string::npos) {
+      breakSeen_ = true;
+    }
+    toChild_ += keys;
+    readable = false;
+  }
+  writeKeys();
+}
+
+void ChildRelay::writeKeys() {
+  while (!toChild_.empty()) {
+    const ssize_t n = ::write(parts_.pty.master(), toChild_.data(), toChild_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // full: written when it has room
+    toChild_.erase(0, static_cast<std::size_t>(n));
+  }
+}
+
+// The host's Ctrl-Break (SIGINT to the program) goes to the child as its terminal's
+// interrupt key would.
+void ChildRelay::interruptChild() {
+  breakSeen_ = true;
+  const termios settings = parts_.pty.settings();
+  const cc_t interrupt = settings.c_cc[VINTR];
+  if ((settings.c_lflag & ISIG) != 0 && interrupt != _POSIX_VDISABLE) {
+    toChild_ += static_cast<char>(interrupt);
+    writeKeys();
+  } else {
+    const pid_t group = ::tcgetpgrp(parts_.pty.master());
+    ::kill(group > 0 ? -group : -child_, SIGINT);
+  }
+}
+
+void ChildRelay::readSignals() {
+  char buffer[64];
+  bool repaint = false;
+  for (;;) {
+    const ssize_t n = ::read(parts_.signals, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] == 'b') interruptChild();
+    }
+  }
+  if (takeContinued()) {
+    // Stopped, the terminal went back to the sysop's settings and the shell wrote on it.
+    parts_.modes.reapply();
+    repaint = true;
+  }
+  if (takeResized() && terminalHoldsScreen(parts_.terminal, parts_.display)) repaint = true;
+  if (repaint) {
+    parts_.display.redraw();
+    parts_.display.flushOutput();
+  }
+}
+
+// The real terminal has gone: the child's session is hung up as a terminal's would be.
+void ChildRelay::hangUp() {
+  if (hungUp_) return;
+  hungUp_ = true;
+  ::kill(-child_, SIGHUP);
+  ::kill(-child_, SIGCONT);
+}
+
+}  // namespace pc::host
