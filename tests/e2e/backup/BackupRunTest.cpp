@@ -157,8 +157,8 @@ exec ')" + ::e2e::binaryPath("command") + "' \"$@\"\n");
   s.send("Y\r");
 
   ASSERT_TRUE(appears(slow / "started")) << s.screen().dump();
-  // The command has the terminal with the sysop's settings: Enter comes in as LF.
-  ASSERT_TRUE(s.waitForSettings([](const ::e2e::TerminalSettings& t) { return t.canonical(); }));
+  // The command runs on a terminal of the wizard's own: the wizard's stays raw.
+  EXPECT_FALSE(s.settingsNow().canonical());
   s.send("Y\r");
   { std::ofstream go(slow / "go"); }
 
