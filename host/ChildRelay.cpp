@@ -15,7 +15,22 @@
 namespace pc::host {
 namespace {
 
-// Where a whole cursor position report (ESC [ row ; column R) starts in bytes, or npos.
+// The length of a device-attributes reply (ESC [ ? or > parameters c) at the start of
+// bytes, or 0: some terminals send one right after a report.
+std::size_t deviceAttributesAt(std::string_view bytes) {
+  if (bytes.size() < 4 || bytes.substr(0, 2) != "\x1b[" || (bytes[2] != '?' && bytes[2] != '>')) {
+    return 0;
+  }
+  for (std::size_t i = 3; i < bytes.size(); ++i) {
+    if (bytes[i] == 'c') return i + 1;
+    if ((bytes[i] < '0' || bytes[i] > '9') && bytes[i] != ';') return 0;
+  }
+  return 0;
+}
+
+// Where a whole cursor position report (ESC [ row ; column R), with a
+// device-attributes reply right after it, starts in bytes, or npos; length gets its
+// length.
 std::size_t cursorReportIn(std::string_view bytes, std::size_t& length) {
   for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
        start = bytes.find("\x1b[", start + 1)) {
@@ -31,7 +46,7 @@ std::size_t cursorReportIn(std::string_view bytes, std::size_t& length) {
         continue;
       }
       if (bytes[i] == 'R' && fields == 2) {
-        length = i + 1 - start;
+        length = i + 1 - start + deviceAttributesAt(bytes.substr(i + 1));
         return start;
       }
       break;

@@ -170,7 +170,7 @@ TEST_F(OwnTerminal, CtrlBreakDuringAChildEndsItAndEmptiesTheTypeAheadAfterIt) {
 TEST_F(OwnTerminal, AnOwedCursorReportIsTakenOutOfTheKeysMeantForTheChild) {
   EXPECT_EQ(pump_->queryCursor(sink, 1ms), std::nullopt);
   ASSERT_TRUE(pump_->owesReport());
-  typeLater("\x1b[12;3Ra", 100ms);
+  typeLater("\x1b[12;3R\x1b[?1;2ca", 100ms);
   run("sleep 0.4");
   EXPECT_EQ(typedCharacters(), "a");
   EXPECT_FALSE(pump_->owesReport());
