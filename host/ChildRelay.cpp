@@ -91,6 +91,16 @@ bool ChildRelay::reap() {
   return ended_;
 }
 
+void ChildRelay::awaitEnd() {
+  int status = 0;
+  pid_t got = 0;
+  do {
+    got = ::waitpid(child_, &status, 0);
+  } while (got < 0 && errno == EINTR);
+  ended_ = true;
+  status_ = got == child_ ? status : 0;
+}
+
 int ChildRelay::run() {
   while (!reap()) {
     pollfd fds[4] = {
@@ -101,7 +111,11 @@ int ChildRelay::run() {
     };
     // Without a process descriptor the child's end is looked for now and then.
     const int ready = ::poll(fds, 4, pidFd_ >= 0 ? -1 : 20);
-    if (ready < 0 && errno != EINTR) break;
+    if (ready < 0 && errno != EINTR) {
+      // Nothing can be relayed any more: the child is only waited for.
+      awaitEnd();
+      break;
+    }
     if (ready <= 0) continue;
     if ((fds[1].revents & POLLIN) != 0) readOutput();
     if ((fds[0].revents & POLLIN) != 0) {

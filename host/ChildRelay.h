@@ -47,6 +47,7 @@ class ChildRelay {
 
  private:
   bool reap();
+  void awaitEnd();
   void readOutput();
   void render();
   void renderRow(int row);
