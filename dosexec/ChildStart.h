@@ -22,8 +22,8 @@ class ChildStart {
   // Resolves program (a DOS path) through the drives, checks that it can be loaded,
   // runs it on terminal in the host directory of the DOS current directory with the
   // command tail's text as its one argument and a copy of the environment, and
-  // waits for it; then reads back the drive session state the child may have changed. The last program found is
-  // remembered with the drive state it was found in and its file's identity: the
+  // waits for it; then reads back the drive session state the child may have changed. The last
+  // program found is remembered with the drive state it was found in and its file's identity: the
   // same DOS path in the same state names the same file as long as that file is
   // unchanged, so then it is neither resolved nor read again.
   // Result: 0 once the child has run, or the DOS error that kept it from starting

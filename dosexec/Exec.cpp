@@ -178,9 +178,8 @@ class SpawnSetup {
     sigemptyset(&noneBlocked);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-    posix_spawnattr_setflags(&attributes,
-                             static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
-                                                moreFlags));
+    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF |
+                                                             POSIX_SPAWN_SETSIGMASK | moreFlags));
   }
 
   posix_spawn_file_actions_t actions;
@@ -196,8 +195,8 @@ ChildStarted spawnWith(SpawnSetup& setup, const std::string& hostPath,
   argv.push_back(nullptr);
   posix_spawn_file_actions_addchdir_np(&setup.actions, hostDirectory.c_str());
   ChildStarted started;
-  const int error = ::posix_spawn(&started.pid, hostPath.c_str(), &setup.actions,
-                                  &setup.attributes, argv.data(), environ);
+  const int error = ::posix_spawn(&started.pid, hostPath.c_str(), &setup.actions, &setup.attributes,
+                                  argv.data(), environ);
   if (error != 0) started = {spawnError(error), -1};
   return started;
 }

@@ -20,8 +20,8 @@ int pcColour(int ansi) {
 // The nearest of the 16 PC colours to a colour given as red, green and blue.
 int nearestPcColour(const VTermColor& rgb) {
   const int bright = rgb.rgb.red > 0xC0 || rgb.rgb.green > 0xC0 || rgb.rgb.blue > 0xC0 ? 8 : 0;
-  const int ansi = (rgb.rgb.red > 0x60 ? 1 : 0) | (rgb.rgb.green > 0x60 ? 2 : 0) |
-                   (rgb.rgb.blue > 0x60 ? 4 : 0);
+  const int ansi =
+      (rgb.rgb.red > 0x60 ? 1 : 0) | (rgb.rgb.green > 0x60 ? 2 : 0) | (rgb.rgb.blue > 0x60 ? 4 : 0);
   if (ansi == 0 && (rgb.rgb.red | rgb.rgb.green | rgb.rgb.blue) > 0x30) return 8;  // dark grey
   return pcColour(ansi) | bright;
 }
@@ -74,8 +74,7 @@ struct ScreenModel::Callbacks {
   static int moveRect(VTermRect dest, VTermRect src, void* user) {
     ScreenModel& m = model(user);
     const int count = src.start_row - dest.start_row;
-    if (src.start_col == 0 && src.end_col == m.size_.columns && count > 0 &&
-        dest.start_col == 0) {
+    if (src.start_col == 0 && src.end_col == m.size_.columns && count > 0 && dest.start_col == 0) {
       // Rows dest.start_row to src.end_row - 1 scrolled up by count.
       m.changes_.scrolls.push_back({dest.start_row + 1, src.end_row, count});
     } else {
@@ -101,9 +100,10 @@ ScreenModel::ScreenModel(Geometry size, const TerminalCharset* charset)
       seededCharacter_(256) {
   changes_.rows.assign(static_cast<std::size_t>(size.rows), false);
   vterm_set_utf8(vt_.get(), 1);
-  static const VTermScreenCallbacks callbacks = {
-      Callbacks::damage, Callbacks::moveRect, nullptr, Callbacks::setTermProp,
-      Callbacks::bell,   nullptr,             nullptr, nullptr};
+  static const VTermScreenCallbacks callbacks = {Callbacks::damage, Callbacks::moveRect,
+                                                 nullptr,           Callbacks::setTermProp,
+                                                 Callbacks::bell,   nullptr,
+                                                 nullptr,           nullptr};
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCROLL);
   vterm_screen_reset(screen_, 1);
