@@ -13,6 +13,9 @@ struct CommandContext {
   std::FILE* out = stdout;  // what a command shows
   std::FILE* err = stderr;  // what went wrong
   std::FILE* in = stdin;    // answers to questions
+  // in is a terminal kept quiet (hostio::QuietTerminal): the questions echo what
+  // they read.
+  bool echoInput = false;
 };
 
 // Writes text and a line end to out, or to err.

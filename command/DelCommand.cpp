@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "command/Commands.h"
+#include "command/LineInput.h"
 #include "dosfs/DosPath.h"
 #include "dosfs/FileSpec.h"
 #include "dosfs/MoveTemporary.h"
@@ -17,16 +18,16 @@ enum class Answer { Yes, No, None };
 // Asks until the answer is Y or N (either case) followed by Enter; None at the end
 // of the input.
 Answer confirm(CommandContext& context, pc::BytesView question) {
+  LineInput input{context.in, context.out, context.echoInput};
   for (;;) {
     std::fwrite(question.data(), 1, question.size(), context.out);
     std::fflush(context.out);
-    pc::Bytes reply;
-    int c = 0;
-    while ((c = std::fgetc(context.in)) != EOF && c != '\n') reply.push_back(static_cast<char>(c));
-    if (c == EOF && reply.empty()) {
+    std::optional<pc::Bytes> line = input.next();
+    if (!line) {
       std::fputc('\n', context.out);
       return Answer::None;
     }
+    pc::Bytes& reply = *line;
     while (!reply.empty() && (reply.back() == '\r' || reply.back() == ' ')) reply.pop_back();
     while (!reply.empty() && reply.front() == ' ') reply.erase(0, 1);
     if (reply == "Y" || reply == "y") return Answer::Yes;

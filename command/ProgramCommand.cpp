@@ -89,6 +89,8 @@ int runProgram(CommandContext& context, pc::BytesView word, pc::BytesView argume
       complain(context, "Cannot run " + name + ": access denied");
       return 1;
   }
+  // The program gets the terminal as the interpreter keeps it, quiet: it echoes what
+  // it reads itself, as on the PC, and a key it does not read stays unseen.
   const dosexec::ChildRun run = dosexec::spawnChild(*program, dosexec::splitWords(arguments),
                                                     context.session.currentHostDirectory());
   switch (run.error) {

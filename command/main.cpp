@@ -1,12 +1,15 @@
 // The command interpreter stand-in: "command /C LINE" runs that one line and exits
 // with its status.
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "cli/InfoOptions.h"
 #include "command/Commands.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveSession.h"
+#include "hostio/QuietTerminal.h"
 
 namespace {
 
@@ -17,6 +20,9 @@ bool isBlank(char c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Keys typed while the line runs show only when a question reads them; the
+  // terminal's settings go back on every way out.
+  const hostio::QuietTerminal terminal{STDIN_FILENO};
   if (const auto status = cli::answerInfoOption(
           argc, argv, "command",
           "Usage: command /C LINE\n"
@@ -40,6 +46,7 @@ int main(int argc, char** argv) {
   try {
     dosfs::DriveSession session;
     command::CommandContext context{session};
+    context.echoInput = terminal.quiet();
     return command::runLine(context, rest);
   } catch (const dosfs::DriveError& error) {
     std::fprintf(stderr, "command: %s\n", error.what());

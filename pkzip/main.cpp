@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "dosfs/DosPath.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveSession.h"
+#include "hostio/QuietTerminal.h"
 #include "pkzip/PackList.h"
 #include "pkzip/Report.h"
 #include "pkzip/ZipPacker.h"
@@ -131,6 +133,9 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The archiver reads no key: keys typed while it packs stay unread and unseen for
+  // whoever reads next. The terminal's settings go back on every way out.
+  const hostio::QuietTerminal terminal{STDIN_FILENO};
   if (const auto status = cli::answerInfoOption(
           argc, argv, "pkzip",
           "Usage: pkzip NAME.ZIP\n"
