@@ -10,12 +10,13 @@
 #include <ostream>
 #include <string>
 
+#include "WholeBackup.h"
 #include "WizardSession.h"
+#include "harness/ScreenComparison.h"
 
 namespace backup::e2e {
 namespace {
 
-using ::e2e::PtySession;
 using ::e2e::Screen;
 
 struct Link {
@@ -24,63 +25,8 @@ struct Link {
   int bytesPerSecond;
 };
 
-// The cells in which two screens differ (character, colours, blink, bold), the first
-// few of them listed, and the cursor; empty when they agree.
-std::string differences(const Screen& expected, const Screen& actual) {
-  std::string listed;
-  int count = 0;
-  for (int r = 1; r <= expected.rows(); ++r) {
-    for (int c = 1; c <= expected.cols(); ++c) {
-      const ::e2e::Cell& e = expected.cell(r, c);
-      const ::e2e::Cell& a = actual.cell(r, c);
-      if (e.chars == a.chars && e.foreground == a.foreground && e.background == a.background &&
-          e.blink == a.blink && e.bold == a.bold) {
-        continue;
-      }
-      if (++count <= 5) listed += " (" + std::to_string(r) + "," + std::to_string(c) + ")";
-    }
-  }
-  std::string out;
-  if (count > 0) out = std::to_string(count) + " cells differ:" + listed + "\n";
-  if (expected.cursor().row != actual.cursor().row || expected.cursor().col != actual.cursor().col)
-    out += "the cursor differs\n";
-  return out;
-}
-
-// How often text stands on the screen and above it reaches n, within a wait long
-// enough for a step over the link (several commands at over a second each).
-testing::AssertionResult waitForCount(PtySession& s, const std::string& text, int n) {
-  return s.waitFor([&](const Screen& screen) { return occurrences(screen, text) >= n; },
-                   std::chrono::seconds(60), text + " x" + std::to_string(n));
-}
-
-// The questions answered, the disks cleared, the backup run to its end as
-// runWholeBackup does, with the waits a slow link needs.
-void runWholeBackupSlowly(PtySession& s) {
-  ASSERT_TRUE(waitForCount(s, "?", 1));
-  s.send("CD\\KV\r");
-  ASSERT_TRUE(waitForCount(s, kDriveQuestion, 1));
-  s.send("A\r");
-  ASSERT_TRUE(waitForCount(s, kClearQuestion, 1));
-  s.send("Y\r");
-  for (int disk = 1; disk <= 3; ++disk) {
-    SCOPED_TRACE("clearing disk " + std::to_string(disk));
-    ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk));
-    s.send("Y\r");
-    ASSERT_TRUE(waitForCount(s, "Delete every file in A:\\ (Y/N)?", disk));
-    s.send("Y\r");
-  }
-  ASSERT_TRUE(waitForCount(s, "Press SPACEBAR to begin", 1));
-  s.send(" ");
-  for (int disk = 1; disk <= 3; ++disk) {
-    SCOPED_TRACE("backing up onto disk " + std::to_string(disk));
-    ASSERT_TRUE(waitForCount(s, "Place an EMPTY 1.44MB disk.  Press Y when ready.", disk));
-    s.send("y");
-  }
-  ASSERT_TRUE(waitForCount(s, "Kelvarin is now backed up on 3 different disks", 1));
-  ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0), std::chrono::seconds(60)));
-  EXPECT_TRUE(s.terminalRestored());
-}
+// A step over the link may take several commands at over a second each.
+constexpr std::chrono::seconds kStepOverALink{60};
 
 // The screen a whole backup ends with over the link (none: a direct connection).
 std::optional<Screen> wholeBackupOver(std::optional<Link> link) {
@@ -90,10 +36,7 @@ std::optional<Screen> wholeBackupOver(std::optional<Link> link) {
     options.linkDelay = link->delay;
     options.linkBytesPerSecond = link->bytesPerSecond;
   }
-  PtySession s(options);
-  runWholeBackupSlowly(s);
-  if (testing::Test::HasFatalFailure()) return std::nullopt;
-  return s.screen();
+  return endScreenOfWholeBackup(options, kStepOverALink);
 }
 
 void PrintTo(const Link& link, std::ostream* out) {
@@ -108,9 +51,9 @@ TEST_P(OverALink, AWholeBackupEndsWithTheScreenOfADirectRun) {
   ASSERT_TRUE(direct);
   const std::optional<Screen> linked = wholeBackupOver(GetParam());
   ASSERT_TRUE(linked);
-  EXPECT_EQ(differences(*direct, *linked), "") << "direct:\n"
-                                               << direct->dump() << "over the link:\n"
-                                               << linked->dump();
+  EXPECT_EQ(::e2e::screenDifferences(*direct, *linked), "") << "direct:\n"
+                                                            << direct->dump() << "over the link:\n"
+                                                            << linked->dump();
 }
 
 // 2400 bit/s is 240 bytes a second (a start and a stop bit a byte); 600 ms each way

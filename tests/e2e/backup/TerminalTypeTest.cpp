@@ -1,13 +1,21 @@
 // The wizard on the terminal types sysops use, each named by TERM: its own F1 and
-// editing keys work, and a terminal that cannot place the cursor is refused before
-// anything is sent.
+// editing keys work, the screen goes out in the terminal's own sequences (no colour
+// where it has none, its own cursor addressing), and a terminal that cannot place
+// the cursor is refused before anything is sent.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "TerminalDescription.h"
+#include "WholeBackup.h"
 #include "WizardSession.h"
 #include "harness/ExitStatus.h"
 #include "harness/Paths.h"
@@ -88,6 +96,91 @@ TEST(TerminalTypeE2E, ATerminalThatCannotPlaceTheCursorIsRefusedUntouched) {
                   ": the terminal type TERM=dumb cannot place the cursor; run the programs in a "
                   "terminal that can (TERM=xterm, linux, vt100, ...)\r\n");
   }
+}
+
+// The parameters of the SGR sequences (ESC [ ... m) in bytes that set a colour: 30-39
+// and 90-97 for the foreground, 40-49 and 100-107 for the background, each with the
+// bytes around it.
+std::vector<std::string> colourParameters(std::string_view bytes) {
+  std::vector<std::string> found;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    const std::size_t end = bytes.find_first_not_of("0123456789;:", at + 2);
+    if (end == std::string_view::npos || bytes[end] != 'm') continue;
+    const std::string_view params = bytes.substr(at + 2, end - at - 2);
+    for (std::size_t from = 0; from <= params.size();) {
+      const std::size_t cut = std::min(params.find_first_of(";:", from), params.size());
+      const std::string_view p = params.substr(from, cut - from);
+      const bool colour = (p.size() == 2 && (p[0] == '3' || p[0] == '4' || p[0] == '9')) ||
+                          (p.size() == 3 && p[0] == '1' && p[1] == '0');
+      if (colour)
+        found.push_back(std::string(p) + " in " + std::string(bytes.substr(at, end - at + 1)));
+      from = cut + 1;
+    }
+  }
+  return found;
+}
+
+std::string shown(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+  return out;
+}
+
+TEST(TerminalTypeE2E, OnAVt100AWholeBackupSendsNoColour) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  if (!described("vt100")) GTEST_SKIP() << "no terminfo description of vt100";
+  BackupSandbox sandbox;
+  ::e2e::SessionOptions options = sandbox.options();
+  options.environment.push_back("TERM=vt100");
+  ::e2e::PtySession s(options);
+  ASSERT_NO_FATAL_FAILURE(runWholeBackup(s, [](int) {}));
+  const std::vector<std::string> colours = colourParameters(s.rawOutput());
+  EXPECT_TRUE(colours.empty()) << colours.size() << " colour parameters, the first "
+                               << shown(colours.front());
+}
+
+// On an adm3a, which knows no ESC [ sequence at all, a whole backup (without the
+// clearing pass) is driven by the bytes it sends, which the emulator cannot read.
+TEST(TerminalTypeE2E, OnAnAdm3aTheCursorIsPlacedByItsOwnAddressingAndNoCsiIsSent) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  const std::optional<std::string> startPrompt = cursorAddressOn("adm3a", 22, 24);
+  if (!startPrompt) GTEST_SKIP() << "no terminfo description of adm3a";
+  BackupSandbox sandbox;
+  ::e2e::SessionOptions options = sandbox.options();
+  options.environment.push_back("TERM=adm3a");
+  ::e2e::PtySession s(options);
+  ASSERT_TRUE(s.waitForRawMode());
+  std::optional<std::size_t> at = s.waitForOutput(kDirectoryQuestion);
+  ASSERT_TRUE(at) << shown(s.rawOutput());
+  s.send("CD\\KV\r");
+  for (const auto& [text, answer] :
+       {std::pair{kDriveQuestion, "A\r"}, std::pair{kClearQuestion, "N\r"}}) {
+    ASSERT_TRUE(at = s.waitForOutput(text, *at)) << shown(s.rawOutput());
+    s.send(answer);
+  }
+  ASSERT_TRUE(at = s.waitForOutput("Press SPACEBAR to begin", *at)) << shown(s.rawOutput());
+  const std::size_t startPromptAt = *at;
+  s.send(" ");
+  for (int disk = 1; disk <= 3; ++disk) {
+    at = s.waitForOutput("Place an EMPTY 1.44MB disk.  Press Y when ready.", *at,
+                         std::chrono::seconds(60));
+    ASSERT_TRUE(at) << "disk " << disk << ":\n" << shown(s.rawOutput());
+    s.send("y");
+  }
+  ASSERT_TRUE(s.waitForOutput("Kelvarin is now backed up on 3 different disks", *at));
+  ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0)));
+  EXPECT_TRUE(s.terminalRestored());
+
+  const std::string out = s.rawOutput();
+  const std::size_t csi = out.find("\x1b[");
+  EXPECT_EQ(csi, std::string::npos)
+      << "an ESC [ sequence: " << shown(out.substr(csi == std::string::npos ? 0 : csi, 16));
+  // The start prompt on row 23, column 25, is placed by the description's cup.
+  EXPECT_NE(out.rfind(*startPrompt, startPromptAt), std::string::npos)
+      << "no " << shown(*startPrompt) << " before the start prompt in "
+      << shown(out.substr(startPromptAt - std::min<std::size_t>(startPromptAt, 200),
+                          std::min<std::size_t>(startPromptAt, 200)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "HostTools.h"
 #include "WizardSession.h"
@@ -21,6 +22,7 @@ namespace {
 
 const char* kBackedUp = "Kelvarin is now backed up on 3 different disks";
 const char* kNotBackedUp = "Kelvarin is NOT fully backed up. These commands failed:";
+const char* kEmptyDiskPrompt = "Place an EMPTY 1.44MB disk.  Press Y when ready.";
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,14 +41,6 @@ std::string callerLog(int lines) {
   std::ostringstream log;
   for (int i = 1; i <= lines; ++i) log << "Caller " << i << " on node " << i % 4 + 1 << "\r\n";
   return log.str();
-}
-
-// Everything the screen shows and what scrolled off it, for a failure message.
-std::string wholeText(const ::e2e::Screen& screen) {
-  std::string text;
-  for (const std::string& line : screen.scrollback()) text += line + "\n";
-  for (int r = 1; r <= screen.rows(); ++r) text += row(screen, r) + "\n";
-  return text;
 }
 
 }  // namespace
@@ -111,23 +105,26 @@ std::vector<std::string> archivesOnDisk(int disk) {
   return o;
 }
 
-void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& insertDisk) {
-  ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y"));
+void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& insertDisk,
+                    ::e2e::PtySession::Duration stepTimeout) {
+  ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y", "CD\\KV", stepTimeout));
   for (int disk = 1; disk <= 3; ++disk) {
     SCOPED_TRACE("clearing disk " + std::to_string(disk));
-    ASSERT_TRUE(waitForCount(s, "Get DISK " + std::to_string(disk) + " Ready", 1));
-    ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk));
+    ASSERT_TRUE(waitForCount(s, "Get DISK " + std::to_string(disk) + " Ready", 1, stepTimeout));
+    ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk, stepTimeout));
     ASSERT_NO_FATAL_FAILURE(insertDisk(disk));
     s.send("Y\r");
-    ASSERT_TRUE(waitForCount(s, "Delete every file in A:\\ (Y/N)?", disk));
+    ASSERT_TRUE(waitForCount(s, "Delete every file in A:\\ (Y/N)?", disk, stepTimeout));
     s.send("Y\r");
   }
-  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
+  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin", stepTimeout));
   s.send(" ");
+  const auto packing = std::max<::e2e::PtySession::Duration>(stepTimeout, std::chrono::seconds(60));
   for (int disk = 1; disk <= 3; ++disk) {
     SCOPED_TRACE("backing up onto disk " + std::to_string(disk));
-    ASSERT_TRUE(waitForCount(s, "Get DISK " + std::to_string(disk) + " Ready", 1));
-    ASSERT_TRUE(waitForCount(s, "Place an EMPTY 1.44MB disk.  Press Y when ready.", disk));
+    ASSERT_TRUE(waitForCount(s, "Get DISK " + std::to_string(disk) + " Ready", 1, packing));
+    ASSERT_TRUE(
+        waitForCount(s, "Place an EMPTY 1.44MB disk.  Press Y when ready.", disk, stepTimeout));
     ASSERT_NO_FATAL_FAILURE(insertDisk(disk));
     s.send("y");
   }
@@ -135,12 +132,51 @@ void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& i
       [](const ::e2e::Screen& screen) {
         return occurrences(screen, kBackedUp) > 0 || occurrences(screen, kNotBackedUp) > 0;
       },
-      std::chrono::seconds(60), "the end of the run"));
+      packing, "the end of the run"));
   const ::e2e::Screen end = s.screen();
   ASSERT_EQ(occurrences(end, kNotBackedUp), 0) << wholeText(end);
   ASSERT_EQ(occurrences(end, kBackedUp), 1) << wholeText(end);
-  ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0)));
+  ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(0), stepTimeout));
   EXPECT_TRUE(s.terminalRestored());
+}
+
+std::optional<::e2e::Screen> endScreenOfWholeBackup(const ::e2e::SessionOptions& options,
+                                                    ::e2e::PtySession::Duration stepTimeout) {
+  // What the program writes and what is sent once it has, in order.
+  std::vector<std::pair<std::string, std::string>> steps = {
+      {kDirectoryQuestion, "CD\\KV\r"}, {kDriveQuestion, "A\r"}, {kClearQuestion, "Y\r"}};
+  for (int disk = 1; disk <= 3; ++disk) {
+    steps.emplace_back("Press Y when ready?", "Y\r");
+    steps.emplace_back("Delete every file in A:\\ (Y/N)?", "Y\r");
+  }
+  steps.emplace_back("Press SPACEBAR to begin", " ");
+  for (int disk = 1; disk <= 3; ++disk) steps.emplace_back(kEmptyDiskPrompt, "y");
+
+  ::e2e::PtySession s(options);
+  std::size_t from = 0;
+  for (const auto& [text, keys] : steps) {
+    const std::optional<std::size_t> past = s.waitForOutput(text, from, stepTimeout);
+    if (!past) {
+      ADD_FAILURE() << "the program did not write \"" << text << "\"; it " << s.status().toString()
+                    << "\n"
+                    << s.screen().dump();
+      return std::nullopt;
+    }
+    from = *past;
+    s.send(keys);
+  }
+  const auto packing = std::max<::e2e::PtySession::Duration>(stepTimeout, std::chrono::seconds(60));
+  const ::e2e::ExitStatus end = s.waitExit(packing);
+  const std::string written = s.rawOutput().substr(from);
+  if (end != ::e2e::ExitStatus::exited(0) || written.find(kBackedUp) == std::string::npos ||
+      written.find(kNotBackedUp) != std::string::npos) {
+    ADD_FAILURE() << "the run did not end with the completion text and exit status 0; the program "
+                  << end.toString() << "\n"
+                  << wholeText(s.screen());
+    return std::nullopt;
+  }
+  EXPECT_TRUE(s.terminalRestored());
+  return s.screen();
 }
 
 void restoreInto(const fs::path& target,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,20 @@ std::vector<std::string> archivesOnDisk(int disk);
 
 // Answers the questions (clearing the disks), puts in disk n by insertDisk(n) before
 // each "Press Y when ready" of the clearing pass and each "Place an EMPTY 1.44MB
-// disk" of the backup, and waits for the completion text and exit status 0.
-void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& insertDisk);
+// disk" of the backup, and waits for the completion text and exit status 0. Each
+// step may take stepTimeout (longer over a slow link), the packing a minute at least.
+void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& insertDisk,
+                    ::e2e::PtySession::Duration stepTimeout = ::e2e::PtySession::kDefaultTimeout);
+
+// The screen a whole backup ends with, started with options, or none when it does not
+// reach its end with the completion text and exit status 0. The run answers what
+// runWholeBackup answers (there is no disk to put in), each once the program has
+// written its question: it is driven by the bytes the program writes, not by what
+// the screen shows, so that a run that writes over its own lines still ends and its
+// screen can be compared.
+std::optional<::e2e::Screen> endScreenOfWholeBackup(
+    const ::e2e::SessionOptions& options,
+    ::e2e::PtySession::Duration stepTimeout = ::e2e::PtySession::kDefaultTimeout);
 
 // Unpacks every archive with unzip -o into its folder below target; archive(a) is
 // where that archive is now.

@@ -1,6 +1,7 @@
 #include "WizardSession.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace backup::e2e {
 
@@ -23,18 +24,37 @@ int occurrences(const ::e2e::Screen& screen, const std::string& text) {
   return n;
 }
 
-testing::AssertionResult waitForCount(::e2e::PtySession& s, const std::string& text, int n) {
+std::string wholeText(const ::e2e::Screen& screen) {
+  std::string text;
+  for (const std::string& line : screen.scrollback()) text += line + "\n";
+  for (int r = 1; r <= screen.rows(); ++r) text += row(screen, r) + "\n";
+  return text;
+}
+
+testing::AssertionResult waitForCount(::e2e::PtySession& s, const std::string& text, int n,
+                                      ::e2e::PtySession::Duration timeout) {
   return s.waitFor([&](const ::e2e::Screen& screen) { return occurrences(screen, text) >= n; },
-                   ::e2e::PtySession::kDefaultTimeout, text + " x" + std::to_string(n));
+                   timeout, text + " x" + std::to_string(n));
+}
+
+::e2e::Screen quietScreen(::e2e::PtySession& s, std::chrono::milliseconds quiet) {
+  std::size_t written = s.rawOutput().size();
+  while (true) {
+    std::this_thread::sleep_for(quiet);
+    const ::e2e::Screen screen = s.screen();
+    const std::size_t now = s.rawOutput().size();
+    if (now == written) return screen;
+    written = now;
+  }
 }
 
 void answerTheQuestions(::e2e::PtySession& s, const std::string& clearAnswer,
-                        const std::string& directoryCommand) {
-  ASSERT_TRUE(s.waitForText(11, "?"));
+                        const std::string& directoryCommand, ::e2e::PtySession::Duration timeout) {
+  ASSERT_TRUE(s.waitForText(11, "?", timeout));
   s.send(directoryCommand + "\r");
-  ASSERT_TRUE(s.waitForText(12, kDriveQuestion));
+  ASSERT_TRUE(s.waitForText(12, kDriveQuestion, timeout));
   s.send("A\r");
-  ASSERT_TRUE(s.waitForText(13, kClearQuestion));
+  ASSERT_TRUE(s.waitForText(13, kClearQuestion, timeout));
   s.send(clearAnswer + "\r");
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,13 +31,24 @@ inline const char* kAbortQuestion = "Are you sure you want to ABORT [Y/n]?";
 bool programsBuilt();
 // How often text stands on the screen and in what scrolled off it.
 int occurrences(const ::e2e::Screen& screen, const std::string& text);
+// What scrolled off the screen and then its rows, each line without its trailing
+// blanks and ended by '\n'.
+std::string wholeText(const ::e2e::Screen& screen);
 // Waits until text has appeared at least n times.
-testing::AssertionResult waitForCount(::e2e::PtySession& s, const std::string& text, int n);
+testing::AssertionResult waitForCount(
+    ::e2e::PtySession& s, const std::string& text, int n,
+    ::e2e::PtySession::Duration timeout = ::e2e::PtySession::kDefaultTimeout);
+
+// The screen once the program has written nothing for quiet: what it shows while it
+// waits for a key, its last output drawn whole.
+::e2e::Screen quietScreen(::e2e::PtySession& s,
+                          std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
 
 // Answers the directory question with directoryCommand, the drive question with A
-// and the clear question with clearAnswer.
+// and the clear question with clearAnswer, waiting up to timeout for each.
 void answerTheQuestions(::e2e::PtySession& s, const std::string& clearAnswer,
-                        const std::string& directoryCommand = "CD\\KV");
+                        const std::string& directoryCommand = "CD\\KV",
+                        ::e2e::PtySession::Duration timeout = ::e2e::PtySession::kDefaultTimeout);
 
 // A sandbox: C: holds KV with its five subdirectories, A: an old file, D: the
 // programs (the interpreter as COMSPEC, the archiver on PATH).

@@ -35,8 +35,10 @@ std::string quoted(std::string_view text) {
 
 PtySession::PtySession(SessionOptions options)
     : terminal_(options.rows, options.cols),
+      shaper_(options.cursorReports),
       linkDelay_(options.linkDelay),
-      linkRate_(options.linkBytesPerSecond) {
+      linkRate_(options.linkBytesPerSecond),
+      replyDelay_(options.cursorReports.firstDelay) {
   int wakeFds[2];
   if (pipe2(wakeFds, O_CLOEXEC) != 0)
     throw std::system_error(errno, std::generic_category(), "pipe2");
@@ -66,9 +68,11 @@ PtySession::~PtySession() {
   // processes this session started.
   if (!status_.ended() || stillHeld) ::kill(-pid_, SIGKILL);
   if (!status_.ended()) {
+    std::lock_guard lock(reapMutex_);
     int ignored;
     while (waitpid(pid_, &ignored, 0) < 0 && errno == EINTR) {
     }
+    reaped_ = true;
   }
   wake(kWakeQuit);
   reader_.join();
@@ -141,16 +145,39 @@ bool PtySession::readChunk() {
 }
 
 void PtySession::feedTerminal(std::string_view bytes) {
-  std::string replies;
+  CursorReportShaper::Shaped replies;
+  std::optional<Screen> watched;
   {
     std::lock_guard lock(mutex_);
     raw_ += bytes;
     terminal_.feed(bytes);
-    replies = terminal_.takeReplies();
+    replies = shaper_.shape(terminal_.takeReplies());
     ++generation_;
+    if (!triggers_.empty()) watched = terminal_.snapshot();
   }
   changed_.notify_all();
-  if (!replies.empty()) toProgram(replies);
+  if (!replies.now.empty()) toProgram(replies.now);
+  if (!replies.later.empty()) heldReplies_.push_back({Clock::now() + replyDelay_, replies.later});
+  if (watched) fireTriggers(*watched);
+}
+
+void PtySession::fireTriggers(const Screen& screen) {
+  std::vector<Trigger> due;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = triggers_.begin(); it != triggers_.end();) {
+      if (it->when(screen)) {
+        due.push_back(std::move(*it));
+        it = triggers_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (const Trigger& trigger : due) {
+    if (trigger.signal != 0) signalUnlessReaped(trigger.signal);
+    if (!trigger.keys.empty()) toProgram(trigger.keys);
+  }
 }
 
 bool PtySession::toProgram(std::string_view bytes) {
@@ -182,8 +209,24 @@ void PtySession::schedule(LinkWay& way, std::string_view bytes) {
 }
 
 int PtySession::releaseDue() {
-  if (!linked()) return -1;
   const auto now = Clock::now();
+  while (!heldReplies_.empty() && heldReplies_.front().due <= now) {
+    const std::string bytes = std::move(heldReplies_.front().bytes);
+    heldReplies_.pop_front();
+    toProgram(bytes);
+  }
+  std::optional<Clock::time_point> next;
+  if (linked()) next = releaseLinked(now);
+  // After the link's part, which may have held back a reply of its own.
+  if (!heldReplies_.empty() && (!next || heldReplies_.front().due < *next)) {
+    next = heldReplies_.front().due;
+  }
+  if (!next) return -1;
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+  return static_cast<int>(std::max<std::int64_t>(0, wait.count()));
+}
+
+std::optional<Clock::time_point> PtySession::releaseLinked(Clock::time_point now) {
   while (!output_.pieces.empty() && output_.pieces.front().due <= now) {
     const std::string bytes = std::move(output_.pieces.front().bytes);
     output_.pieces.pop_front();
@@ -203,9 +246,7 @@ int PtySession::releaseDue() {
     }
   }
   if (!due.empty()) writeToTerminal(due);
-  if (!next) return -1;
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
-  return static_cast<int>(std::max<std::int64_t>(0, wait.count()));
+  return next;
 }
 
 bool PtySession::outputPending() const {
@@ -361,16 +402,45 @@ void PtySession::clearEmulatorScreen() {
 
 bool PtySession::signal(int sig) {
   if (status().ended()) return false;
-  return ::kill(pid_, sig) == 0;
+  return signalUnlessReaped(sig);
+}
+
+bool PtySession::signalUnlessReaped(int sig) {
+  std::lock_guard lock(reapMutex_);
+  return !reaped_ && ::kill(pid_, sig) == 0;
+}
+
+void PtySession::signalWhen(std::function<bool(const Screen&)> when, int sig) {
+  std::lock_guard lock(mutex_);
+  triggers_.push_back({std::move(when), sig, {}});
+}
+
+void PtySession::sendWhen(std::function<bool(const Screen&)> when, std::string keys) {
+  std::lock_guard lock(mutex_);
+  triggers_.push_back({std::move(when), 0, std::move(keys)});
+}
+
+bool PtySession::allFired() const {
+  std::lock_guard lock(mutex_);
+  return triggers_.empty();
+}
+
+int PtySession::cursorReportsGiven() const {
+  std::lock_guard lock(mutex_);
+  return shaper_.reportsSeen();
 }
 
 ExitStatus PtySession::status() {
   if (status_.ended()) return status_;
   int waitStatus;
   pid_t reaped;
-  do {
-    reaped = waitpid(pid_, &waitStatus, WNOHANG);
-  } while (reaped < 0 && errno == EINTR);
+  {
+    std::lock_guard lock(reapMutex_);
+    do {
+      reaped = waitpid(pid_, &waitStatus, WNOHANG);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped == pid_) reaped_ = true;
+  }
   if (reaped == pid_) {
     const ExitStatus ended = ExitStatus::fromWaitStatus(waitStatus);
     if (ended.ended()) {

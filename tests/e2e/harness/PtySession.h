@@ -28,7 +28,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "harness/CursorReportShaper.h"
 #include "harness/ExitStatus.h"
 #include "harness/Screen.h"
 #include "harness/SessionOptions.h"
@@ -94,6 +96,20 @@ class PtySession {
   // a terminal may do on a resize.
   void clearEmulatorScreen();
 
+  // --- acting at an exact moment
+  // Once the screen, right after a piece of output has reached it, first satisfies
+  // when, the reader thread sends the program sig (signalWhen) or types keys
+  // (sendWhen) before it reads any more output: for acting while a command runs that
+  // shows a line and pauses, say. Each fires once, and only while the program runs.
+  // when runs on the reader thread and must not call the session.
+  void signalWhen(std::function<bool(const Screen&)> when, int sig);
+  void sendWhen(std::function<bool(const Screen&)> when, std::string keys);
+  // Whether every signalWhen and sendWhen has fired.
+  bool allFired() const;
+  // How many cursor position reports the emulator has given (whatever was sent for
+  // them, see SessionOptions::cursorReports).
+  int cursorReportsGiven() const;
+
   // --- ending
   // Waits for the program to end and for its output to reach the screen; returns
   // ExitStatus::Kind::Running on timeout. Processes it started that still hold the
@@ -118,8 +134,13 @@ class PtySession {
   // Reads and feeds one chunk (over a link: schedules it); false once the slave side
   // is closed.
   bool readChunk();
-  // Gives bytes to the emulator and sends its replies back.
+  // Gives bytes to the emulator and sends its replies back, shaped as
+  // SessionOptions::cursorReports says (some held back for later).
   void feedTerminal(std::string_view bytes);
+  // Fires the triggers whose condition the screen now meets. Pre: mutex_ is not held.
+  void fireTriggers(const Screen& screen);
+  // Sends sig unless the program has been reaped.
+  bool signalUnlessReaped(int sig);
   // Sends bytes to the program, over the link when there is one.
   bool toProgram(std::string_view bytes);
 
@@ -135,9 +156,12 @@ class PtySession {
   };
   bool linked() const { return linkDelay_.count() > 0 || linkRate_ > 0; }
   void schedule(LinkWay& way, std::string_view bytes);
-  // Delivers the pieces that are due; the time until the next one (-1: none waits),
-  // in milliseconds for poll().
+  // Delivers the pieces that are due (over the link, and replies held back); the time
+  // until the next one (-1: none waits), in milliseconds for poll().
   int releaseDue();
+  // releaseDue's part for the link; when its next piece is due.
+  std::optional<std::chrono::steady_clock::time_point> releaseLinked(
+      std::chrono::steady_clock::time_point now);
   bool outputPending() const;
   bool writeToTerminal(std::string_view bytes);
   void wake(char reason);
@@ -158,6 +182,13 @@ class PtySession {
   VirtualTerminal terminal_;
   std::string raw_;
   std::uint64_t generation_ = 0;  // counts chunks fed to the terminal
+  struct Trigger {
+    std::function<bool(const Screen&)> when;
+    int signal = 0;
+    std::string keys;
+  };
+  std::vector<Trigger> triggers_;  // those that have not fired yet
+  CursorReportShaper shaper_;
   std::uint64_t drainsRequested_ = 0;
   std::uint64_t drainsDone_ = 0;
   bool slaveClosed_ = false;  // every holder of the pty's slave side has closed it
@@ -169,6 +200,11 @@ class PtySession {
   LinkWay output_;        // the program's output; the reader thread's alone
   std::mutex linkMutex_;  // guards input_, shared by send() and the reader
   LinkWay input_;         // keys and replies on their way to the program
+  // Replies held back by SessionOptions::cursorReports, in order; the reader's alone.
+  std::deque<LinkWay::Piece> heldReplies_;
+  std::chrono::milliseconds replyDelay_;
+  std::mutex reapMutex_;  // keeps a signal from meeting the program's reaping
+  bool reaped_ = false;
   std::thread reader_;
 };
 

@@ -9,6 +9,22 @@
 
 namespace e2e {
 
+// How the emulator answers the program's cursor position requests (ESC [6n). The
+// default answers each one at once with the true position.
+struct CursorReportAnswers {
+  // false: a terminal that never answers them.
+  bool answered = true;
+  // The first answer (the one a program asks for at start-up) comes this much
+  // later; the others at once. It does not hold back keys typed meanwhile.
+  std::chrono::milliseconds firstDelay{0};
+  // When not empty, sent in place of every answer: a terminal that reports a
+  // position it does not have ("\x1b[99;99R").
+  std::string lie{};
+  // Sent right after the first answer, as a terminal may follow it with a reply of
+  // another kind (a device-attributes one, "\x1b[?1;2c").
+  std::string afterFirst{};
+};
+
 // Every field has a default, so designated initializers may name any subset:
 // {.argv = {"/bin/sh"}, .workingDirectory = dir}.
 struct SessionOptions {
@@ -36,6 +52,7 @@ struct SessionOptions {
   // bytes are through. The default is a direct connection.
   std::chrono::milliseconds linkDelay{0};
   int linkBytesPerSecond = 0;
+  CursorReportAnswers cursorReports{};
 };
 
 }  // namespace e2e

@@ -62,6 +62,56 @@ TEST(PtySession, AnswersTheProgramsCursorQuery) {
   EXPECT_TRUE(s.terminalRestored());
 }
 
+// The script asks for the cursor twice and reads what comes for a short while after
+// each, then once more, without asking, for a longer while; it prints the three
+// reads with ESC shown as E.
+constexpr const char* kTwoQueries =
+    "old=$(stty -g); stty raw -echo min 0 time 3; printf '\\033[7;3H\\033[6n';"
+    "a=$(dd bs=64 count=1 2>/dev/null); printf '\\033[6n'; b=$(dd bs=64 count=1 2>/dev/null);"
+    "stty min 0 time 15; c=$(dd bs=64 count=1 2>/dev/null); stty \"$old\";"
+    "printf '\\033[1;1Hgot %s|%s|%s.' \"$(printf %s \"$a\" | tr '\\033' E)\""
+    " \"$(printf %s \"$b\" | tr '\\033' E)\" \"$(printf %s \"$c\" | tr '\\033' E)\"";
+
+TEST(PtySession, AnswersCursorQueriesAsTheTerminalItPlaysWould) {
+  const struct {
+    const char* what;
+    e2e::CursorReportAnswers answers;
+    const char* read;
+  } terminals[] = {
+      {"never answers", {.answered = false}, "got ||."},
+      {"lies, then adds a reply",
+       {.lie = "\x1b[99;99R", .afterFirst = "\x1b[?1;2c"},
+       "got E[99;99RE[?1;2c|E[99;99R|."},
+      // The first answer comes after the second.
+      {"answers late once", {.firstDelay = std::chrono::milliseconds(600)}, "got |E[7;3R|E[7;3R."},
+  };
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(t.what);
+    SessionOptions options = shell(kTwoQueries);
+    options.cursorReports = t.answers;
+    PtySession s(options);
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+    EXPECT_EQ(s.screen().rowText(1).substr(0, std::string(t.read).size()), t.read);
+    EXPECT_EQ(s.cursorReportsGiven(), 2);
+  }
+}
+
+TEST(PtySession, SignalsAndTypesAtTheMomentATextShows) {
+  PtySession s(
+      shell("trap 'kill $!; echo caught; exit 7' INT; printf 'name? '; read n; echo \"hello $n\";"
+            "echo armed; sleep 10 & wait $!"));
+  auto shows = [](std::string text) {
+    return [text](const e2e::Screen& screen) { return screen.contains(text); };
+  };
+  s.sendWhen(shows("name?"), "Pat\r");
+  s.signalWhen(shows("armed"), SIGINT);
+  s.signalWhen(shows("never shown"), SIGTERM);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(7)));
+  EXPECT_TRUE(s.screen().contains("hello Pat")) << s.screen().dump();
+  EXPECT_TRUE(s.screen().contains("caught")) << s.screen().dump();
+  EXPECT_FALSE(s.allFired());
+}
+
 TEST(PtySession, ReportsExitCodesAndSignals) {
   {
     PtySession s(shell("exit 3"));
