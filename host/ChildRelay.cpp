@@ -169,27 +169,41 @@ void ChildRelay::render() {
 }
 
 // The cells of the row that the display does not show as the model holds them, in
-// runs of one attribute.
+// runs of one attribute. A run goes on over a few cells the display shows already
+// when more to draw, or the cursor, follows them: writing them is shorter than
+// moving past them.
 void ChildRelay::renderRow(int row) {
+  constexpr int longestGap = 4;
   TerminalDisplay& display = parts_.display;
   const ScreenModel& model = parts_.model;
   const int columns = std::min(model.size().columns, display.columns());
+  const Position cursor = model.cursor();
+  auto shown = [&](int column) {
+    return model.cellAt({row, column}) == model.asSeeded(display.cellAt({row, column}));
+  };
+  // Whether the cells the display shows from column on are followed, within the
+  // gap and in the same attribute, by one to draw or by the cursor.
+  auto worthBridging = [&](int from) {
+    const Attribute attribute = model.cellAt({row, from}).attribute;
+    for (int next = from; next <= columns && next - from < longestGap; ++next) {
+      if (cursor.row == row && cursor.column == next) return next > from;
+      if (model.cellAt({row, next}).attribute != attribute) return false;
+      if (!shown(next)) return true;
+    }
+    return false;
+  };
   int column = 1;
   while (column <= columns) {
-    Cell cell = model.cellAt({row, column});
-    if (cell == model.asSeeded(display.cellAt({row, column}))) {
+    if (shown(column)) {
       ++column;
       continue;
     }
     const int start = column;
-    const Attribute attribute = cell.attribute;
+    const Attribute attribute = model.cellAt({row, column}).attribute;
     Bytes run;
-    while (column <= columns) {
-      cell = model.cellAt({row, column});
-      if (cell.attribute != attribute || cell == model.asSeeded(display.cellAt({row, column}))) {
-        break;
-      }
-      run += static_cast<char>(cell.character);
+    while (column <= columns && model.cellAt({row, column}).attribute == attribute) {
+      if (shown(column) && !worthBridging(column)) break;
+      run += static_cast<char>(model.cellAt({row, column}).character);
       ++column;
     }
     display.write({row, start}, run, attribute);
