@@ -40,7 +40,7 @@ void PrintTo(const Interrupt& interrupt, std::ostream* out) {
 }
 
 // The wizard over a sandbox whose interpreter pauses after the "C:" for the given
-// disk. The script runs with the wizard's DOS-style PATH, so it names the programs it
+// disk, its terminal kept from echoing as the stand-ins keep theirs. The script runs with the wizard's DOS-style PATH, so it names the programs it
 // runs by their paths.
 class PausingSandbox : public BackupSandbox {
  public:
@@ -64,6 +64,10 @@ class PausingSandbox : public BackupSandbox {
                       std::to_string(disk) +
                       " ]; then\n"
                       "    trap 'exit $status' INT\n"
+                      // Quiet, as the stand-ins keep their terminal: no echo of ^C.
+                      "    '" +
+                      ::e2e::findProgram("stty", std::getenv("PATH")) +
+                      "' -echo\n"
                       "    echo '" +
                       std::string(kPause) +
                       "'\n"
