@@ -40,8 +40,8 @@ void PrintTo(const Interrupt& interrupt, std::ostream* out) {
 }
 
 // The wizard over a sandbox whose interpreter pauses after the "C:" for the given
-// disk, its terminal kept from echoing as the stand-ins keep theirs. The script runs with the wizard's DOS-style PATH, so it names the programs it
-// runs by their paths.
+// disk, its terminal kept from echoing as the stand-ins keep theirs. The script runs with the
+// wizard's DOS-style PATH, so it names the programs it runs by their paths.
 class PausingSandbox : public BackupSandbox {
  public:
   explicit PausingSandbox(int disk) {
