@@ -100,6 +100,10 @@ HostMachine::HostMachine()
   // would by interrupt; the wait flushes first, so the order holds there too.
   display_.setFlushHook([this] { wait_.deliver(); });
   pump_.addKeyStrings(profile_.keys);
+  pump_.setScreenSize([fd = tty_.get()] {
+    const winsize ws = terminalSize(fd);
+    return Geometry{ws.ws_col, ws.ws_row};
+  });
   pump_.useCharset(&charset_);
   terminal_.setCursorReports(profile_.cursorReports);
   modes_.enterRaw();

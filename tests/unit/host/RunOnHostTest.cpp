@@ -158,8 +158,10 @@ TEST(RunOnHost, RunsTheProgramAndHandsTheTerminalBack) {
             std::string::npos);
 }
 
+// No answer, or one that cannot be true of a 25-row screen: the display starts at the
+// top.
 TEST(RunOnHost, WithoutACursorReportStartsAtTheTop) {
-  for (const char* answer : {""}) {
+  for (const char* answer : {"", "\x1b[99;99R", "\x1b[26;1R", "\x1b[1;81R"}) {
     PtyProgram p(showsAndReads, answer);
     ASSERT_TRUE(p.waitFor("start 1,1")) << answer << ": " << p.output;
     p.send("\r");
