@@ -41,9 +41,15 @@ TerminalProfile usableProfile() {
   return profile;
 }
 
-DisplayFeatures featuresOf(const TerminalProfile& profile, const TerminalCharset& charset) {
+// The codes of the terminal's description, padded for the line's speed.
+TerminalCodes codesOf(const TerminalProfile& profile, const termios& line) {
+  return TerminalCodes::of(profile, lineSpeed(line));
+}
+
+DisplayFeatures featuresOf(const TerminalProfile& profile, const TerminalCharset& charset,
+                           const termios& line) {
   return {profile.sixteenColours ? Colours::Sixteen : Colours::Eight, profile.cursorShapes,
-          &charset};
+          &charset, codesOf(profile, line)};
 }
 
 Geometry terminalGeometry(int fd) {
@@ -59,10 +65,12 @@ HostMachine::HostMachine()
       charset_(TerminalCharset::fromEnvironment()),
       geometry_(terminalGeometry(tty_.get())),
       modes_(tty_.get()),
-      signals_(tty_.get(), modes_.saved()),
+      signals_(tty_.get(), modes_.saved(),
+               codesOf(profile_, modes_.saved()).resetSequence(geometry_.rows),
+               codesOf(profile_, modes_.saved()).stopSequence(geometry_.rows)),
       sink_(tty_.get()),
       display_(sink_, geometry_, {1, 1}, terminalSize(tty_.get()).ws_col,
-               featuresOf(profile_, charset_)),
+               featuresOf(profile_, charset_, modes_.saved())),
       pump_(tty_.get(), signals_.signalFd(),
             escapeDelayFrom(std::getenv("ESCDELAY"), InputPump::defaultEscapeDelay)),
       wait_(display_, pump_, &modes_, tty_.get()),
@@ -92,6 +100,10 @@ HostMachine::HostMachine()
   // would by interrupt; the wait flushes first, so the order holds there too.
   display_.setFlushHook([this] { wait_.deliver(); });
   pump_.addKeyStrings(profile_.keys);
+  pump_.setScreenSize([fd = tty_.get()] {
+    const winsize ws = terminalSize(fd);
+    return Geometry{ws.ws_col, ws.ws_row};
+  });
   pump_.useCharset(&charset_);
   terminal_.setCursorReports(profile_.cursorReports);
   modes_.enterRaw();

@@ -22,13 +22,22 @@ std::size_t InputPump::deliver(std::vector<TerminalInput> inputs) {
       if (sink_) sink_(*key);
     } else if (owed_) {
       // The decoder reads reports only while one is owed. One that comes after its wait
-      // ends the debt and goes no further: the next query starts afresh.
-      report_ = std::get<CursorReport>(in).at;
+      // ends the debt and goes no further: the next query starts afresh. One that is
+      // off the screen was no true answer: it ends the debt all the same.
+      const Position at = std::get<CursorReport>(in).at;
+      report_ = onScreen(at) ? std::optional<Position>(at) : std::nullopt;
       lastRoundTrip_ = monotonicNow() - owed_->askedAt;
       owed_.reset();
     }
   }
   return inputs.size();
+}
+
+bool InputPump::onScreen(Position at) const {
+  if (at.row < 1 || at.column < 1) return false;
+  const Geometry size = screenSize_ ? screenSize_() : Geometry{0, 0};
+  if (size.rows <= 0 || size.columns <= 0) return true;
+  return at.row <= size.rows && at.column <= size.columns;
 }
 
 std::size_t InputPump::feed(char* bytes, std::size_t n, const termios* typedUnder) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "host/Geometry.h"
 #include "host/MonotonicClock.h"
 #include "host/TerminalKeyDecoder.h"
 #include "host/TerminalSink.h"
@@ -39,6 +40,9 @@ class InputPump {
   // Called once when the terminal has gone away (end of file or hang-up); input is
   // not read after that. Default: the process gets SIGHUP.
   void setHangup(std::function<void()> hook) { hangup_ = std::move(hook); }
+  // The terminal's size as the machine knows it when a cursor report comes (0 in
+  // either way, or no function: not known); a report outside it is no position.
+  void setScreenSize(std::function<Geometry()> size) { screenSize_ = std::move(size); }
 
   // Delivers whatever has arrived; an incomplete sequence once the escape delay has
   // passed since its last byte. Never waits. Result: how many inputs (keys, breaks,
@@ -58,12 +62,13 @@ class InputPump {
   std::size_t breaksDelivered() const { return breaks_; }
 
   // Asks the terminal for its cursor (ESC [6n through sink) and waits up to timeout
-  // for the answer, delivering keys that come meanwhile. One answer is owed at a
-  // time: while an earlier one is, that is waited for up to its own deadline first,
-  // and when it has not come by then nothing is asked (none). An answer that comes
-  // after its wait is swallowed wherever input is read, never taken for keys; until
-  // it has come the terminal is not asked again, so a terminal that went quiet costs
-  // one wait, not one a query. Pre: the display's output has been flushed.
+  // for the answer, delivering keys that come meanwhile. An answer outside the
+  // screen (see setScreenSize) ends the wait as any answer does, but gives no
+  // position: none. One answer is owed at a time: while an earlier one is, that is waited for up to
+  // its own deadline first, and when it has not come by then nothing is asked (none). An answer
+  // that comes after its wait is swallowed wherever input is read, never taken for keys; until it
+  // has come the terminal is not asked again, so a terminal that went quiet costs one wait, not one
+  // a query. Pre: the display's output has been flushed.
   std::optional<Position> queryCursor(TerminalSink& sink, std::chrono::nanoseconds timeout);
   // Waits, delivering keys, until no cursor report is owed or the owed one's deadline
   // has passed. True when none is owed.
@@ -96,6 +101,8 @@ class InputPump {
 
  private:
   std::size_t deliver(std::vector<TerminalInput> inputs);
+  // Whether a reported cursor lies on the screen.
+  bool onScreen(Position at) const;
   // Reads everything the terminal holds; false when it has gone away. readable: poll()
   // has just reported the input readable.
   bool readInput(std::size_t& delivered, const termios* typedUnder = nullptr,
@@ -128,6 +135,7 @@ class InputPump {
   std::size_t breaks_ = 0;
   std::function<void(const KeyEvent&)> sink_;
   std::function<void()> hangup_;
+  std::function<Geometry()> screenSize_;
 };
 
 }  // namespace pc::host

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -36,9 +37,20 @@ void signalChild(int sig) {
   if (group > 0) kill(-group, sig);
 }
 
-// After the reset, the cursor on the bottom row and one line fed, so that what the
-// shell writes while the program is stopped starts on a fresh row.
-constexpr std::string_view stopSequence = "\x1b[999;1H\r\n";
+// What the handlers write: filled before they are installed, never changed while
+// they are.
+struct FixedText {
+  char bytes[1024] = {};
+  std::size_t size = 0;
+  void set(std::string_view text, std::string_view otherwise) {
+    if (text.size() > sizeof bytes) text = otherwise;
+    std::memcpy(bytes, text.data(), text.size());
+    size = text.size();
+  }
+  std::string_view view() const { return {bytes, size}; }
+};
+FixedText resetText;
+FixedText stopText;
 
 constexpr std::array<int, 3> fatalSignals = {SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction previousInt {};
@@ -60,7 +72,7 @@ void writeToTerminal(std::string_view bytes) {
 // the caller's mask, so a program in a background process group is not stopped by it.
 void handBackTerminal() {
   tcsetattr(fatalFd, TCSANOW, &fatalSettings);
-  writeToTerminal(terminalResetSequence);
+  writeToTerminal(resetText.view());
   rawInForce = false;
 }
 
@@ -90,7 +102,7 @@ extern "C" void onStop(int) {
   // Outside raw mode the sysop's settings are in force already.
   if (fatalFd >= 0 && rawInForce.load()) {
     handBackTerminal();
-    writeToTerminal(stopSequence);
+    writeToTerminal(stopText.view());
   }
   // The child stops and goes on with the program, as one job.
   signalChild(SIGSTOP);
@@ -175,8 +187,11 @@ bool takeResized() {
   return resized.exchange(false);
 }
 
-SignalGuard::SignalGuard(int terminalFd, const termios& sysop) {
+SignalGuard::SignalGuard(int terminalFd, const termios& sysop, std::string_view reset,
+                         std::string_view stop) {
   if (guardActive) throw std::logic_error("a signal guard is already in place");
+  resetText.set(reset, terminalResetSequence);
+  stopText.set(stop, terminalStopSequence);
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::generic_category(), "signal pipe");
   }

@@ -18,13 +18,18 @@
 
 namespace pc::host {
 
-// Written to the terminal on every way out: cancels a sequence cut short, resets the
-// scroll region without moving the cursor, default colours, the terminal's own cursor
-// shape, cursor shown.
+// Written to the terminal on every way out, in the built-in set: cancels a sequence
+// cut short, resets the scroll region without moving the cursor, default colours, the
+// terminal's own cursor shape, cursor shown. A terminal with a description gets the
+// same from its own codes (TerminalCodes::resetSequence).
 inline constexpr std::string_view terminalResetSequence =
     "\x18\x1b"
     "7\x1b[r\x1b"
     "8\x1b[0m\x1b[0 q\x1b[?25h";
+// Written after it when the program is stopped: the cursor on the bottom row and one
+// line fed, so that what the shell writes while the program is stopped starts on a
+// fresh row.
+inline constexpr std::string_view terminalStopSequence = "\x1b[999;1H\r\n";
 
 // Holds the given signals off for as long as it lives (on this thread).
 class SignalsHeld {
@@ -54,8 +59,11 @@ bool takeResized();
 class SignalGuard {
  public:
   // Pre: no other SignalGuard exists. sysop is what a fatal signal puts back on
-  // terminalFd. Dispositions found ignored stay ignored.
-  SignalGuard(int terminalFd, const termios& sysop);
+  // terminalFd, reset and stop what it writes there (held in buffers of the guard's
+  // own, filled before any handler is installed; the built-in text for one too long
+  // for them). Dispositions found ignored stay ignored.
+  SignalGuard(int terminalFd, const termios& sysop, std::string_view reset = terminalResetSequence,
+              std::string_view stop = terminalStopSequence);
   // Puts the dispositions found back.
   ~SignalGuard();
   SignalGuard(const SignalGuard&) = delete;

@@ -1,12 +1,19 @@
 #pragma once
-// The PC text display on a VT/xterm terminal: a shadow of video memory (so cellAt
-// works) written through to the terminal as control sequences and UTF-8 glyphs.
-// Output collects in memory and goes out at flushOutput(), which the machine calls at
-// every blocking point (key wait, clock wait, child start, program end). What the
-// terminal holds (cursor place, colours, scroll region, cursor shape and visibility)
-// is tracked so that each operation sends the shortest sequence from there; the
-// cursor's shape and visibility are settled only at a flush, since the terminal shows
-// nothing in between.
+// The PC text display on a terminal: a shadow of video memory (so cellAt works)
+// written through to the terminal in its own codes (its terminfo description, or the
+// built-in xterm set) and glyphs in its character set. Output collects in memory and
+// goes out at flushOutput(), which the machine calls at every blocking point (key
+// wait, clock wait, child start, program end). What the terminal holds (cursor place,
+// colours, scroll region, cursor shape and visibility) is tracked so that each
+// operation sends the shortest sequence from there; the cursor's shape and visibility
+// are settled only at a flush, since the terminal shows nothing in between.
+//
+// What a terminal lacks is done another way: a scroll without a scroll region deletes
+// and inserts a line, or repaints the rows; an erase without erase codes writes blanks;
+// no cursor hiding leaves it shown, no shape code the terminal's own. On a terminal
+// that wraps at once when its last column is written (am without xenl), the
+// bottom-right cell, which would scroll the screen, is put there by inserting it, or
+// left as it is when the terminal cannot insert.
 
 #include <functional>
 #include <optional>
@@ -17,6 +24,7 @@
 #include "host/Geometry.h"
 #include "host/Sgr.h"
 #include "host/TerminalCharset.h"
+#include "host/TerminalCodes.h"
 #include "host/TerminalSink.h"
 #include "pc/Display.h"
 
@@ -32,12 +40,16 @@ struct TerminalTooSmall : std::runtime_error {
 // below smallestTerminal.
 Geometry geometryFor(int terminalColumns, int terminalRows);
 
-// What the display may send beyond the common VT sequences.
+// What the display sends.
 struct DisplayFeatures {
+  // For the built-in set (codes none): its colours and whether it sends cursor shapes
+  // (DECSCUSR; without it the terminal's own shape stays).
   Colours colours = Colours::Sixteen;
-  bool cursorShapes = true;  // DECSCUSR; without it the terminal's own shape stays
+  bool cursorShapes = true;
   // How the glyphs are encoded; nullptr: UTF-8. Must outlive the display.
   const TerminalCharset* charset = nullptr;
+  // The terminal's own codes; none: the built-in set.
+  std::optional<TerminalCodes> codes = std::nullopt;
 };
 
 class TerminalDisplay : public Display {
@@ -102,6 +114,7 @@ class TerminalDisplay : public Display {
   Cell& shadow(int row, int column);
   void moveTo(Position at);
   std::optional<std::string> relativeMove(Position from, Position to) const;
+  std::optional<std::string> columnMove(int from, bool past, int to) const;
   void useAttribute(Attribute attribute);
   void useRegion(Region region);
   void resetRegion();
@@ -109,13 +122,29 @@ class TerminalDisplay : public Display {
   void useDefaultColours();
   void settleCursor();
   void showCursor(bool visible);
-  void putGlyphs(int row, int column, BytesView text);
-  void eraseRows(int from, int to, int left, int right);
+  // Appends the code; a code that sets attributes on its way leaves them unknown.
+  void emit(TerminalCodes::Code code, int first = 0, int second = 0, int affected = 1);
+  void appendGlyph(std::uint8_t b);
+  // Where the terminal's cursor stands after a write that ended in column last.
+  std::optional<Position> afterWrite(int row, int last) const;
+  void putGlyphs(int row, int column, BytesView text, Attribute attribute);
+  // The bottom-right cell on a terminal that would scroll when it is written.
+  void putCorner();
+  // Whether writing the bottom-right cell would scroll the terminal's screen.
+  bool scrollsAtCorner() const;
+  // Row row from the shadow, columns from to to.
+  void repaint(int row, int from, int to);
+  // Blanks in attribute (in use already).
+  void eraseRows(int from, int to, int left, int right, Attribute attribute);
+  void eraseInRow(int row, int left, int right, Attribute attribute);
+  void scrollByRegion(int top, int bottom);
+  void scrollByLines(int top, int bottom);
   void maybeSpill();
 
   TerminalSink& sink_;
   Geometry geometry_;
   DisplayFeatures features_;
+  TerminalCodes codes_;
   int terminalColumns_;
   std::vector<Cell> cells_;
   Position cursor_;

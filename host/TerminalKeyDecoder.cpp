@@ -163,6 +163,24 @@ Parameters parseParameters(BytesView text) {
   return p;
 }
 
+// Whether c after ESC ] (OSC) or ESC P (DCS) starts a string a terminal answers:
+// OSC digits ; ... or OSC l/L (a title), DCS 1 $ r, DCS 1 + r, DCS > |, DCS ! |.
+bool startsAnswerString(std::uint8_t introducer, std::uint8_t c) {
+  const bool digit = c >= '0' && c <= '9';
+  if (introducer == ']') return digit || c == 'l' || c == 'L';
+  return digit || c == '>' || c == '!';
+}
+
+// Whether the CSI parameters are one plain number, after which rxvt's '$' is a final
+// byte (Shift) rather than an intermediate.
+bool plainNumber(BytesView parameters) {
+  if (parameters.empty()) return false;
+  for (char ch : parameters) {
+    if (ch < '0' || ch > '9') return false;
+  }
+  return true;
+}
+
 // The modifiers of a key sequence's second parameter; none when it is not a
 // modifier xterm sends (the key is then unknown).
 std::optional<std::uint8_t> modifierParameter(const Parameters& p) {
@@ -180,7 +198,9 @@ std::vector<TerminalInput> TerminalKeyDecoder::feed(BytesView bytes) {
   std::size_t pos = 0;
   while (pos < partial_.size()) {
     if (junk_ != Junk::None) {
-      pos += skipJunk(BytesView(partial_).substr(pos));
+      const std::size_t skipped = skipJunk(BytesView(partial_).substr(pos));
+      if (skipped == 0 && junk_ != Junk::None) break;
+      pos += skipped;
       continue;
     }
     Step step = decodeOne(BytesView(partial_).substr(pos));
@@ -192,17 +212,48 @@ std::vector<TerminalInput> TerminalKeyDecoder::feed(BytesView bytes) {
   return out;
 }
 
+bool TerminalKeyDecoder::eightBitControls() const {
+  return charset_ != nullptr && charset_->kind() != TerminalCharset::Kind::Utf8 &&
+         charset_->kind() != TerminalCharset::Kind::Cp437;
+}
+
+std::size_t TerminalKeyDecoder::skipString(BytesView bytes) {
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    const std::uint8_t b = byteAt(bytes, n);
+    // BEL ends it, CAN and SUB cancel it, and so does ST in a single-byte set.
+    if (b == 0x07 || b == 0x18 || b == 0x1A || (b == 0x9C && eightBitControls())) {
+      junk_ = Junk::None;
+      return n + 1;
+    }
+    if (b == esc) {
+      if (n + 1 == bytes.size()) return n;  // ST or a sequence: the next byte tells
+      junk_ = Junk::None;
+      return byteAt(bytes, n + 1) == '\\' ? n + 2 : n;
+    }
+    if (b < 0x20) {
+      junk_ = Junk::None;
+      return n;
+    }
+  }
+  return bytes.size();
+}
+
 std::size_t TerminalKeyDecoder::skipJunk(BytesView bytes) {
+  if (junk_ == Junk::String) return skipString(bytes);
   std::size_t n = 0;
   for (; n < bytes.size(); ++n) {
     const std::uint8_t b = byteAt(bytes, n);
-    if (junk_ == Junk::Parameters && b >= 0x30 && b <= 0x3F) continue;
-    if (b >= 0x20 && b <= 0x2F && !(junk_ == Junk::Parameters && b == '$')) {
+    if (junk_ == Junk::Parameters && b >= 0x30 && b <= 0x3F) {
+      if (b > '9') junkDollarEnds_ = false;
+      continue;
+    }
+    const bool dollarEnds = junk_ == Junk::Parameters && junkDollarEnds_ && b == '$';
+    if (b >= 0x20 && b <= 0x2F && !dollarEnds) {
       junk_ = Junk::Intermediates;
       continue;
     }
     // The final byte goes with the sequence; any other byte is decoded anew.
-    const bool final = b == '$' || (b >= 0x40 && b <= 0x7E);
+    const bool final = dollarEnds || (b >= 0x40 && b <= 0x7E);
     junk_ = Junk::None;
     return final ? n + 1 : n;
   }
@@ -210,8 +261,14 @@ std::size_t TerminalKeyDecoder::skipJunk(BytesView bytes) {
 }
 
 std::vector<TerminalInput> TerminalKeyDecoder::flushPending() {
-  junk_ = Junk::None;
   std::vector<TerminalInput> out;
+  if (junk_ == Junk::String) {
+    // Nothing of a string is held but an ESC at its end, which may begin its ST: that
+    // goes with the string. A string that has only paused goes on.
+    if (!partial_.empty()) junk_ = Junk::None;
+    partial_.clear();
+    return out;
+  }
   // ESC ESC with no sequence after it in time: the first is the Esc key.
   while (partial_.size() >= 2 && byteAt(partial_, 0) == esc && byteAt(partial_, 1) == esc) {
     out.push_back(keys::named(Named::Esc));
@@ -225,12 +282,38 @@ std::vector<TerminalInput> TerminalKeyDecoder::flushPending() {
     std::uint8_t c = byteAt(partial_, 1);
     if (c == '[') {
       out.push_back(keys::alt('['));
+    } else if (c == ']') {
+      out.push_back(keys::named(Named::Esc));
+      out.push_back(plainByte(c));
     } else if (auto k = altKey(c)) {
       out.push_back(*k);
     }
+  } else {
+    skipAnswerCutShort();
   }
   partial_.clear();
   return out;
+}
+
+// A terminal's answer whose rest is late: the rest is dropped when it comes, up to
+// its final byte.
+void TerminalKeyDecoder::skipAnswerCutShort() {
+  if (partial_.size() < 2) return;
+  const bool csi8 = eightBitControls() && byteAt(partial_, 0) == 0x9B;
+  const bool csi7 = byteAt(partial_, 0) == esc && byteAt(partial_, 1) == '[';
+  if (!csi7 && !csi8) return;
+  const std::size_t start = csi7 ? 2 : 1;
+  if (start >= partial_.size()) return;
+  std::size_t i = start;
+  while (i < partial_.size() && byteAt(partial_, i) >= 0x30 && byteAt(partial_, i) <= 0x3F) ++i;
+  const std::uint8_t first = byteAt(partial_, start);
+  const bool marked = first >= 0x3C && first <= 0x3F;
+  if (i < partial_.size()) {
+    junk_ = Junk::Intermediates;  // held back only by intermediate bytes
+  } else if (marked) {
+    junk_ = Junk::Parameters;
+    junkDollarEnds_ = false;
+  }
 }
 
 TerminalKeyDecoder::Step TerminalKeyDecoder::decodeOne(BytesView bytes) {
@@ -246,6 +329,10 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeOne(BytesView bytes) {
 TerminalKeyDecoder::Step TerminalKeyDecoder::decodeEightBit(BytesView bytes) {
   const std::uint8_t b = byteAt(bytes, 0);
   if (charset_->kind() == TerminalCharset::Kind::Cp437) return {1, keys::character(b)};
+  if (b == 0x90 || b == 0x9D) {
+    junk_ = Junk::String;  // DCS and OSC: a terminal's answer
+    return {1, std::nullopt};
+  }
   if (b == 0x9B || b == 0x8F) {
     // The 8-bit forms of ESC [ and ESC O: decoded as those, one byte shorter.
     const Bytes seven = Bytes(b == 0x9B ? "\x1b[" : "\x1bO") + Bytes(bytes.substr(1));
@@ -288,6 +375,14 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeEscape(BytesView bytes) {
   if (bytes.size() < 2) return {};
   if (const auto described = decodeKeyString(bytes)) return *described;
   std::uint8_t c = byteAt(bytes, 1);
+  if (c == ']' || c == 'P') {
+    // A terminal's answer, or Esc and ']' or Alt-P: the next byte tells.
+    if (bytes.size() < 3) return {};
+    if (startsAnswerString(c, byteAt(bytes, 2))) {
+      junk_ = Junk::String;
+      return {2, std::nullopt};
+    }
+  }
   if (c == '[') return decodeCsi(bytes);
   if (c == 'O') return decodeSs3(bytes);
   if (c == esc) {
@@ -324,8 +419,10 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(BytesView bytes, std::uin
   std::size_t i = 2;
   while (i < bytes.size() && within(i, 0x30, 0x3F)) ++i;
   std::size_t parametersEnd = i;
-  // rxvt ends a sequence with '$' (Shift), which ECMA-48 would read as an intermediate.
-  if (i < bytes.size() && bytes[i] != '$') {
+  // rxvt ends a key's sequence with '$' (Shift) after its number, which ECMA-48 would
+  // read as an intermediate; after anything else it is one (DECRPM's CSI n ; m $ y).
+  const bool dollarEnds = plainNumber(bytes.substr(2, parametersEnd - 2));
+  if (i < bytes.size() && !(bytes[i] == '$' && dollarEnds)) {
     while (i < bytes.size() && within(i, 0x20, 0x2F)) ++i;
   }
   if (i == bytes.size()) {
@@ -333,6 +430,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeCsi(BytesView bytes, std::uin
     // A sequence that long is no key: it is dropped up to its final byte, also when
     // that comes in a later read.
     junk_ = i > parametersEnd ? Junk::Intermediates : Junk::Parameters;
+    junkDollarEnds_ = dollarEnds;
     return {i, std::nullopt};
   }
   std::uint8_t final = byteAt(bytes, i);

@@ -34,6 +34,26 @@ const char* stringCapability(const char* name) {
   return value == nullptr || value == reinterpret_cast<const char*>(-1) ? nullptr : value;
 }
 
+// The extended string capabilities the display uses besides the standard ones.
+constexpr std::array<const char*, 2> extendedStrings = {"Ss", "Se"};
+
+// Every capability of the description set up last.
+void readDescription(TerminalProfile& profile) {
+  for (const char* const* name = strnames; *name != nullptr; ++name) {
+    if (const char* value = stringCapability(*name)) profile.strings.emplace(*name, value);
+  }
+  for (const char* name : extendedStrings) {
+    if (const char* value = stringCapability(name)) profile.strings.emplace(name, value);
+  }
+  for (const char* const* name = boolnames; *name != nullptr; ++name) {
+    if (::tigetflag(const_cast<char*>(*name)) > 0) profile.flags.emplace(*name);
+  }
+  for (const char* const* name = numnames; *name != nullptr; ++name) {
+    const int value = ::tigetnum(const_cast<char*>(*name));
+    if (value >= 0) profile.numbers.emplace(*name, value);
+  }
+}
+
 }  // namespace
 
 TerminalProfile builtInProfile() {
@@ -60,6 +80,7 @@ TerminalProfile profileOf(const char* term) {
       profile.keys.push_back({sequence, capability.key});
     }
   }
+  readDescription(profile);
   ::del_curterm(description);
   cur_term = nullptr;
   return profile;

@@ -5,7 +5,10 @@
 // or for a TERM that terminfo does not know, the built-in profile of an
 // xterm-compatible terminal stands in, as the programs have always assumed.
 
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,12 @@ struct TerminalProfile {
   bool cursorShapes = true;             // Ss: takes DECSCUSR (ESC [ n SP q)
   bool cursorReports = true;            // u7: answers ESC [ 6 n
   std::vector<TerminalKeyString> keys;  // the key strings of its description
+  // The description itself, by terminfo names: its string capabilities as written
+  // there (parameters and padding not yet resolved), its flags that are set and its
+  // numbers. Empty for the built-in profile.
+  std::map<std::string, std::string, std::less<>> strings;
+  std::set<std::string, std::less<>> flags;
+  std::map<std::string, int, std::less<>> numbers;
 };
 
 // The profile of an xterm-compatible terminal: everything the programs use.

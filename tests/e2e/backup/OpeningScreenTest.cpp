@@ -283,9 +283,14 @@ TEST(WizardE2E, StopTheSystemDropsTakesTheTerminalBackAtOnce) {
   s.send("CD");
   ASSERT_TRUE(s.waitForCursor(11, 5));
   const std::string before = s.screen().text();
+  const std::size_t sent = s.rawOutput().size();
   s.signal(SIGTSTP);
+  // Handed back with the cursor on the bottom row of the 25, in xterm-256color's own
+  // cursor address.
   ASSERT_TRUE(s.waitFor(
-      [&](const ::e2e::Screen&) { return s.rawOutput().find("\x1b[999;1H") != std::string::npos; },
+      [&](const ::e2e::Screen&) {
+        return s.rawOutput().find("\x1b[25;1H", sent) != std::string::npos;
+      },
       ::e2e::PtySession::kDefaultTimeout, "the terminal handed back"));
   ASSERT_TRUE(s.waitForRawMode());
   ASSERT_TRUE(s.waitFor(

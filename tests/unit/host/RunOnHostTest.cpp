@@ -16,6 +16,7 @@
 #include <string>
 
 #include "host/HostMachine.h"
+#include "host/TerminalCodes.h"
 #include "pc/Keys.h"
 
 namespace pc::host {
@@ -56,7 +57,9 @@ void typeNow(const std::string& bytes) {
 // A program in a pseudo-terminal that is its controlling terminal.
 class PtyProgram {
  public:
-  explicit PtyProgram(Program program, bool answerCursorQuery = true) : answer_(answerCursorQuery) {
+  // answer: what the terminal answers the cursor query with ("": nothing).
+  explicit PtyProgram(Program program, std::string answer = "\x1b[7;3R")
+      : answer_(std::move(answer)) {
     winsize size{25, 80, 0, 0};
     EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
     tcgetattr(slave_, &before_);
@@ -99,8 +102,8 @@ class PtyProgram {
       ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) return false;
       output.append(buffer, static_cast<std::size_t>(n));
-      if (answer_ && !answered_ && output.find("\x1b[6n") != std::string::npos) {
-        send("\x1b[7;3R");
+      if (!answer_.empty() && !answered_ && output.find("\x1b[6n") != std::string::npos) {
+        send(answer_);
         answered_ = true;
       }
     }
@@ -130,28 +133,40 @@ class PtyProgram {
   int slave_ = -1;
   pid_t pid_ = -1;
   termios before_{};
-  bool answer_;
+  std::string answer_;
   bool answered_ = false;
   bool reaped_ = false;
 };
 
+// The codes of the terminal the tests play.
+TerminalCodes played() {
+  return TerminalCodes::of(profileOf("xterm-256color"));
+}
+
 TEST(RunOnHost, RunsTheProgramAndHandsTheTerminalBack) {
   PtyProgram p(showsAndReads);
   ASSERT_TRUE(p.waitFor("start 7,3 80x25")) << p.output;
-  EXPECT_NE(p.output.find("\x1b[0;93;40m"), std::string::npos) << "yellow, in PC colour order";
+  // Yellow, in PC colour order, as the description sets it: bright ANSI yellow.
+  const TerminalCodes codes = played();
+  EXPECT_NE(p.output.find(codes.get(TerminalCodes::Code::Foreground, 11)), std::string::npos);
   p.send("q");
   int status = p.status();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 'q');
   EXPECT_TRUE(p.settingsAsFound());
-  EXPECT_NE(p.output.rfind("\x1b[0 q\x1b[?25h"), std::string::npos);
+  EXPECT_NE(p.output.rfind(codes.terminalShape() + codes.get(TerminalCodes::Code::ShowCursor)),
+            std::string::npos);
 }
 
+// No answer, or one that cannot be true of a 25-row screen: the display starts at the
+// top.
 TEST(RunOnHost, WithoutACursorReportStartsAtTheTop) {
-  PtyProgram p(showsAndReads, false);
-  ASSERT_TRUE(p.waitFor("start 1,1")) << p.output;
-  p.send("\r");
-  EXPECT_EQ(WEXITSTATUS(p.status()), '\r');
+  for (const char* answer : {"", "\x1b[99;99R", "\x1b[26;1R", "\x1b[1;81R"}) {
+    PtyProgram p(showsAndReads, answer);
+    ASSERT_TRUE(p.waitFor("start 1,1")) << answer << ": " << p.output;
+    p.send("\r");
+    EXPECT_EQ(WEXITSTATUS(p.status()), '\r');
+  }
 }
 
 TEST(RunOnHost, SigintIsCtrlBreak) {
@@ -173,7 +188,8 @@ TEST(RunOnHost, FatalSignalsHandTheTerminalBackAndEndTheProcess) {
     ASSERT_TRUE(WIFSIGNALED(status)) << sig;
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_TRUE(p.settingsAsFound()) << sig;
-    EXPECT_NE(p.output.find("\x1b[?25h"), std::string::npos) << "cursor shown again on " << sig;
+    EXPECT_NE(p.output.find(played().resetSequence(25)), std::string::npos)
+        << "the terminal's own reset on " << sig;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/TerminalKeyDecoder.h"
+#include "host/TerminalProfile.h"
 #include "pc/Keys.h"
 
 namespace pc::host {
@@ -255,6 +256,101 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"linux console", esc("[[") + "\x7f", {named(Named::Backspace)}},
         Case{"SS3 with three digits", esc("O123P"), keys::text("3P")}));
 
+KeyEvent altShift(char c) {
+  KeyEvent e = keys::alt(c);
+  e.modifiers |= S;
+  return e;
+}
+
+// What terminals answer is dropped to its end, and the key after it is decoded.
+INSTANTIATE_TEST_SUITE_P(
+    TerminalAnswers, DecodesKeys,
+    ::testing::Values(
+        Case{"device attributes", esc("[?1;2c") + "k", {keys::character('k')}},
+        Case{"secondary attributes", esc("[>0;276;0c") + esc("OP"), {named(Named::F1)}},
+        Case{"private cursor report", esc("[?12;5R") + "a", {keys::character('a')}},
+        Case{"private mode report", esc("[?2026;2$y") + "y", {keys::character('y')}},
+        Case{"mode report", esc("[12;2$y") + "n", {keys::character('n')}},
+        Case{"OSC to BEL", esc("]11;rgb:0000/0000/0000") + "\a" + "k", {keys::character('k')}},
+        Case{
+            "OSC to ST", esc("]10;rgb:ffff/ffff/ffff") + esc("\\") + esc("[A"), {named(Named::Up)}},
+        Case{"OSC title", esc("]lThe title") + esc("\\") + "t", {keys::character('t')}},
+        Case{"OSC longer than any key",
+             esc("]4;1;rgb:") + std::string(100, 'f') + "\a" + "x",
+             {keys::character('x')}},
+        Case{"DCS setting", esc("P1$r0;1m") + esc("\\") + "d", {keys::character('d')}},
+        Case{"DCS version", esc("P>|xterm(380)") + esc("\\") + "v", {keys::character('v')}},
+        Case{"DCS unit id", esc("P!|00000000") + esc("\\") + "3", {keys::character('3')}},
+        Case{"cancelled", esc("]11;rgb") + "\x18" + "c", {keys::character('c')}},
+        Case{"cut short by a control", esc("]11;rgb") + "\r", {named(Named::Enter)}},
+        Case{"cut short by a key", esc("]11;rgb") + esc("OP"), {named(Named::F1)}},
+        // No answer: the keys they look like.
+        Case{"Esc and ]",
+             esc("]x"),
+             {named(Named::Esc), keys::character(']'), keys::character('x')}},
+        Case{"Alt-P", esc("Pq"), {altShift('p'), keys::character('q')}},
+        Case{"rxvt Shift-Insert",
+             esc("[2$") + "y",
+             {named(Named::Insert, S), keys::character('y')}}));
+
+// An answer whose rest comes after the escape delay has run out is dropped all the
+// same when the rest comes; ESC ] and ESC P alone were keys.
+TEST(TerminalKeyDecoder, AnAnswerCutByTheEscapeDelayIsDroppedToItsEnd) {
+  const struct {
+    std::string before;
+    std::vector<KeyEvent> flushed;
+    std::string after;
+    std::vector<KeyEvent> keys;
+  } cases[] = {
+      {esc("[?1;2"), {}, "cx", keys::text("x")},
+      {esc("[>0;27"), {}, "6;0cy", keys::text("y")},
+      {esc("[12;2$"), {}, "yz", keys::text("z")},
+      {esc("]11;rgb:00"), {}, "00/0000/0000\aw", keys::text("w")},
+      {esc("]"), {named(Named::Esc), keys::character(']')}, "1", keys::text("1")},
+      {esc("P"), {altShift('p')}, "1", keys::text("1")},
+      {esc("[1;5"), {}, "Aq", keys::text("Aq")},  // a key's sequence, not an answer
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    TerminalKeyDecoder d;
+    EXPECT_TRUE(d.feed(c.before).empty());
+    EXPECT_EQ(d.flushPending(), inputs(c.flushed));
+    EXPECT_FALSE(d.pending());
+    EXPECT_EQ(d.feed(c.after), inputs(c.keys));
+  }
+}
+
+// However answers come around them, the keys of the terminals sysops use arrive: the
+// key strings of each description decode to their keys, and no key string of it
+// (whatever key it is) takes the key typed after it.
+TEST(TerminalKeyDecoder, NoKeyStringOfADescriptionIsTakenForAnAnswer) {
+  const std::string answers = esc("[?1;2c") + esc("]11;rgb:0000/0000/0000") + esc("\\");
+  for (const char* term : {"xterm", "linux", "putty", "scoansi", "vt100", "rxvt"}) {
+    SCOPED_TRACE(term);
+    const TerminalProfile profile = profileOf(term);
+    if (!profile.described) {
+      std::printf("no terminfo description of %s here: not checked\n", term);
+      continue;
+    }
+    for (const TerminalKeyString& key : profile.keys) {
+      TerminalKeyDecoder d;
+      d.addKeyStrings(profile.keys);
+      const std::string bytes = answers + key.sequence + answers + key.sequence;
+      EXPECT_EQ(decodeBytewise(d, bytes), inputs({named(key.key), named(key.key)}))
+          << key.sequence.substr(1);
+    }
+    for (const auto& [name, value] : profile.strings) {
+      // kmous is the start of a mouse report, which nothing here asks for.
+      if (name[0] != 'k' || name == "kmous" || value.size() < 2 || value[0] != '\x1b') continue;
+      TerminalKeyDecoder d;
+      d.addKeyStrings(profile.keys);
+      const auto decoded = d.feed(value + "\x1b[?1;2cz");
+      ASSERT_FALSE(decoded.empty()) << name;
+      EXPECT_EQ(decoded.back(), TerminalInput(keys::character('z'))) << name;
+    }
+  }
+}
+
 TEST(TerminalKeyDecoder, GivesThePcKeyWords) {
   struct Expect {
     std::string bytes;
@@ -327,7 +423,7 @@ TEST(TerminalKeyDecoder, OverlongSequenceIsDroppedAlikeWhereverItIsCut) {
     std::string tail;
     std::vector<KeyEvent> keys;
   } cases[] = {
-      {"~x", keys::text("x")}, {"::$y", keys::text("y")},  {"  !~z", keys::text("z")},
+      {"~x", keys::text("x")}, {"::$yw", keys::text("w")}, {"  !~z", keys::text("z")},
       {" 1", keys::text("1")}, {"\rq", keys::text("\rq")},
   };
   for (const auto& c : cases) {

@@ -399,6 +399,45 @@ TEST_F(KeyboardOverPipes, ACursorReportThatComesLateIsSwallowedAndNotAskedTwice)
   EXPECT_EQ(keyboard_->readKey(), 0x5600);
 }
 
+// A report is believed only when it lies on the screen: one beyond it is an answer
+// all the same (nothing more is waited for, the next query asks again) but no place.
+TEST_F(KeyboardOverPipes, ACursorReportOffTheScreenIsNoPosition) {
+  pump_->setScreenSize([] { return Geometry{80, 25}; });
+  StringSink sink;
+  for (const char* lie : {"\x1b[99;99R", "\x1b[26;1R", "\x1b[1;81R", "\x1b[0;5R", "\x1b[5;0R"}) {
+    type(lie);
+    EXPECT_EQ(pump_->queryCursor(sink, std::chrono::seconds(5)), std::nullopt) << lie + 1;
+  }
+  type("\x1b[25;80R");
+  EXPECT_EQ(pump_->queryCursor(sink, std::chrono::seconds(5)), (Position{25, 80}));
+  EXPECT_EQ(sink.written.size(), 6 * std::string("\x1b[6n").size()) << "each asked anew";
+  EXPECT_FALSE(keyboard_->keyWaiting());
+}
+
+// What a terminal answers besides the report (device attributes right after it, an
+// OSC colour, a mode report) is dropped whole; the keys around it arrive.
+TEST_F(KeyboardOverPipes, OtherAnswersAroundACursorReportAreDropped) {
+  StringSink sink;
+  type("k\x1b[12;34R\x1b[?1;2c\x1b[>0;276;0c\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[?2026;2$ym");
+  EXPECT_EQ(pump_->queryCursor(sink, std::chrono::seconds(5)), (Position{12, 34}));
+  EXPECT_EQ(keyboard_->readKey() & 0xFF, 'k');
+  EXPECT_EQ(keyboard_->readKey() & 0xFF, 'm');
+  EXPECT_FALSE(keyboard_->keyWaiting());
+}
+
+// An answer that a slow link cuts into pieces with pauses longer than the escape
+// delay is dropped to its end all the same.
+TEST_F(KeyboardOverPipes, AnAnswerInPiecesAcrossTheEscapeDelayIsDroppedWhole) {
+  usePump(std::chrono::milliseconds(30));
+  using std::chrono::milliseconds;
+  SlowTyping typing(input_[1], {{milliseconds(0), "\x1b[?1;"},
+                                {milliseconds(120), "2c\x1b]11;rgb:0000/"},
+                                {milliseconds(120), "0000/0000\x07"},
+                                {milliseconds(120), "q"}});
+  EXPECT_EQ(keyboard_->readKey() & 0xFF, 'q');
+  EXPECT_FALSE(keyboard_->keyWaiting());
+}
+
 TEST(HostClock, TicksAtTheBiosRate) {
   EXPECT_EQ(ticksIn(std::chrono::nanoseconds(0)), 0u);
   EXPECT_EQ(ticksIn(std::chrono::milliseconds(54)), 0u);
