@@ -195,15 +195,6 @@ void InputPump::settle() {
   if (decoder_.pending()) deliver(decoder_.flushPending());
 }
 
-void InputPump::pumpTypedUnder(const termios& settings) {
-  std::size_t delivered = 0;
-  if (!readInput(delivered, &settings)) lostInput();
-}
-
-void InputPump::discardBreaks() {
-  readSignals(false);
-}
-
 void InputPump::reportTakenElsewhere() {
   owed_.reset();
   decoder_.awaitCursorReport(false);

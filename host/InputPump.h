@@ -78,14 +78,6 @@ class InputPump {
 
   // Delivers what has arrived, an incomplete sequence as if its time had run out.
   void settle();
-  // Delivers what has arrived as it was typed under the given settings (the sysop's,
-  // while a child had the terminal): with ICRNL an LF is the Enter key that the
-  // terminal turned into LF, with INLCR a CR is a Ctrl-J.
-  void pumpTypedUnder(const termios& settings);
-
-  // Drops the Ctrl-Breaks noted so far (those meant for a child).
-  void discardBreaks();
-
   // Whether a cursor report asked for has not come yet.
   bool owesReport() const { return owed_.has_value(); }
   // The owed report came while the input went elsewhere (to a child) and was taken
@@ -94,7 +86,8 @@ class InputPump {
   // Delivers a Ctrl-Break, as one that came on the signal pipe.
   void deliverBreak();
   // Delivers bytes the sysop typed under settings as if read from the input (keys a
-  // child left unread).
+  // child left unread): with ICRNL an LF is the Enter key that the terminal turned
+  // into LF, with INLCR a CR is a Ctrl-J.
   void feedTyped(std::string bytes, const termios& settings);
 
   std::chrono::milliseconds escapeDelay() const { return escapeDelay_; }

@@ -75,8 +75,16 @@ struct ScreenModel::Callbacks {
     ScreenModel& m = model(user);
     const int count = src.start_row - dest.start_row;
     if (src.start_col == 0 && src.end_col == m.size_.columns && count > 0 && dest.start_col == 0) {
-      // Rows dest.start_row to src.end_row - 1 scrolled up by count.
+      // Rows dest.start_row to src.end_row - 1 scrolled up by count: rows damaged
+      // before move with their cells, and the rows brought in are new.
       m.changes_.scrolls.push_back({dest.start_row + 1, src.end_row, count});
+      std::vector<bool>& rows = m.changes_.rows;
+      for (int row = dest.start_row; row < src.end_row; ++row) {
+        const int from = row + count;
+        rows[static_cast<std::size_t>(row)] =
+            from < src.end_row && rows[static_cast<std::size_t>(from)];
+      }
+      markRows(m, src.end_row - count, src.end_row);
     } else {
       markRows(m, dest.start_row, dest.end_row);
     }

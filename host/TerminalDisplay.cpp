@@ -441,22 +441,10 @@ void TerminalDisplay::useDefaultColours() {
   terminalDefaultColours_ = true;
 }
 
-void TerminalDisplay::handOver() {
-  resetRegion();
-  useDefaultColours();
-  shape_ = CursorShape::Underline;
-  shapeSet_ = true;
-  placed_ = true;
-  flushOutput();
-  // The child moves the cursor; the display leaves it where the child puts it.
-  terminalCursor_.reset();
-  placed_ = false;
-}
-
 void TerminalDisplay::takeBack(std::optional<Position> reported) {
   terminalAttribute_.reset();
   terminalCursor_.reset();
-  // Handed over without a region; a child that sets one resets it.
+  // A terminal is found without a region.
   terminalRegion_ = Region{1, geometry_.rows};
   if (!reported) return;
   cursor_ = clamp(*reported);

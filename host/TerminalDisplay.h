@@ -87,12 +87,8 @@ class TerminalDisplay : public Display {
   void flushOutput();
   void setFlushHook(std::function<void()> hook) { flushHook_ = std::move(hook); }
 
-  // Before a child takes the terminal: no scroll region, default colours, the cursor
-  // shown as an underline at the display's cursor, everything flushed.
-  void handOver();
-  // After the child: the terminal's cursor is at reported (clamped to the screen)
-  // when known, and its colours are unknown. The cursor's shape and visibility are
-  // taken to be as handed over, as a shell takes them after a command.
+  // The terminal as the program finds it at start: its cursor at reported (clamped
+  // to the screen) when known, its colours unknown, no scroll region.
   void takeBack(std::optional<Position> reported);
   // Paints the whole screen again from the shadow, the cursor's shape and place
   // included, over whatever the terminal shows now (after the process was stopped

@@ -233,8 +233,6 @@ TEST(DescribedTerminalDisplay, TerminalsWithoutColoursGetNoColourAtAll) {
     StringSink sink;
     TerminalDisplay d(sink, {80, 25}, {1, 1}, 80, featuresOf(*profile));
     drawScreen(d);
-    d.handOver();
-    d.takeBack(std::nullopt);
     d.redraw();
     d.finish();
     const std::string out = sink.take();
@@ -347,7 +345,6 @@ TEST(DescribedTerminalDisplay, WithoutCursorCodesTheCursorIsLeftAsItIs) {
   d.moveCursor({2, 2});
   d.flushOutput();
   EXPECT_EQ(sink.take(), described(*profile, "cup", 1, 1)) << "no shape, only the place";
-  d.handOver();
   d.finish();
   EXPECT_EQ(sink.take(), "");
 }
@@ -397,10 +394,7 @@ TEST(DescribedTerminalDisplay, EveryTerminalAgreesWithTheShadowThroughAMixOfOper
           d.setCursorShape(static_cast<CursorShape>(pick(0, 3)));
           break;
         case 5:
-          d.handOver();
-          shown.feed(sink.take());
-          ASSERT_EQ(shown.cursor(), d.cursor()) << "step " << step;
-          d.takeBack(pick(0, 3) ? std::optional<Position>(shown.cursor()) : std::nullopt);
+          d.redraw();
           break;
         default:
           d.flushOutput();

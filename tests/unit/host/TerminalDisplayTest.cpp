@@ -124,13 +124,6 @@ TEST(TerminalDisplay, ScrollingTheWindowLeavesTheBottomRow) {
   emu.feed(out);
   expectSameScreen(d, emu, "second scroll");
 
-  // A child gets the terminal without the region, the cursor where it was.
-  d.moveCursor({10, 4});
-  d.handOver();
-  emu.feed(sink.take());
-  EXPECT_EQ(emu.cursor(), (Position{10, 4}));
-  emu.feed("\x1b[25;1H\n");
-  EXPECT_EQ(emu.character(24, 5), U'2') << "the scroll region was left set";
 }
 
 TEST(TerminalDisplay, OutputGoesOutOnlyWhenFlushed) {
@@ -268,36 +261,11 @@ TEST(TerminalDisplay, NothingBeyondColumn80OfAWiderTerminal) {
   EXPECT_EQ(d.cellAt({4, 80}).character, '5');
 }
 
-TEST(TerminalDisplay, HandOverAndTakeBack) {
+TEST(TerminalDisplay, TheCursorFoundAtStartIsKeptOnTheScreen) {
   StringSink sink;
-  Emulator emu(25, 80);
   TerminalDisplay d(sink, {80, 25});
-  d.write({2, 1}, "wizard", 0x0A);
-  d.moveCursor({3, 1});
-  d.setCursorShape(CursorShape::Hidden);
-  d.handOver();
-  std::string out = sink.take();
-  emu.feed(out);
-  EXPECT_NE(out.find("\x1b[0m"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[3 q\x1b[?25h"), std::string::npos);
-  EXPECT_EQ(emu.cursor(), (Position{3, 1}));
-  EXPECT_EQ(d.cursorShape(), CursorShape::Underline);
-
-  // The child wrote and moved the cursor; the terminal reports where.
-  emu.feed("child output\r\n");
   d.takeBack(Position{4, 1});
   EXPECT_EQ(d.cursor(), (Position{4, 1}));
-  d.setCursorShape(CursorShape::Hidden);
-  d.write({4, 1}, "again", 0x0A);
-  d.flushOutput();
-  out = sink.take();
-  // Colours and cursor state are sent afresh: the child may have changed them.
-  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
-  EXPECT_NE(out.find(sgrFor(0x0A)), std::string::npos);
-  emu.feed(out);
-  EXPECT_EQ(emu.character(3, 1), U'c');
-  EXPECT_EQ(emu.character(4, 1), U'a');
-
   d.takeBack(Position{40, 120});
   EXPECT_EQ(d.cursor(), (Position{25, 80}));
   d.takeBack(std::nullopt);
@@ -309,9 +277,7 @@ TEST(TerminalDisplay, AFullClearWhereTheCursorIsUnknownPlacesItAtTheFlush) {
   Emulator emu(25, 80);
   TerminalDisplay d(sink, {80, 25});
   d.moveCursor({5, 7});
-  d.handOver();
-  emu.feed(sink.take());
-  emu.feed("\x1b[9;9Hchild");  // the child left the cursor where nobody reported it
+  emu.feed("\x1b[9;9Hshell");  // the terminal's cursor where nobody reported it
   d.takeBack(std::nullopt);
   ASSERT_EQ(d.cursor(), (Position{5, 7}));
   d.fill({1, 1}, {25, 80}, ' ', 0x07);  // cleared without moving the cursor
@@ -384,11 +350,8 @@ TEST(TerminalDisplay, EmulatorAgreesWithTheShadowThroughAMixOfOperations) {
           d.setCursorShape(static_cast<CursorShape>(pick(0, 3)));
           break;
         case 5:
-          // A child that writes nothing; the terminal reports the cursor, or not.
-          d.handOver();
-          emu.feed(sink.take());
-          ASSERT_EQ(emu.cursor(), d.cursor()) << "step " << step;
-          d.takeBack(pick(0, 3) ? std::optional<Position>(emu.cursor()) : std::nullopt);
+          // A repaint (after a stop or a resize).
+          d.redraw();
           break;
         default:
           d.flushOutput();

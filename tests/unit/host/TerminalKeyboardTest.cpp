@@ -170,12 +170,6 @@ TEST_F(KeyboardOverPipes, SigintIsCtrlBreak) {
   EXPECT_EQ(keyboard_->exchangeBreakHandler(nullptr), &handler);
 }
 
-TEST_F(KeyboardOverPipes, BreakMeantForAChildIsDropped) {
-  sigint();
-  pump_->discardBreaks();
-  EXPECT_FALSE(keyboard_->keyWaiting());
-}
-
 TEST_F(KeyboardOverPipes, SystemHandlerIgnoresReleasesAndWordlessKeys) {
   keyboard_->deliver(keys::releaseOf(keys::character('a')));
   keyboard_->deliver(keys::named(Named::NumLock, modifier::ctrl));
@@ -319,8 +313,7 @@ TEST_F(KeyboardOverPipes, WhatAChildLeftUnreadIsReadAsTheSysopTypedIt) {
         Case{ICRNL | INLCR, "\r\n", {ctrlJ, enter}}, Case{0, "\n\r", {ctrlJ, enter}}}) {
     termios settings{};
     settings.c_iflag = c.iflag;
-    type(c.bytes);
-    pump_->pumpTypedUnder(settings);
+    pump_->feedTyped(c.bytes, settings);
     for (std::uint16_t word : c.words) EXPECT_EQ(keyboard_->readKey(), word) << c.iflag;
     EXPECT_FALSE(keyboard_->keyWaiting());
   }
