@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -120,17 +121,10 @@ void ChildRelay::readOutput() {
 
 void ChildRelay::render() {
   TerminalDisplay& display = parts_.display;
-  ScreenModel::Changes changes = parts_.model.takeChanges();
-  const int rows = parts_.model.size().rows;
-  for (const ScreenModel::Scroll& scroll : changes.scrolls) {
-    for (int i = 0; i < scroll.count; ++i) display.scrollUp(scroll.top, scroll.bottom, 0x07);
-    for (int row = std::max(scroll.top, scroll.bottom - scroll.count + 1); row <= scroll.bottom;
-         ++row) {
-      changes.rows[static_cast<std::size_t>(row - 1)] = true;
-    }
-  }
-  for (int row = 1; row <= rows; ++row) {
-    if (changes.rows[static_cast<std::size_t>(row - 1)]) renderRow(row);
+  const ScreenModel::Changes changes = parts_.model.takeChanges();
+  for (const ScreenModel::Scroll& scroll : changes.scrolls) replay(scroll);
+  for (int row = 1; row <= parts_.model.size().rows; ++row) {
+    if (changes.rows[static_cast<std::size_t>(row - 1)]) drawRow(row, parts_.model.rowAt(row));
   }
   for (int i = 0; i < changes.bells; ++i) display.beep();
   display.moveCursor(parts_.model.cursor());
@@ -139,31 +133,52 @@ void ChildRelay::render() {
   display.flushOutput();
 }
 
-// The cells of the row that the display does not show as the model holds them, in
-// runs of one attribute.
-void ChildRelay::renderRow(int row) {
+// The display scrolls as the child's terminal did. Rows that a scroll pushes off the
+// top leave the real terminal as they left the model, each line the child wrote
+// drawn once even when it came and went within one read: a row is drawn at the
+// bottom as it scrolls in, as the one that leaves when the region has scrolled once
+// more than its height; what is still on the screen at the end is drawn from the
+// model after the scrolls.
+void ChildRelay::replay(const ScreenModel::Scroll& scroll) {
+  const std::size_t height = static_cast<std::size_t>(scroll.bottom - scroll.top + 1);
+  const std::vector<std::vector<Cell>>& pushed = scroll.pushedOff;
+  for (std::size_t step = 0; step < static_cast<std::size_t>(scroll.count); ++step) {
+    // Drawn already unless the child changed it before it left.
+    if (step < pushed.size()) drawRow(scroll.top, pushed[step]);
+    parts_.display.scrollUp(scroll.top, scroll.bottom, 0x07);
+    if (step + height < pushed.size()) drawRow(scroll.bottom, pushed[step + height]);
+  }
+}
+
+// The cells of the row that the display does not show as given, in runs of one
+// attribute. A run takes in a gap of up to three cells the display shows already:
+// writing them again costs no more than moving the cursor past them.
+void ChildRelay::drawRow(int row, const std::vector<Cell>& cells) {
+  constexpr int gapWritten = 3;
   TerminalDisplay& display = parts_.display;
   const ScreenModel& model = parts_.model;
-  const int columns = std::min(model.size().columns, display.columns());
+  const int columns = std::min(static_cast<int>(cells.size()), display.columns());
+  const auto cell = [&](int column) { return cells[static_cast<std::size_t>(column - 1)]; };
+  const auto shown = [&](int column) {
+    return cell(column) == model.asSeeded(display.cellAt({row, column}));
+  };
   int column = 1;
   while (column <= columns) {
-    Cell cell = model.cellAt({row, column});
-    if (cell == model.asSeeded(display.cellAt({row, column}))) {
+    if (shown(column)) {
       ++column;
       continue;
     }
-    const int start = column;
-    const Attribute attribute = cell.attribute;
-    Bytes run;
-    while (column <= columns) {
-      cell = model.cellAt({row, column});
-      if (cell.attribute != attribute || cell == model.asSeeded(display.cellAt({row, column}))) {
-        break;
-      }
-      run += static_cast<char>(cell.character);
-      ++column;
+    const Attribute attribute = cell(column).attribute;
+    int last = column;  // the run's last cell that the display does not show
+    for (int next = column + 1;
+         next <= columns && next - last <= gapWritten + 1 && cell(next).attribute == attribute;
+         ++next) {
+      if (!shown(next)) last = next;
     }
-    display.write({row, start}, run, attribute);
+    Bytes run;
+    for (int c = column; c <= last; ++c) run += static_cast<char>(cell(c).character);
+    display.write({row, column}, run, attribute);
+    column = last + 1;
   }
 }
 

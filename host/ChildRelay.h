@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <string>
+#include <vector>
 
 #include "host/ChildPty.h"
 #include "host/ScreenModel.h"
@@ -49,7 +50,8 @@ class ChildRelay {
   bool reap();
   void readOutput();
   void render();
-  void renderRow(int row);
+  void replay(const ScreenModel::Scroll& scroll);
+  void drawRow(int row, const std::vector<Cell>& cells);
   void readKeys(bool readable);
   void writeKeys();
   void readSignals();

@@ -135,6 +135,24 @@ TEST_F(OwnTerminal, AScrollingChildScrollsTheScreenAndRow25IsTheChilds) {
   expectSameScreen(display, terminal, "after the scroll");
 }
 
+// Lines that come and go within one read of the child's terminal still pass through
+// the real terminal: its scrollback holds every one, in order, as a terminal's would
+// had the child written on it.
+TEST_F(OwnTerminal, EveryLineOfAFastChildReachesTheRealTerminalOnceInOrder) {
+  display.write({1, 1}, "wizard", 7);
+  display.moveCursor({2, 1});
+  run("seq -f 'line %g' 200 | cat > /dev/tty");
+  Emulator terminal(25, 80);
+  terminal.feed(sink.take());
+  std::vector<std::string> seen = terminal.scrollback();
+  for (int row = 1; row <= 25; ++row) seen.push_back(terminal.rowText(row));
+  std::vector<std::string> expected = {"wizard"};
+  for (int i = 1; i <= 200; ++i) expected.push_back("line " + std::to_string(i));
+  expected.push_back("");  // the cursor's row
+  EXPECT_EQ(seen, expected);
+  expectSameScreen(display, terminal, "after the lines");
+}
+
 TEST_F(OwnTerminal, KeysTheChildDoesNotReadComeBackInOrderAndTheOnesItReadsDoNot) {
   // The first line is read by the child, the rest is left for the program.
   typeLater("first\rY\r\x1bOPab", 100ms);
