@@ -100,6 +100,8 @@ int ChildRelay::run() {
   }
   // The slave stays open here, so what the child wrote last is still to be read.
   readOutput();
+  // Unless the child wrote, the model is still as seeded from the display.
+  if (drawn_) parts_.model.drawnOn(parts_.display);
   return status_;
 }
 
@@ -120,6 +122,7 @@ void ChildRelay::readOutput() {
 }
 
 void ChildRelay::render() {
+  drawn_ = true;
   TerminalDisplay& display = parts_.display;
   const ScreenModel::Changes changes = parts_.model.takeChanges();
   for (const ScreenModel::Scroll& scroll : changes.scrolls) replay(scroll);
@@ -151,7 +154,7 @@ void ChildRelay::replay(const ScreenModel::Scroll& scroll) {
 }
 
 // The cells of the row that the display does not show as given, in runs of one
-// attribute. A run takes in a gap of up to three cells the display shows already:
+// attribute. A run takes in a gap of up to three cells the display holds already:
 // writing them again costs no more than moving the cursor past them.
 void ChildRelay::drawRow(int row, const std::vector<Cell>& cells) {
   constexpr int gapWritten = 3;
@@ -173,7 +176,11 @@ void ChildRelay::drawRow(int row, const std::vector<Cell>& cells) {
     for (int next = column + 1;
          next <= columns && next - last <= gapWritten + 1 && cell(next).attribute == attribute;
          ++next) {
-      if (!shown(next)) last = next;
+      if (!shown(next)) {
+        last = next;
+      } else if (!(display.cellAt({row, next}) == cell(next))) {
+        break;  // shown alike, held otherwise: left as the display holds it
+      }
     }
     Bytes run;
     for (int c = column; c <= last; ++c) run += static_cast<char>(cell(c).character);

@@ -67,6 +67,7 @@ class ChildRelay {
   bool breakSeen_ = false;
   bool hungUp_ = false;
   bool ended_ = false;
+  bool drawn_ = false;  // whether the child's output has been drawn
   int status_ = 0;
   std::string toChild_;
 };

@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -142,14 +143,29 @@ ScreenModel::ScreenModel(Geometry size, const TerminalCharset* charset)
 
 ScreenModel::~ScreenModel() = default;
 
+// A soft reset puts the last child's modes, colours and scroll region back without
+// touching the cells, which hold what the display showed when the model was last
+// seeded or drawn on it: only the cells the display has changed since are written.
 void ScreenModel::seed(const Display& display) {
-  vterm_screen_reset(screen_, 1);
+  vterm_state_reset(vterm_obtain_state(vt_.get()), 0);
+  const bool known = shown_.size() == static_cast<std::size_t>(size_.rows * size_.columns);
+  shown_.resize(static_cast<std::size_t>(size_.rows * size_.columns));
+  const int rows = std::min(size_.rows, display.rows());
+  const int columns = std::min(size_.columns, display.columns());
   std::string out;
-  for (int row = 1; row <= size_.rows && row <= display.rows(); ++row) {
-    out += "\x1b[" + std::to_string(row) + "H";
-    std::optional<Attribute> inUse;
-    for (int column = 1; column <= size_.columns && column <= display.columns(); ++column) {
+  std::optional<Attribute> inUse;
+  for (int row = 1; row <= rows; ++row) {
+    Cell* shown = &shown_[static_cast<std::size_t>((row - 1) * size_.columns)];
+    bool placed = false;  // whether the model's cursor stands at column
+    for (int column = 1; column <= columns; ++column, ++shown) {
       const Cell cell = display.cellAt({row, column});
+      if (known && *shown == cell) {
+        placed = false;
+        continue;
+      }
+      *shown = cell;
+      if (!placed) out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+      placed = true;
       if (inUse != cell.attribute) {
         out += sgrOf(cell.attribute);
         inUse = cell.attribute;
@@ -165,6 +181,15 @@ void ScreenModel::seed(const Display& display) {
   changes_ = Changes{};
   changes_.rows.assign(static_cast<std::size_t>(size_.rows), false);
   pushing_.clear();
+}
+
+void ScreenModel::drawnOn(const Display& display) {
+  shown_.resize(static_cast<std::size_t>(size_.rows * size_.columns));
+  auto shown = shown_.begin();
+  for (int row = 1; row <= size_.rows; ++row) {
+    for (int column = 1; column <= size_.columns; ++column)
+      *shown++ = display.cellAt({row, column});
+  }
 }
 
 void ScreenModel::scrolled(int top, int bottom, int count) {

@@ -26,8 +26,11 @@ class ScreenModel {
   ScreenModel& operator=(const ScreenModel&) = delete;
 
   // Starts afresh, showing what display holds, its cursor where the display's is,
-  // visible; nothing damaged.
+  // visible, in the terminal's initial modes; nothing damaged.
   void seed(const Display& display);
+  // The display now shows what the model holds (everything the child changed is
+  // drawn): the next seed writes into the model only what the display changes after.
+  void drawnOn(const Display& display);
   // The child's output.
   void feed(const char* bytes, std::size_t size);
 
@@ -74,6 +77,9 @@ class ScreenModel {
   std::vector<std::vector<Cell>> pushing_;  // rows pushed off by the scroll in progress
   bool cursorVisible_ = true;
   std::vector<std::uint8_t> seededCharacter_;  // per code page 437 byte
+  // What the display showed when it last matched the model, row by row; empty
+  // before the first seed.
+  std::vector<Cell> shown_;
 };
 
 }  // namespace pc::host
