@@ -154,8 +154,9 @@ void ChildRelay::replay(const ScreenModel::Scroll& scroll) {
 }
 
 // The cells of the row that the display does not show as given, in runs of one
-// attribute. A run takes in a gap of up to three cells the display holds already:
-// writing them again costs no more than moving the cursor past them.
+// attribute. A run takes in a gap of up to three cells the display holds already,
+// and the first cells of the row when no more than three come before it: writing
+// them again costs no more than moving the cursor past them.
 void ChildRelay::drawRow(int row, const std::vector<Cell>& cells) {
   constexpr int gapWritten = 3;
   TerminalDisplay& display = parts_.display;
@@ -165,6 +166,10 @@ void ChildRelay::drawRow(int row, const std::vector<Cell>& cells) {
   const auto shown = [&](int column) {
     return cell(column) == model.asSeeded(display.cellAt({row, column}));
   };
+  // Held by the display exactly so, in the run's attribute.
+  const auto held = [&](int column, Attribute attribute) {
+    return cell(column).attribute == attribute && display.cellAt({row, column}) == cell(column);
+  };
   int column = 1;
   while (column <= columns) {
     if (shown(column)) {
@@ -172,19 +177,22 @@ void ChildRelay::drawRow(int row, const std::vector<Cell>& cells) {
       continue;
     }
     const Attribute attribute = cell(column).attribute;
+    int first = column;
+    while (first > 1 && column - 1 <= gapWritten && held(first - 1, attribute)) --first;
+    if (first != 1) first = column;
     int last = column;  // the run's last cell that the display does not show
     for (int next = column + 1;
          next <= columns && next - last <= gapWritten + 1 && cell(next).attribute == attribute;
          ++next) {
       if (!shown(next)) {
         last = next;
-      } else if (!(display.cellAt({row, next}) == cell(next))) {
+      } else if (!held(next, attribute)) {
         break;  // shown alike, held otherwise: left as the display holds it
       }
     }
     Bytes run;
-    for (int c = column; c <= last; ++c) run += static_cast<char>(cell(c).character);
-    display.write({row, column}, run, attribute);
+    for (int c = first; c <= last; ++c) run += static_cast<char>(cell(c).character);
+    display.write({row, first}, run, attribute);
     column = last + 1;
   }
 }
