@@ -3,39 +3,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
+
+#include "hostio/Fd.h"
 
 extern char** environ;
 
 namespace bench {
-namespace {
 
-[[noreturn]] void fail(const char* what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-}  // namespace
-
-PeerPty::PeerPty() {
-  master_ = hostio::Fd(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-  if (!master_.valid()) fail("pseudo-terminal");
-  if (::grantpt(master_.get()) != 0 || ::unlockpt(master_.get()) != 0) fail("pseudo-terminal");
-  char name[128];
-  if (::ptsname_r(master_.get(), name, sizeof name) != 0) fail("pseudo-terminal name");
-  slavePath_ = name;
-  slave_ = hostio::Fd(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!slave_.valid()) fail("pseudo-terminal slave");
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ::ioctl(master_.get(), TIOCSWINSZ, &size);
+PeerPty::PeerPty() : pty_(pc::host::Geometry{80, 25}) {
+  pty_.prepare(pty_.settings());
 }
 
 // A new session whose controlling terminal is the slave, opened without O_NOCTTY,
@@ -47,7 +28,7 @@ pid_t PeerPty::spawn(const std::vector<std::string>& argv) {
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   constexpr int opened = 3;
-  posix_spawn_file_actions_addopen(&actions, opened, slavePath_.c_str(), O_RDWR, 0);
+  posix_spawn_file_actions_addopen(&actions, opened, pty_.slavePath().c_str(), O_RDWR, 0);
   for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, opened, fd);
   posix_spawn_file_actions_addclose(&actions, opened);
   std::vector<char*> args;
@@ -73,7 +54,7 @@ long PeerPty::drain() {
   char buffer[16384];
   long total = 0;
   for (;;) {
-    const ssize_t n = ::read(master_.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
     if (n > 0) {
       total += n;
       continue;
@@ -89,7 +70,7 @@ long PeerPty::spawnAndDrain(const std::vector<std::string>& argv) {
   const hostio::Fd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   long total = 0;
   for (;;) {
-    pollfd fds[2] = {{master_.get(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
+    pollfd fds[2] = {{pty_.master(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
     if (::poll(fds, 2, ended.valid() ? -1 : 20) < 0 && errno != EINTR) break;
     if ((fds[0].revents & POLLIN) != 0) total += drain();
     int status = 0;

@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "hostio/Fd.h"
+#include "host/ChildPty.h"
 
 namespace bench {
 
 class PeerPty {
  public:
-  // Opens the pseudo-terminal, 80 x 25. Throws std::system_error when there is none.
+  // Opens the pseudo-terminal, 80 x 25, as the programs open theirs. Throws
+  // std::system_error when there is none.
   PeerPty();
 
   // posix_spawn of argv[0] on the terminal, then waitpid; false when it could not be
@@ -30,9 +31,7 @@ class PeerPty {
   // Reads what the master holds now; the bytes read.
   long drain();
 
-  hostio::Fd master_;
-  hostio::Fd slave_;
-  std::string slavePath_;
+  pc::host::ChildPty pty_;
 };
 
 }  // namespace bench
