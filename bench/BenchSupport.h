@@ -1,10 +1,12 @@
 #pragma once
 // What the whole-process benchmarks share: medians, a process's peak resident set,
-// the programs to run and the wizard's session over a sandbox.
+// the programs to run, the data sets, and the wizard's session over a sandbox with
+// the disks it fills.
 
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +56,30 @@ inline e2e::SessionOptions wizardOver(const e2e::Sandbox& box) {
       "PATH=D:\\", "COMSPEC=D:\\command"};
   o.unsetEnvironment = {"KVDOS_STATE"};
   return o;
+}
+
+// Writes the data set (bench_datasets SET) into dir; false, with a message, when the
+// generator fails.
+inline bool makeDataSet(const std::string& set, const std::filesystem::path& dir) {
+  const std::string command =
+      e2e::binaryPath("bench_datasets") + " " + set + " '" + dir.string() + "' >/dev/null";
+  if (std::system(command.c_str()) == 0) return true;
+  std::fprintf(stderr, "bench_datasets %s failed\n", set.c_str());
+  return false;
+}
+
+// Whether box/disks/1 to 3 hold the archives of the three disks, each exactly its
+// own; a message when not.
+inline bool disksFilled(const e2e::Sandbox& box) {
+  const std::vector<std::vector<std::string>> expected = {
+      {"MAIN.ZIP"}, {"DATA.ZIP", "LOGS.ZIP", "MENU.ZIP", "MISC.ZIP"}, {"MSGS.ZIP"}};
+  for (int disk = 1; disk <= 3; ++disk) {
+    if (box.list("disks/" + std::to_string(disk)) != expected[static_cast<std::size_t>(disk - 1)]) {
+      std::fprintf(stderr, "disk %d does not hold its archives\n", disk);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace bench

@@ -1,15 +1,24 @@
 // Bytes the programs send to the terminal, captured through a pseudo-terminal,
-// against the visible text plus one SGR at each colour change (TerminalBytes.h):
+// against the floor of the text they show (TerminalBytes.h: every character once,
+// one SGR at each colour change, the line ends):
 //   opening screen   the wizard from its start until the directory question waits
 //   adview screen    a file of 30 lines (the screen filled and scrolled) until the prompt
-//   whole backup     the wizard over the demo installation, from start to exit,
-//                    including what the interpreter and the archiver print
+//   whole backup     the wizard over the floppies set (bench_datasets floppies), the
+//                    clearing pass included, from start to exit, through the stand-in
+//                    interpreter and archiver: their lines, drawn by the wizard from
+//                    its model of their terminal, count in the capture and in the floor
 // Prints one tab-separated line a figure: figure, bytes sent, floor, ratio, goal,
-// holds. The captures are deterministic, so one of each is enough.
+// holds; the floor's parts go to standard error. The captures are deterministic, so
+// one of each is enough.
+//
+//   bench_terminal_bytes [--dump]    (--dump: each capture on standard error, its
+//                                     escapes spelled out)
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "BenchSupport.h"
@@ -25,31 +34,52 @@ namespace fs = std::filesystem;
 using e2e::PtySession;
 using namespace std::chrono_literals;
 
-constexpr double goal = 1.2;
+constexpr double screenGoal = 1.2;
+constexpr double wholeBackupGoal = 1.1;
 
 bool dump = false;
 
-void report(const char* figure, const std::string& capture) {
-  if (dump) {
-    std::fprintf(stderr, "== %s\n", figure);
-    for (char c : capture) {
-      auto b = static_cast<unsigned char>(c);
-      if (b == 0x1b)
-        std::fputs("\\e", stderr);
-      else if (b == '\n')
-        std::fputs("\\n\n", stderr);
-      else if (b < 0x20)
-        std::fprintf(stderr, "\\x%02x", b);
-      else
-        std::fputc(c, stderr);
-    }
-    std::fputc('\n', stderr);
+void dumpCapture(const char* figure, const std::string& capture) {
+  std::fprintf(stderr, "== %s\n", figure);
+  for (char c : capture) {
+    auto b = static_cast<unsigned char>(c);
+    if (b == 0x1b)
+      std::fputs("\\e", stderr);
+    else if (b == '\n')
+      std::fputs("\\n\n", stderr);
+    else if (b < 0x20)
+      std::fprintf(stderr, "\\x%02x", b);
+    else
+      std::fputc(c, stderr);
   }
-  bench::ByteCount n = bench::countBytes(capture);
+  std::fputc('\n', stderr);
+}
+
+// Prints the figure line. archiverLines: the files the archiver packs, each of which
+// has a line that must reach the screen (0: no such check).
+void report(const char* figure, const std::string& capture, double goal = screenGoal,
+            std::size_t archiverLines = 0) {
+  if (dump) dumpCapture(figure, capture);
+  const bench::ByteCount n = bench::countBytes(capture);
+  std::fprintf(stderr,
+               "%s: floor %zu B = text %zu B + line ends %zu B (%zu rows) + %zu colour changes "
+               "%zu B\n",
+               figure, n.floor(), n.textBytes, n.lineEnds, n.rowsShown, n.colourChanges,
+               n.sgrAllowance);
+  bool complete = true;
+  if (archiverLines > 0) {
+    const auto shown = static_cast<std::size_t>(std::count_if(
+        n.rows.begin(), n.rows.end(),
+        [](const std::string& row) { return row.find("packing  ") != std::string::npos; }));
+    std::fprintf(stderr, "%s: the archiver's lines that reached the screen: %zu of %zu\n", figure,
+                 shown, archiverLines);
+    complete = shown == archiverLines;
+  }
+  const bool holds = n.ratio() <= goal && complete;
   std::printf(
-      "%s, against its glyphs plus one SGR a colour change (one capture)\t%zu B\t%zu B\t%.2f\t<= "
-      "%.1f\t%s\n",
-      figure, n.sent, n.floor(), n.ratio(), goal, n.ratio() <= goal ? "yes" : "no");
+      "%s, against its text, line ends and one SGR a colour change (one capture)\t%zu B\t%zu "
+      "B\t%.2f\t<= %.2f\t%s\n",
+      figure, n.sent, n.floor(), n.ratio(), goal, holds ? "yes" : "no");
 }
 
 bool fail(const char* what, const testing::AssertionResult& r) {
@@ -119,9 +149,24 @@ testing::AssertionResult waitForCount(PtySession& s, const std::string& text, in
                    PtySession::kDefaultTimeout, text);
 }
 
+// Moves what the floppy drive's folder holds aside as disk n, leaving an empty drive.
+void takeDiskOut(const e2e::Sandbox& box, int n) {
+  fs::rename(box.path("a"), box.path("disks/" + std::to_string(n)));
+  box.makeDirectory("a");
+}
+
+// The floppies set backed up onto three disks, the clearing pass included: the
+// drive's folder is swapped for an empty one at the prompts for disks 2 and 3, as
+// bench_whole_backup does.
 bool wholeBackup() {
   e2e::Sandbox box;
-  demoInstallation(box);
+  if (!bench::makeDataSet("floppies", box.path("c/KV"))) return false;
+  std::size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(box.path("c/KV"))) {
+    if (entry.is_regular_file()) ++files;
+  }
+  box.makeDirectory("a");
+  box.makeDirectory("disks");
   PtySession s(bench::wizardOver(box));
   if (fail("backup", s.waitForText(11, "?"))) return false;
   s.send("CD\\KV\r");
@@ -136,16 +181,28 @@ bool wholeBackup() {
     s.send("Y\r");
   }
   if (fail("backup", s.waitForScreenContains("Press SPACEBAR to begin"))) return false;
+  // From here on the waits search the bytes written: the archiver's lines make the
+  // scrollback long, and a screen snapshot at each chunk would slow the terminal.
+  std::size_t seen = s.rawOutput().size();
   s.send(" ");
   for (int disk = 1; disk <= 3; ++disk) {
-    if (fail("backup", waitForCount(s, "Press Y when ready.", disk))) return false;
+    const std::optional<std::size_t> at =
+        s.waitForOutput("Place an EMPTY 1.44MB disk.  Press Y when ready.", seen, 120s);
+    if (!at) {
+      std::fprintf(stderr, "backup: no prompt for disk %d\n", disk);
+      return false;
+    }
+    seen = *at;
+    if (disk > 1) takeDiskOut(box, disk - 1);
     s.send("y");
   }
-  if (s.waitExit(60s) != e2e::ExitStatus::exited(0)) {
+  if (s.waitExit(120s) != e2e::ExitStatus::exited(0)) {
     std::fprintf(stderr, "backup: the wizard did not end with status 0\n");
     return false;
   }
-  report("terminal bytes: whole backup", s.rawOutput());
+  takeDiskOut(box, 3);
+  if (!bench::disksFilled(box)) return false;
+  report("terminal bytes: whole backup of the floppies set", s.rawOutput(), wholeBackupGoal, files);
   return true;
 }
 

@@ -64,20 +64,6 @@ void emptyDisks(const e2e::Sandbox& box) {
   for (const char* dir : {"a", "disks/1", "disks/2", "disks/3"}) box.makeDirectory(dir);
 }
 
-// Every archive on its disk, or a message.
-bool disksFilled(const e2e::Sandbox& box) {
-  const std::vector<std::vector<std::string>> expected = {
-      {"MAIN.ZIP"}, {"DATA.ZIP", "LOGS.ZIP", "MENU.ZIP", "MISC.ZIP"}, {"MSGS.ZIP"}};
-  for (int disk = 1; disk <= 3; ++disk) {
-    std::vector<std::string> names = box.list("disks/" + std::to_string(disk));
-    if (names != expected[static_cast<std::size_t>(disk - 1)]) {
-      std::fprintf(stderr, "disk %d does not hold its archives\n", disk);
-      return false;
-    }
-  }
-  return true;
-}
-
 bool check(const char* what, const testing::AssertionResult& r) {
   if (!r) std::fprintf(stderr, "%s: %s\n", what, r.message());
   return static_cast<bool>(r);
@@ -127,7 +113,7 @@ double ours(const e2e::Sandbox& box) {
   wizardPeakKiB.back() = std::max(wizardPeakKiB.back(), bench::peakResidentKiB(s.pid()));
   fs::remove(box.path("disks/3"));
   fs::rename(box.path("a"), box.path("disks/3"));
-  if (s.waitExit(10s) != e2e::ExitStatus::exited(0) || !disksFilled(box)) return -1;
+  if (s.waitExit(10s) != e2e::ExitStatus::exited(0) || !bench::disksFilled(box)) return -1;
   return seconds;
 }
 
@@ -140,7 +126,7 @@ double peer(const e2e::Sandbox& box) {
     return -1;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return disksFilled(box) ? seconds : -1;
+  return bench::disksFilled(box) ? seconds : -1;
 }
 
 }  // namespace
@@ -151,12 +137,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
   }
   e2e::Sandbox box;
-  std::string make = e2e::binaryPath("bench_datasets") + " floppies '" + box.path("c/KV").string() +
-                     "' >/dev/null";
-  if (std::system(make.c_str()) != 0) {
-    std::fprintf(stderr, "bench_datasets failed\n");
-    return 1;
-  }
+  if (!bench::makeDataSet("floppies", box.path("c/KV"))) return 1;
   if (ours(box) < 0 || peer(box) < 0) return 1;  // warm-up
   std::vector<double> our, their, ratios;
   for (int r = 0; r < runs; ++r) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -128,6 +129,8 @@ int ChildRelay::run() {
   }
   // The slave stays open here, so what the child wrote last is still to be read.
   readOutput();
+  // Unless the child wrote, the model is still as seeded from the display.
+  if (drawn_) parts_.model.drawnOn(parts_.display);
   return status_;
 }
 
@@ -148,18 +151,12 @@ void ChildRelay::readOutput() {
 }
 
 void ChildRelay::render() {
+  drawn_ = true;
   TerminalDisplay& display = parts_.display;
-  ScreenModel::Changes changes = parts_.model.takeChanges();
-  const int rows = parts_.model.size().rows;
-  for (const ScreenModel::Scroll& scroll : changes.scrolls) {
-    for (int i = 0; i < scroll.count; ++i) display.scrollUp(scroll.top, scroll.bottom, 0x07);
-    for (int row = std::max(scroll.top, scroll.bottom - scroll.count + 1); row <= scroll.bottom;
-         ++row) {
-      changes.rows[static_cast<std::size_t>(row - 1)] = true;
-    }
-  }
-  for (int row = 1; row <= rows; ++row) {
-    if (changes.rows[static_cast<std::size_t>(row - 1)]) renderRow(row);
+  const ScreenModel::Changes changes = parts_.model.takeChanges();
+  for (const ScreenModel::Scroll& scroll : changes.scrolls) replay(scroll);
+  for (int row = 1; row <= parts_.model.size().rows; ++row) {
+    if (changes.rows[static_cast<std::size_t>(row - 1)]) drawRow(row, parts_.model.rowAt(row));
   }
   for (int i = 0; i < changes.bells; ++i) display.beep();
   display.moveCursor(parts_.model.cursor());
@@ -168,29 +165,39 @@ void ChildRelay::render() {
   display.flushOutput();
 }
 
-// The cells of the row that the display does not show as the model holds them, in
-// runs of one attribute. A run goes on over a few cells the display shows already
-// when more to draw, or the cursor, follows them: writing them is shorter than
-// moving past them.
-void ChildRelay::renderRow(int row) {
-  constexpr int longestGap = 4;
+// The display scrolls as the child's terminal did. Rows that a scroll pushes off the
+// top leave the real terminal as they left the model, each line the child wrote
+// drawn once even when it came and went within one read: a row is drawn at the
+// bottom as it scrolls in, as the one that leaves when the region has scrolled once
+// more than its height; what is still on the screen at the end is drawn from the
+// model after the scrolls.
+void ChildRelay::replay(const ScreenModel::Scroll& scroll) {
+  const std::size_t height = static_cast<std::size_t>(scroll.bottom - scroll.top + 1);
+  const std::vector<std::vector<Cell>>& pushed = scroll.pushedOff;
+  for (std::size_t step = 0; step < static_cast<std::size_t>(scroll.count); ++step) {
+    // Drawn already unless the child changed it before it left.
+    if (step < pushed.size()) drawRow(scroll.top, pushed[step]);
+    parts_.display.scrollUp(scroll.top, scroll.bottom, 0x07);
+    if (step + height < pushed.size()) drawRow(scroll.bottom, pushed[step + height]);
+  }
+}
+
+// The cells of the row that the display does not show as given, in runs of one
+// attribute. A run takes in a gap of up to three cells the display holds already,
+// and the first cells of the row when no more than three come before it: writing
+// them again costs no more than moving the cursor past them.
+void ChildRelay::drawRow(int row, const std::vector<Cell>& cells) {
+  constexpr int gapWritten = 3;
   TerminalDisplay& display = parts_.display;
   const ScreenModel& model = parts_.model;
-  const int columns = std::min(model.size().columns, display.columns());
-  const Position cursor = model.cursor();
-  auto shown = [&](int column) {
-    return model.cellAt({row, column}) == model.asSeeded(display.cellAt({row, column}));
+  const int columns = std::min(static_cast<int>(cells.size()), display.columns());
+  const auto cell = [&](int column) { return cells[static_cast<std::size_t>(column - 1)]; };
+  const auto shown = [&](int column) {
+    return cell(column) == model.asSeeded(display.cellAt({row, column}));
   };
-  // Whether the cells the display shows from column on are followed, within the
-  // gap and in the same attribute, by one to draw or by the cursor.
-  auto worthBridging = [&](int from) {
-    const Attribute attribute = model.cellAt({row, from}).attribute;
-    for (int next = from; next <= columns && next - from < longestGap; ++next) {
-      if (cursor.row == row && cursor.column == next) return next > from;
-      if (model.cellAt({row, next}).attribute != attribute) return false;
-      if (!shown(next)) return true;
-    }
-    return false;
+  // Held by the display exactly so, in the run's attribute.
+  const auto held = [&](int column, Attribute attribute) {
+    return cell(column).attribute == attribute && display.cellAt({row, column}) == cell(column);
   };
   int column = 1;
   while (column <= columns) {
@@ -198,15 +205,24 @@ void ChildRelay::renderRow(int row) {
       ++column;
       continue;
     }
-    const int start = column;
-    const Attribute attribute = model.cellAt({row, column}).attribute;
-    Bytes run;
-    while (column <= columns && model.cellAt({row, column}).attribute == attribute) {
-      if (shown(column) && !worthBridging(column)) break;
-      run += static_cast<char>(model.cellAt({row, column}).character);
-      ++column;
+    const Attribute attribute = cell(column).attribute;
+    int first = column;
+    while (first > 1 && column - 1 <= gapWritten && held(first - 1, attribute)) --first;
+    if (first != 1) first = column;
+    int last = column;  // the run's last cell that the display does not show
+    for (int next = column + 1;
+         next <= columns && next - last <= gapWritten + 1 && cell(next).attribute == attribute;
+         ++next) {
+      if (!shown(next)) {
+        last = next;
+      } else if (!held(next, attribute)) {
+        break;  // shown alike, held otherwise: left as the display holds it
+      }
     }
-    display.write({row, start}, run, attribute);
+    Bytes run;
+    for (int c = first; c <= last; ++c) run += static_cast<char>(cell(c).character);
+    display.write({row, first}, run, attribute);
+    column = last + 1;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <string>
+#include <vector>
 
 #include "host/ChildPty.h"
 #include "host/ScreenModel.h"
@@ -50,7 +51,8 @@ class ChildRelay {
   void awaitEnd();
   void readOutput();
   void render();
-  void renderRow(int row);
+  void replay(const ScreenModel::Scroll& scroll);
+  void drawRow(int row, const std::vector<Cell>& cells);
   void readKeys(bool readable);
   void writeKeys();
   void readSignals();
@@ -66,6 +68,7 @@ class ChildRelay {
   bool breakSeen_ = false;
   bool hungUp_ = false;
   bool ended_ = false;
+  bool drawn_ = false;  // whether the child's output has been drawn
   int status_ = 0;
   std::string toChild_;
 };

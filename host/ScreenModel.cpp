@@ -2,8 +2,10 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "host/Cp437.h"
 #include "host/Sgr.h"
@@ -42,9 +44,11 @@ std::string sgrOf(Attribute attribute) {
   const int foreground = attribute & 0x0F;
   std::string s = "\x1b[0;";
   s += std::to_string((foreground >= 8 ? 90 : 30) + ansiColour(foreground & 7));
-  s += ";" + std::to_string(40 + ansiColour((attribute >> 4) & 7));
+  s += ';';
+  s += std::to_string(40 + ansiColour((attribute >> 4) & 7));
   if ((attribute & 0x80) != 0) s += ";5";
-  return s + "m";
+  s += 'm';
+  return s;
 }
 
 void appendGlyph(std::string& out, std::uint8_t character) {
@@ -56,6 +60,21 @@ std::uint8_t cp437Of(char32_t c) {
   if (c == 0 || c == static_cast<char32_t>(-1)) return ' ';
   if (c >= 0x20 && c < 0x7F) return static_cast<std::uint8_t>(c);
   return unicodeToCp437(c).value_or('?');
+}
+
+// A model cell as the PC shows it: a code page 437 character and an attribute.
+Cell pcCell(const VTermScreenCell& cell) {
+  const std::uint8_t character = cell.width > 1 ? '?' : cp437Of(cell.chars[0]);
+  const bool bold = cell.attrs.bold != 0;
+  int foreground = pcColourOf(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg), 7, bold);
+  int background = pcColourOf(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg), 0, false) & 7;
+  if (cell.attrs.reverse != 0) {
+    const int swapped = foreground & 7;
+    foreground = background | (foreground & 8);
+    background = swapped;
+  }
+  const int blink = cell.attrs.blink != 0 ? 0x80 : 0;
+  return Cell{character, static_cast<Attribute>(blink | background << 4 | foreground)};
 }
 
 }  // namespace
@@ -75,16 +94,8 @@ struct ScreenModel::Callbacks {
     ScreenModel& m = model(user);
     const int count = src.start_row - dest.start_row;
     if (src.start_col == 0 && src.end_col == m.size_.columns && count > 0 && dest.start_col == 0) {
-      // Rows dest.start_row to src.end_row - 1 scrolled up by count: rows damaged
-      // before move with their cells, and the rows brought in are new.
-      m.changes_.scrolls.push_back({dest.start_row + 1, src.end_row, count});
-      std::vector<bool>& rows = m.changes_.rows;
-      for (int row = dest.start_row; row < src.end_row; ++row) {
-        const int from = row + count;
-        rows[static_cast<std::size_t>(row)] =
-            from < src.end_row && rows[static_cast<std::size_t>(from)];
-      }
-      markRows(m, src.end_row - count, src.end_row);
+      // Rows dest.start_row to src.end_row - 1 scrolled up by count.
+      m.scrolled(dest.start_row + 1, src.end_row, count);
     } else {
       markRows(m, dest.start_row, dest.end_row);
     }
@@ -98,6 +109,14 @@ struct ScreenModel::Callbacks {
     ++model(user).changes_.bells;
     return 1;
   }
+  // A row leaving the top of the screen, before the scroll that moves it is told.
+  static int pushLine(int columns, const VTermScreenCell* cells, void* user) {
+    std::vector<Cell> row;
+    row.reserve(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) row.push_back(pcCell(cells[c]));
+    model(user).pushing_.push_back(std::move(row));
+    return 1;
+  }
 };
 
 ScreenModel::ScreenModel(Geometry size, const TerminalCharset* charset)
@@ -108,12 +127,13 @@ ScreenModel::ScreenModel(Geometry size, const TerminalCharset* charset)
       seededCharacter_(256) {
   changes_.rows.assign(static_cast<std::size_t>(size.rows), false);
   vterm_set_utf8(vt_.get(), 1);
-  static const VTermScreenCallbacks callbacks = {Callbacks::damage, Callbacks::moveRect,
-                                                 nullptr,           Callbacks::setTermProp,
-                                                 Callbacks::bell,   nullptr,
-                                                 nullptr,           nullptr};
+  static const VTermScreenCallbacks callbacks = {
+      Callbacks::damage, Callbacks::moveRect, nullptr, Callbacks::setTermProp, Callbacks::bell,
+      nullptr,           Callbacks::pushLine, nullptr};
   vterm_screen_set_callbacks(screen_, &callbacks, this);
-  vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_SCROLL);
+  // Each scroll is told as it happens (damage is merged within a row only), so that
+  // the rows it pushes off belong to it.
+  vterm_screen_set_damage_merge(screen_, VTERM_DAMAGE_ROW);
   vterm_screen_reset(screen_, 1);
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
@@ -123,14 +143,29 @@ ScreenModel::ScreenModel(Geometry size, const TerminalCharset* charset)
 
 ScreenModel::~ScreenModel() = default;
 
+// A soft reset puts the last child's modes, colours and scroll region back without
+// touching the cells, which hold what the display showed when the model was last
+// seeded or drawn on it: only the cells the display has changed since are written.
 void ScreenModel::seed(const Display& display) {
-  vterm_screen_reset(screen_, 1);
+  vterm_state_reset(vterm_obtain_state(vt_.get()), 0);
+  const bool known = shown_.size() == static_cast<std::size_t>(size_.rows * size_.columns);
+  shown_.resize(static_cast<std::size_t>(size_.rows * size_.columns));
+  const int rows = std::min(size_.rows, display.rows());
+  const int columns = std::min(size_.columns, display.columns());
   std::string out;
-  for (int row = 1; row <= size_.rows && row <= display.rows(); ++row) {
-    out += "\x1b[" + std::to_string(row) + "H";
-    std::optional<Attribute> inUse;
-    for (int column = 1; column <= size_.columns && column <= display.columns(); ++column) {
+  std::optional<Attribute> inUse;
+  for (int row = 1; row <= rows; ++row) {
+    Cell* shown = &shown_[static_cast<std::size_t>((row - 1) * size_.columns)];
+    bool placed = false;  // whether the model's cursor stands at column
+    for (int column = 1; column <= columns; ++column, ++shown) {
       const Cell cell = display.cellAt({row, column});
+      if (known && *shown == cell) {
+        placed = false;
+        continue;
+      }
+      *shown = cell;
+      if (!placed) out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+      placed = true;
       if (inUse != cell.attribute) {
         out += sgrOf(cell.attribute);
         inUse = cell.attribute;
@@ -145,6 +180,33 @@ void ScreenModel::seed(const Display& display) {
   cursorVisible_ = true;
   changes_ = Changes{};
   changes_.rows.assign(static_cast<std::size_t>(size_.rows), false);
+  pushing_.clear();
+}
+
+void ScreenModel::drawnOn(const Display& display) {
+  shown_.resize(static_cast<std::size_t>(size_.rows * size_.columns));
+  auto shown = shown_.begin();
+  for (int row = 1; row <= size_.rows; ++row) {
+    for (int column = 1; column <= size_.columns; ++column)
+      *shown++ = display.cellAt({row, column});
+  }
+}
+
+void ScreenModel::scrolled(int top, int bottom, int count) {
+  std::vector<bool>& rows = changes_.rows;
+  for (int row = top; row <= bottom; ++row) {
+    rows[static_cast<std::size_t>(row - 1)] =
+        row + count > bottom || rows[static_cast<std::size_t>(row + count - 1)];
+  }
+  std::vector<std::vector<Cell>> pushed = std::exchange(pushing_, {});
+  if (!changes_.scrolls.empty() && changes_.scrolls.back().top == top &&
+      changes_.scrolls.back().bottom == bottom) {
+    Scroll& last = changes_.scrolls.back();
+    last.count += count;
+    for (std::vector<Cell>& row : pushed) last.pushedOff.push_back(std::move(row));
+    return;
+  }
+  changes_.scrolls.push_back({top, bottom, count, std::move(pushed)});
 }
 
 void ScreenModel::appendChild(std::string& out, const char* bytes, std::size_t size) const {
@@ -183,17 +245,14 @@ ScreenModel::Changes ScreenModel::takeChanges() {
 Cell ScreenModel::cellAt(Position at) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{at.row - 1, at.column - 1}, &cell);
-  const std::uint8_t character = cell.width > 1 ? '?' : cp437Of(cell.chars[0]);
-  const bool bold = cell.attrs.bold != 0;
-  int foreground = pcColourOf(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg), 7, bold);
-  int background = pcColourOf(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg), 0, false) & 7;
-  if (cell.attrs.reverse != 0) {
-    const int swapped = foreground & 7;
-    foreground = background | (foreground & 8);
-    background = swapped;
-  }
-  const int blink = cell.attrs.blink != 0 ? 0x80 : 0;
-  return Cell{character, static_cast<Attribute>(blink | background << 4 | foreground)};
+  return pcCell(cell);
+}
+
+std::vector<Cell> ScreenModel::rowAt(int row) const {
+  std::vector<Cell> cells;
+  cells.reserve(static_cast<std::size_t>(size_.columns));
+  for (int column = 1; column <= size_.columns; ++column) cells.push_back(cellAt({row, column}));
+  return cells;
 }
 
 Position ScreenModel::cursor() const {

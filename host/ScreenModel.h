@@ -26,19 +26,25 @@ class ScreenModel {
   ScreenModel& operator=(const ScreenModel&) = delete;
 
   // Starts afresh, showing what display holds, its cursor where the display's is,
-  // visible; nothing damaged.
+  // visible, in the terminal's initial modes; nothing damaged.
   void seed(const Display& display);
+  // The display now shows what the model holds (everything the child changed is
+  // drawn): the next seed writes into the model only what the display changes after.
+  void drawnOn(const Display& display);
   // The child's output.
   void feed(const char* bytes, std::size_t size);
 
-  // Rows top to bottom (1-based) moved up by count, as the child scrolled them.
+  // Rows top to bottom (1-based) moved up by count, as the child scrolled them. A
+  // scroll from the top of the screen pushes rows off it: those, oldest first, as
+  // they were when they left (count of them; none for a scroll below the top).
   struct Scroll {
     int top;
     int bottom;
     int count;
+    std::vector<std::vector<Cell>> pushedOff;
   };
   // What changed since the last take: the scrolls in order, then the rows whose
-  // cells may differ from before (after the scrolls).
+  // cells may differ from before (after the scrolls; the rows scrolled in count).
   struct Changes {
     std::vector<Scroll> scrolls;
     std::vector<bool> rows;  // index row - 1
@@ -47,6 +53,8 @@ class ScreenModel {
   Changes takeChanges();
 
   Cell cellAt(Position at) const;
+  // The cells of a row, left to right.
+  std::vector<Cell> rowAt(int row) const;
   Position cursor() const;
   bool cursorVisible() const { return cursorVisible_; }
   // What a cell the display holds reads back as once seeded into the model: the
@@ -58,14 +66,20 @@ class ScreenModel {
  private:
   struct Callbacks;
   void appendChild(std::string& out, const char* bytes, std::size_t size) const;
+  // Rows top to bottom moved up by count: the marks of changed rows move with them.
+  void scrolled(int top, int bottom, int count);
 
   Geometry size_;
   const TerminalCharset* charset_;
   std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
   VTermScreen* screen_;
   Changes changes_;
+  std::vector<std::vector<Cell>> pushing_;  // rows pushed off by the scroll in progress
   bool cursorVisible_ = true;
   std::vector<std::uint8_t> seededCharacter_;  // per code page 437 byte
+  // What the display showed when it last matched the model, row by row; empty
+  // before the first seed.
+  std::vector<Cell> shown_;
 };
 
 }  // namespace pc::host

@@ -135,6 +135,24 @@ TEST_F(OwnTerminal, AScrollingChildScrollsTheScreenAndRow25IsTheChilds) {
   expectSameScreen(display, terminal, "after the scroll");
 }
 
+// Lines that come and go within one read of the child's terminal still pass through
+// the real terminal: its scrollback holds every one, in order, as a terminal's would
+// had the child written on it.
+TEST_F(OwnTerminal, EveryLineOfAFastChildReachesTheRealTerminalOnceInOrder) {
+  display.write({1, 1}, "wizard", 7);
+  display.moveCursor({2, 1});
+  run("seq -f 'line %g' 200 | cat > /dev/tty");
+  Emulator terminal(25, 80);
+  terminal.feed(sink.take());
+  std::vector<std::string> seen = terminal.scrollback();
+  for (int row = 1; row <= 25; ++row) seen.push_back(terminal.rowText(row));
+  std::vector<std::string> expected = {"wizard"};
+  for (int i = 1; i <= 200; ++i) expected.push_back("line " + std::to_string(i));
+  expected.push_back("");  // the cursor's row
+  EXPECT_EQ(seen, expected);
+  expectSameScreen(display, terminal, "after the lines");
+}
+
 TEST_F(OwnTerminal, KeysTheChildDoesNotReadComeBackInOrderAndTheOnesItReadsDoNot) {
   // The first line is read by the child, the rest is left for the program.
   typeLater("first\rY\r\x1bOPab", 100ms);
@@ -201,6 +219,49 @@ TEST(ScreenModelTest, ASeededScreenReadsBackCellForCell) {
   const ScreenModel::Changes none = model.takeChanges();
   EXPECT_TRUE(none.scrolls.empty());
   EXPECT_EQ(std::count(none.rows.begin(), none.rows.end(), true), 0);
+}
+
+// A later seed takes in what the program changed on the display since the model was
+// drawn, and none of the last child's modes: colours, scroll region, insert mode and
+// the hidden cursor are the terminal's initial ones again.
+TEST(ScreenModelTest, ALaterSeedTakesTheProgramsChangesAndNotTheChildsModes) {
+  StringSink sink;
+  TerminalDisplay display(sink, Geometry{80, 25});
+  display.write({2, 1}, "wizard before", 0x0E);
+  ScreenModel model(Geometry{80, 25}, nullptr);
+  model.seed(display);
+  const std::string child = "\x1b[3;10r\x1b[1;31m\x1b[?25l\x1b[4h\x1b[5;1Hchild text";
+  model.feed(child.data(), child.size());
+  model.takeChanges();
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const Cell cell = model.cellAt({row, column});
+      display.write({row, column}, Bytes(1, static_cast<char>(cell.character)), cell.attribute);
+    }
+  }
+  model.drawnOn(display);
+  display.write({2, 1}, "wizard after", 0x1F);
+  display.write({24, 70}, "corner", 0x47);
+  display.moveCursor({25, 1});
+  model.seed(display);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(model.cellAt({row, column}), model.asSeeded(display.cellAt({row, column})))
+          << row << "," << column;
+    }
+  }
+  EXPECT_EQ(model.cursor(), (Position{25, 1}));
+  EXPECT_TRUE(model.cursorVisible());
+  const std::string next = "x\n";
+  model.feed(next.data(), next.size());
+  EXPECT_EQ(model.cellAt({24, 1}), (Cell{'x', 0x07}));  // default colours, scrolled up by one
+  EXPECT_EQ(model.cellAt({4, 1}), (Cell{'c', 0x0C}));   // the whole screen scrolled
+  const ScreenModel::Changes changes = model.takeChanges();
+  ASSERT_EQ(changes.scrolls.size(), 1u);
+  EXPECT_EQ(changes.scrolls[0].top, 1);
+  EXPECT_EQ(changes.scrolls[0].bottom, 25);
+  ASSERT_EQ(changes.scrolls[0].pushedOff.size(), 1u);
+  EXPECT_EQ(changes.scrolls[0].pushedOff[0][0], (Cell{' ', 0x07}));
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "StringSink.h"
 #include "host/Cp437.h"
@@ -15,15 +17,41 @@
 
 namespace pc::host {
 
-// A terminal emulator to play the display's output on.
+// A terminal emulator to play the display's output on; it keeps the rows scrolled
+// off its top.
 class Emulator {
  public:
   Emulator(int rows, int columns) : vt_(vterm_new(rows, columns), vterm_free) {
     vterm_set_utf8(vt_.get(), 1);
     screen_ = vterm_obtain_screen(vt_.get());
+    static const VTermScreenCallbacks callbacks = {
+        .damage = nullptr,
+        .moverect = nullptr,
+        .movecursor = nullptr,
+        .settermprop = nullptr,
+        .bell = nullptr,
+        .resize = nullptr,
+        .sb_pushline = &Emulator::pushLine,
+        .sb_popline = nullptr,
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
   }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
   void feed(const std::string& bytes) { vterm_input_write(vt_.get(), bytes.data(), bytes.size()); }
+  // The rows scrolled off the top, oldest first: ASCII ('?' for other characters),
+  // trailing blanks left out.
+  const std::vector<std::string>& scrollback() const { return scrollback_; }
+  // A row of the screen the same way.
+  std::string rowText(int row) const {
+    int rows = 0;
+    int columns = 0;
+    vterm_get_size(vt_.get(), &rows, &columns);
+    std::vector<VTermScreenCell> cells;
+    for (int c = 1; c <= columns; ++c) cells.push_back(cell(row, c));
+    return textOf(columns, cells.data());
+  }
   VTermScreenCell cell(int row, int column) const {
     VTermScreenCell c{};
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
@@ -45,8 +73,22 @@ class Emulator {
   }
 
  private:
+  static std::string textOf(int columns, const VTermScreenCell* cells) {
+    std::string text;
+    for (int c = 0; c < columns; ++c) {
+      const std::uint32_t ch = cells[c].chars[0];
+      text += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  static int pushLine(int columns, const VTermScreenCell* cells, void* user) {
+    static_cast<Emulator*>(user)->scrollback_.push_back(textOf(columns, cells));
+    return 1;
+  }
+
   std::unique_ptr<VTerm, void (*)(VTerm*)> vt_;
   VTermScreen* screen_;
+  std::vector<std::string> scrollback_;
 };
 
 inline int sgrIndex(Attribute a) {
