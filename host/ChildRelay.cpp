@@ -263,6 +263,7 @@ void ChildRelay::writeKeys() {
     const ssize_t n = ::write(parts_.pty.master(), toChild_.data(), toChild_.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // full: written when it has room
+    keysSent_ = true;
     toChild_.erase(0, static_cast<std::size_t>(n));
   }
 }

@@ -43,6 +43,8 @@ class ChildRelay {
   bool breakSeen() const { return breakSeen_; }
   // Keys typed that the child's terminal had no room for yet.
   const std::string& unsent() const { return toChild_; }
+  // Whether any key went to the child's terminal (else none can be left in it).
+  bool keysSent() const { return keysSent_; }
   // Whether the owed cursor report came (and was dropped).
   bool reportArrived() const { return reportArrived_; }
 
@@ -68,6 +70,7 @@ class ChildRelay {
   bool breakSeen_ = false;
   bool hungUp_ = false;
   bool ended_ = false;
+  bool keysSent_ = false;
   bool drawn_ = false;  // whether the child's output has been drawn
   int status_ = 0;
   std::string toChild_;

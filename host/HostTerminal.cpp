@@ -24,6 +24,13 @@ void HostTerminal::prepareOwnTerminal() {
   const Geometry screen{display_.columns(), display_.rows()};
   if (!pty_) pty_ = std::make_unique<ChildPty>(screen);
   if (!model_) model_ = std::make_unique<ScreenModel>(screen, setup_.charset);
+  // The standard handles are the program's for its whole run: looked at once.
+  if (!standardChecked_) {
+    for (int fd = 0; fd < 3; ++fd) {
+      standardOnTerminal_[static_cast<std::size_t>(fd)] = isControllingTerminal(fd);
+    }
+    standardChecked_ = true;
+  }
 }
 
 dosexec::ChildRun HostTerminal::run(const dosexec::ChildCommand& command) {
@@ -37,10 +44,7 @@ dosexec::ChildRun HostTerminal::run(const dosexec::ChildCommand& command) {
   display_.flushOutput();
   model_->seed(display_);
   pty_->prepare(childSettingsFrom(modes_.saved()));
-  dosexec::ChildDevice device{pty_->slavePath(), {}};
-  for (int fd = 0; fd < 3; ++fd) {
-    device.replaces[static_cast<std::size_t>(fd)] = isControllingTerminal(fd);
-  }
+  const dosexec::ChildDevice device{pty_->slavePath(), standardOnTerminal_};
   const dosexec::ChildStarted started =
       dosexec::startChildOn(command.hostPath, command.arguments, command.hostDirectory, device);
   if (started.error != 0) return {started.error, 0, 0};
@@ -52,11 +56,12 @@ dosexec::ChildRun HostTerminal::run(const dosexec::ChildCommand& command) {
   setChildGroup(0);
   if (relay.reportArrived()) pump_.reportTakenElsewhere();
 
-  // What the child left unread was typed under its terminal's settings.
-  const termios typedUnder = pty_->settings();
-  std::string unread = pty_->takeUnread() + relay.unsent();
   if (relay.breakSeen()) pump_.deliverBreak();
-  pump_.feedTyped(std::move(unread), typedUnder);
+  if (relay.keysSent() || !relay.unsent().empty()) {
+    // What the child left unread was typed under its terminal's settings.
+    const termios typedUnder = pty_->settings();
+    pump_.feedTyped(pty_->takeUnread() + relay.unsent(), typedUnder);
+  }
   return dosexec::childRunOf(status);
 }
 

@@ -5,6 +5,7 @@
 // always knows every cell and the cursor, asks the terminal nothing after a child,
 // and can repaint everything after a stop or a resize.
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -64,6 +65,10 @@ class HostTerminal : public dosexec::ChildTerminal {
   bool cursorReports_ = true;
   std::unique_ptr<ChildPty> pty_;
   std::unique_ptr<ScreenModel> model_;
+  // Which of the standard handles 0-2 are the controlling terminal, replaced by the
+  // program's own for a child.
+  std::array<bool, 3> standardOnTerminal_{};
+  bool standardChecked_ = false;
 };
 
 }  // namespace pc::host

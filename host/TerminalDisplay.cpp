@@ -353,13 +353,12 @@ void TerminalDisplay::scrollUp(int top, int bottom, Attribute fill) {
   top = std::max(top, 1);
   bottom = std::min(bottom, geometry_.rows);
   if (top > bottom) return;
-  for (int row = top; row < bottom; ++row) {
-    for (int column = 1; column <= geometry_.columns; ++column) {
-      shadow(row, column) = shadow(row + 1, column);
-    }
-  }
-  for (int column = 1; column <= geometry_.columns; ++column)
-    shadow(bottom, column) = Cell{' ', fill};
+  // The rows are contiguous in the shadow: one move of the block below the top row.
+  const auto rowStart = [this](int row) {
+    return cells_.begin() + static_cast<std::ptrdiff_t>((row - 1) * geometry_.columns);
+  };
+  std::copy(rowStart(top + 1), rowStart(bottom + 1), rowStart(top));
+  std::fill(rowStart(bottom), rowStart(bottom + 1), Cell{' ', fill});
 
   placed_ = true;
   // The colours are set first so that a terminal's background-colour erase matches.
