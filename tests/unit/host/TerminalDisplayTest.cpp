@@ -123,7 +123,6 @@ TEST(TerminalDisplay, ScrollingTheWindowLeavesTheBottomRow) {
   EXPECT_EQ(out.find("r"), std::string::npos) << out;
   emu.feed(out);
   expectSameScreen(d, emu, "second scroll");
-
 }
 
 TEST(TerminalDisplay, OutputGoesOutOnlyWhenFlushed) {
