@@ -231,14 +231,23 @@ ChildStarted startChildOn(const std::string& hostPath, const std::vector<std::st
   // controlling terminal.
   setup.defaultSignals({SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGHUP, SIGPIPE, SIGCHLD},
                        POSIX_SPAWN_SETSID);
-  const int opened = freeDescriptor();
-  posix_spawn_file_actions_addopen(&setup.actions, opened, device.path.c_str(), O_RDWR, 0);
+  // Opened onto the first standard handle it replaces, else onto a spare descriptor
+  // that is closed again once it has made the device the controlling terminal.
+  int opened = -1;
   for (int fd = 0; fd < 3; ++fd) {
-    if (device.replaces[static_cast<std::size_t>(fd)]) {
+    if (!device.replaces[static_cast<std::size_t>(fd)]) continue;
+    if (opened < 0) {
+      opened = fd;
+      posix_spawn_file_actions_addopen(&setup.actions, fd, device.path.c_str(), O_RDWR, 0);
+    } else {
       posix_spawn_file_actions_adddup2(&setup.actions, opened, fd);
     }
   }
-  posix_spawn_file_actions_addclose(&setup.actions, opened);
+  if (opened < 0) {
+    opened = freeDescriptor();
+    posix_spawn_file_actions_addopen(&setup.actions, opened, device.path.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_addclose(&setup.actions, opened);
+  }
   return spawnWith(setup, hostPath, arguments, hostDirectory);
 }
 

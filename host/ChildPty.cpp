@@ -5,7 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <system_error>
 
 #include "hostio/ReadWrite.h"
@@ -15,6 +17,12 @@ namespace {
 
 [[noreturn]] void fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
+         ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b);
 }
 
 }  // namespace
@@ -46,8 +54,12 @@ void ChildPty::prepare(const termios& settings) {
   ws.ws_row = static_cast<unsigned short>(size_.rows);
   ws.ws_col = static_cast<unsigned short>(size_.columns);
   ::ioctl(master_.get(), TIOCSWINSZ, &ws);
-  ::tcsetattr(slave_.get(), TCSANOW, &settings);
-  ::tcflush(slave_.get(), TCIOFLUSH);
+  // Set only when the last child left them otherwise. Nothing is left to flush: the
+  // last child's output was drained and its unread keys taken back.
+  termios now{};
+  if (::tcgetattr(slave_.get(), &now) != 0 || !sameSettings(now, settings)) {
+    ::tcsetattr(slave_.get(), TCSANOW, &settings);
+  }
 }
 
 termios ChildPty::settings() const {

@@ -19,7 +19,8 @@ class ChildPty {
   // has none to give.
   explicit ChildPty(Geometry size);
 
-  // Before a child: settings on its terminal, and no input left from before.
+  // Before a child: its settings and size on its terminal. Nothing is left in it
+  // from the last child: the relay drained its output and took back its keys.
   void prepare(const termios& settings);
   // The child's settings as it left them.
   termios settings() const;

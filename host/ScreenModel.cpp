@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -146,25 +147,33 @@ ScreenModel::~ScreenModel() = default;
 // A soft reset puts the last child's modes, colours and scroll region back without
 // touching the cells, which hold what the display showed when the model was last
 // seeded or drawn on it: only the cells the display has changed since are written.
-void ScreenModel::seed(const Display& display) {
+void ScreenModel::seed(const TerminalDisplay& display) {
+  assert(display.columns() == size_.columns && display.rows() == size_.rows);
   vterm_state_reset(vterm_obtain_state(vt_.get()), 0);
-  const bool known = shown_.size() == static_cast<std::size_t>(size_.rows * size_.columns);
-  shown_.resize(static_cast<std::size_t>(size_.rows * size_.columns));
-  const int rows = std::min(size_.rows, display.rows());
-  const int columns = std::min(size_.columns, display.columns());
+  const std::vector<Cell>& cells = display.cells();
+  const bool known = shown_.size() == cells.size();
+  shown_.resize(cells.size());
+  const auto width = static_cast<std::size_t>(size_.columns);
   std::string out;
   std::optional<Attribute> inUse;
-  for (int row = 1; row <= rows; ++row) {
-    Cell* shown = &shown_[static_cast<std::size_t>((row - 1) * size_.columns)];
+  for (int row = 1; row <= size_.rows; ++row) {
+    const std::size_t start = static_cast<std::size_t>(row - 1) * width;
+    // Most rows are as the model last had them: one comparison a row.
+    if (known && std::equal(cells.begin() + static_cast<std::ptrdiff_t>(start),
+                            cells.begin() + static_cast<std::ptrdiff_t>(start + width),
+                            shown_.begin() + static_cast<std::ptrdiff_t>(start))) {
+      continue;
+    }
     bool placed = false;  // whether the model's cursor stands at column
-    for (int column = 1; column <= columns; ++column, ++shown) {
-      const Cell cell = display.cellAt({row, column});
-      if (known && *shown == cell) {
+    for (std::size_t column = 0; column < width; ++column) {
+      const Cell cell = cells[start + column];
+      Cell& shown = shown_[start + column];
+      if (known && shown == cell) {
         placed = false;
         continue;
       }
-      *shown = cell;
-      if (!placed) out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+      shown = cell;
+      if (!placed) out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column + 1) + "H";
       placed = true;
       if (inUse != cell.attribute) {
         out += sgrOf(cell.attribute);
@@ -183,13 +192,8 @@ void ScreenModel::seed(const Display& display) {
   pushing_.clear();
 }
 
-void ScreenModel::drawnOn(const Display& display) {
-  shown_.resize(static_cast<std::size_t>(size_.rows * size_.columns));
-  auto shown = shown_.begin();
-  for (int row = 1; row <= size_.rows; ++row) {
-    for (int column = 1; column <= size_.columns; ++column)
-      *shown++ = display.cellAt({row, column});
-  }
+void ScreenModel::drawnOn(const TerminalDisplay& display) {
+  shown_ = display.cells();
 }
 
 void ScreenModel::scrolled(int top, int bottom, int count) {

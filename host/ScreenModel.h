@@ -9,6 +9,7 @@
 
 #include "host/Geometry.h"
 #include "host/TerminalCharset.h"
+#include "host/TerminalDisplay.h"
 #include "pc/Display.h"
 
 struct VTerm;
@@ -27,10 +28,10 @@ class ScreenModel {
 
   // Starts afresh, showing what display holds, its cursor where the display's is,
   // visible, in the terminal's initial modes; nothing damaged.
-  void seed(const Display& display);
+  void seed(const TerminalDisplay& display);
   // The display now shows what the model holds (everything the child changed is
   // drawn): the next seed writes into the model only what the display changes after.
-  void drawnOn(const Display& display);
+  void drawnOn(const TerminalDisplay& display);
   // The child's output.
   void feed(const char* bytes, std::size_t size);
 

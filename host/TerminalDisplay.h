@@ -73,6 +73,8 @@ class TerminalDisplay : public Display {
   CursorShape cursorShape() const override { return shape_; }
   void setCursorShape(CursorShape shape) override;
   Cell cellAt(Position at) const override;
+  // Every cell, row after row (what cellAt gives, without a call a cell).
+  const std::vector<Cell>& cells() const { return cells_; }
   // Cells outside the screen are left out.
   void write(Position at, BytesView text, Attribute attribute) override;
   void fill(Position topLeft, Position bottomRight, std::uint8_t character,
