@@ -78,28 +78,18 @@ ChildRelay::~ChildRelay() {
   if (pidFd_ >= 0) ::close(pidFd_);
 }
 
-bool ChildRelay::reap() {
+bool ChildRelay::reap(int options) {
   if (ended_) return true;
   int status = 0;
   pid_t got = 0;
   do {
-    got = ::waitpid(child_, &status, WNOHANG);
+    got = ::waitpid(child_, &status, options);
   } while (got < 0 && errno == EINTR);
-  if (got == child_ || (got < 0 && errno == ECHILD)) {
-    ended_ = true;
-    status_ = got == child_ ? status : 0;
-  }
-  return ended_;
-}
-
-void ChildRelay::awaitEnd() {
-  int status = 0;
-  pid_t got = 0;
-  do {
-    got = ::waitpid(child_, &status, 0);
-  } while (got < 0 && errno == EINTR);
+  if (got == 0) return false;  // still running
   ended_ = true;
+  // Reaped elsewhere (SIGCHLD ignored): no status to tell.
   status_ = got == child_ ? status : 0;
+  return true;
 }
 
 int ChildRelay::run() {
@@ -114,7 +104,7 @@ int ChildRelay::run() {
     const int ready = ::poll(fds, 4, pidFd_ >= 0 ? -1 : 20);
     if (ready < 0 && errno != EINTR) {
       // Nothing can be relayed any more: the child is only waited for.
-      awaitEnd();
+      reap(0);
       break;
     }
     if (ready <= 0) continue;
@@ -285,7 +275,6 @@ void ChildRelay::interruptChild() {
 
 void ChildRelay::readSignals() {
   char buffer[64];
-  bool repaint = false;
   for (;;) {
     const ssize_t n = ::read(parts_.signals, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -294,14 +283,7 @@ void ChildRelay::readSignals() {
       if (buffer[i] == 'b') interruptChild();
     }
   }
-  if (takeContinued()) {
-    // Stopped, the terminal went back to the sysop's settings and the shell wrote on it.
-    parts_.modes.reapply();
-    repaint = true;
-  }
-  if (takeResized() && terminalHoldsScreen(parts_.terminal, parts_.display)) repaint = true;
-  if (repaint) {
-    parts_.display.redraw();
+  if (repaintIfDisturbed(parts_.display, &parts_.modes, parts_.terminal)) {
     parts_.display.flushOutput();
   }
 }

@@ -6,6 +6,7 @@
 // continue or a resize repaints it whole, the child's lines included.
 
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <string>
@@ -49,8 +50,8 @@ class ChildRelay {
   bool reportArrived() const { return reportArrived_; }
 
  private:
-  bool reap();
-  void awaitEnd();
+  // Whether the child has ended, waiting for it unless options holds WNOHANG.
+  bool reap(int options = WNOHANG);
   void readOutput();
   void render();
   void replay(const ScreenModel::Scroll& scroll);

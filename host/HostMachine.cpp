@@ -41,15 +41,13 @@ TerminalProfile usableProfile() {
   return profile;
 }
 
-// The codes of the terminal's description, padded for the line's speed.
-TerminalCodes codesOf(const TerminalProfile& profile, const termios& line) {
-  return TerminalCodes::of(profile, lineSpeed(line));
-}
-
-DisplayFeatures featuresOf(const TerminalProfile& profile, const TerminalCharset& charset,
-                           const termios& line) {
-  return {profile.sixteenColours ? Colours::Sixteen : Colours::Eight, profile.cursorShapes,
-          &charset, codesOf(profile, line)};
+// The codes (the description's, or the built-in set for a terminal without one)
+// decide the colours and cursor shapes.
+DisplayFeatures featuresOf(const TerminalCodes& codes, const TerminalCharset& charset) {
+  DisplayFeatures features;
+  features.charset = &charset;
+  features.codes = codes;
+  return features;
 }
 
 Geometry terminalGeometry(int fd) {
@@ -65,12 +63,13 @@ HostMachine::HostMachine()
       charset_(TerminalCharset::fromEnvironment()),
       geometry_(terminalGeometry(tty_.get())),
       modes_(tty_.get()),
-      signals_(tty_.get(), modes_.saved(),
-               codesOf(profile_, modes_.saved()).resetSequence(geometry_.rows),
-               codesOf(profile_, modes_.saved()).stopSequence(geometry_.rows)),
+      // The description's codes, padded for the line's speed.
+      codes_(TerminalCodes::of(profile_, lineSpeed(modes_.saved()))),
+      signals_(tty_.get(), modes_.saved(), codes_.resetSequence(geometry_.rows),
+               codes_.stopSequence(geometry_.rows)),
       sink_(tty_.get()),
       display_(sink_, geometry_, {1, 1}, terminalSize(tty_.get()).ws_col,
-               featuresOf(profile_, charset_, modes_.saved())),
+               featuresOf(codes_, charset_)),
       pump_(tty_.get(), signals_.signalFd(),
             escapeDelayFrom(std::getenv("ESCDELAY"), InputPump::defaultEscapeDelay)),
       wait_(display_, pump_, &modes_, tty_.get()),

@@ -16,6 +16,7 @@
 #include "host/InputPump.h"
 #include "host/InputWait.h"
 #include "host/SignalGuard.h"
+#include "host/TerminalCodes.h"
 #include "host/TerminalDisplay.h"
 #include "host/TerminalKeyboard.h"
 #include "host/TerminalModes.h"
@@ -58,6 +59,7 @@ class HostMachine {
   TerminalCharset charset_;
   Geometry geometry_;
   TerminalModes modes_;
+  TerminalCodes codes_;
   SignalGuard signals_;
   FdSink sink_;
   TerminalDisplay display_;

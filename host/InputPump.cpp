@@ -82,7 +82,7 @@ bool InputPump::readInput(std::size_t& delivered, const termios* typedUnder, boo
   }
 }
 
-std::size_t InputPump::readSignals(bool deliverBreaks) {
+std::size_t InputPump::readSignals() {
   if (signalFd_ < 0) return 0;
   std::size_t breaks = 0;
   char buffer[64];
@@ -91,7 +91,7 @@ std::size_t InputPump::readSignals(bool deliverBreaks) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return breaks;
     for (ssize_t i = 0; i < n; ++i) {
-      if (buffer[i] != 'b' || !deliverBreaks) continue;
+      if (buffer[i] != 'b') continue;
       ++breaks;
       deliverBreak();
     }
@@ -123,7 +123,7 @@ std::size_t InputPump::pumpPendingAndSignals(bool readSignalPipe) {
       delivered += deliver(decoder_.flushPending());
     }
   }
-  if (readSignalPipe) delivered += readSignals(true);
+  if (readSignalPipe) delivered += readSignals();
   return delivered;
 }
 

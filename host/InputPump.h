@@ -101,7 +101,7 @@ class InputPump {
   bool readInput(std::size_t& delivered, const termios* typedUnder = nullptr,
                  bool readable = false);
   std::size_t feed(char* bytes, std::size_t n, const termios* typedUnder);
-  std::size_t readSignals(bool deliverBreaks);
+  std::size_t readSignals();
   // pump() without reading the input: an incomplete sequence whose time has run out,
   // and the signal pipe when readSignalPipe.
   std::size_t pumpPendingAndSignals(bool readSignalPipe);

@@ -6,21 +6,32 @@
 
 namespace pc::host {
 
+namespace {
+
+// Whether the terminal holds the display's whole screen now (false when its size is
+// unknown).
 bool terminalHoldsScreen(int terminal, const Display& display) {
   winsize size{};
   if (terminal < 0 || ::ioctl(terminal, TIOCGWINSZ, &size) != 0) return false;
   return size.ws_col >= display.columns() && size.ws_row >= display.rows();
 }
 
-void InputWait::resumeIfContinued() {
+}  // namespace
+
+bool repaintIfDisturbed(TerminalDisplay& display, TerminalModes* modes, int terminal) {
   bool continued = takeContinued();
   // A terminal too small for the screen is drawn on at its next resize.
-  bool resized = takeResized() && terminalHoldsScreen(terminal_, display_);
-  if (!continued && !resized) return;
+  bool resized = takeResized() && terminalHoldsScreen(terminal, display);
+  if (!continued && !resized) return false;
   // Stopped, the terminal went back to the sysop's settings and the shell wrote on
   // it; the display's shadow still holds what the screen showed.
-  if (continued && modes_ != nullptr) modes_->reapply();
-  display_.redraw();
+  if (continued && modes != nullptr) modes->reapply();
+  display.redraw();
+  return true;
+}
+
+void InputWait::resumeIfContinued() {
+  repaintIfDisturbed(display_, modes_, terminal_);
 }
 
 bool InputWait::deliver() {

@@ -16,9 +16,11 @@
 
 namespace pc::host {
 
-// Whether the terminal holds the display's whole screen now (false when its size is
-// unknown).
-bool terminalHoldsScreen(int terminal, const Display& display);
+// After the process was stopped and continued (raw mode taken again, when modes is
+// not null) or the terminal resized to hold the whole screen: paints the screen again
+// from the display's shadow. True when it did. terminal: the terminal whose size is
+// checked (-1: none, a resize is not painted).
+bool repaintIfDisturbed(TerminalDisplay& display, TerminalModes* modes, int terminal);
 
 class InputWait {
  public:

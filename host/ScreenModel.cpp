@@ -3,7 +3,6 @@
 #include <vterm.h>
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <string>
 #include <utility>
@@ -14,10 +13,10 @@
 namespace pc::host {
 namespace {
 
-// The PC colour (0-7) of ANSI colour 0-7: the inverse of ansiColour.
+// The PC colour (0-7) of ANSI colour 0-7: ansiColour swaps red and blue, and so is
+// its own inverse.
 int pcColour(int ansi) {
-  constexpr std::array<int, 8> toPc = {0, 4, 2, 6, 1, 5, 3, 7};
-  return toPc[static_cast<std::size_t>(ansi & 7)];
+  return ansiColour(ansi);
 }
 
 // The nearest of the 16 PC colours to a colour given as red, green and blue.

@@ -19,9 +19,6 @@ using ::e2e::ExitStatus;
 using ::e2e::PtySession;
 namespace fs = std::filesystem;
 
-// The interpreter's own question before it deletes every file of a directory.
-const char* kDeleteQuestion = "(Y/N)";
-
 void answerQuestionsAndClearTheDisks(PtySession& s) {
   ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y"));
   for (int disk = 1; disk <= 3; ++disk) {

@@ -27,7 +27,6 @@ using ::e2e::PtySession;
 using ::e2e::Screen;
 
 constexpr const char* kPause = "Drive C: is current; pausing";
-constexpr const char* kDeleteQuestion = "Delete every file in A:\\ (Y/N)?";
 
 struct Interrupt {
   const char* name;

@@ -21,13 +21,12 @@ using ::e2e::PtySession;
 using ::e2e::Screen;
 
 constexpr const char* kReady = "Press Y when ready?";
-constexpr const char* kDeleteQuestion = "Delete every file in A:\\ (Y/N)? ";
 constexpr int kOldFiles = 3000;
 
 // Waits until DEL asks about disk's files and waits for the answer, the cursor
 // after its question.
 testing::AssertionResult waitForDeleteQuestion(PtySession& s, int disk) {
-  const std::string question = kDeleteQuestion;
+  const std::string question = std::string(kDeleteQuestion) + " ";
   return s.waitFor(
       [&](const Screen& screen) {
         const ::e2e::Cursor& at = screen.cursor();

@@ -98,7 +98,7 @@ TEST(DataSafetyE2E, WithOnlyBMappedTheAnswerAClearsB) {
   for (int disk = 1; disk <= 3; ++disk) {
     ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk));
     s.send("Y\r");
-    ASSERT_TRUE(waitForCount(s, "Delete every file in A:\\ (Y/N)?", disk));
+    ASSERT_TRUE(waitForCount(s, kDeleteQuestion, disk));
     s.send("Y\r");
   }
   ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));

@@ -78,7 +78,7 @@ exec ')" + ::e2e::binaryPath("command") + "' \"$@\"\n");
     answerTheQuestions(s, "Y");
     EXPECT_TRUE(waitForCount(s, "Press Y when ready?", 1));
     s.send("Y\r");
-    EXPECT_TRUE(waitForCount(s, "(Y/N)", 1));
+    EXPECT_TRUE(waitForCount(s, kDeleteQuestion, 1));
     s.send("Y\r");
     if (!eventually([&] { return fs::exists(slow / "pid"); })) return -1;
     std::ifstream in(slow / "pid");

@@ -114,7 +114,7 @@ void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& i
     ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk, stepTimeout));
     ASSERT_NO_FATAL_FAILURE(insertDisk(disk));
     s.send("Y\r");
-    ASSERT_TRUE(waitForCount(s, "Delete every file in A:\\ (Y/N)?", disk, stepTimeout));
+    ASSERT_TRUE(waitForCount(s, kDeleteQuestion, disk, stepTimeout));
     s.send("Y\r");
   }
   ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin", stepTimeout));
@@ -147,7 +147,7 @@ std::optional<::e2e::Screen> endScreenOfWholeBackup(const ::e2e::SessionOptions&
       {kDirectoryQuestion, "CD\\KV\r"}, {kDriveQuestion, "A\r"}, {kClearQuestion, "Y\r"}};
   for (int disk = 1; disk <= 3; ++disk) {
     steps.emplace_back("Press Y when ready?", "Y\r");
-    steps.emplace_back("Delete every file in A:\\ (Y/N)?", "Y\r");
+    steps.emplace_back(kDeleteQuestion, "Y\r");
   }
   steps.emplace_back("Press SPACEBAR to begin", " ");
   for (int disk = 1; disk <= 3; ++disk) steps.emplace_back(kEmptyDiskPrompt, "y");

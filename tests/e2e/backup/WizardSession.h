@@ -26,6 +26,8 @@ inline const char* kDirectoryQuestion = "Enter your MAIN Kelvarin directory. (Ex
 inline const char* kDriveQuestion = "Which drive letter is for your 3.25 inch disk drive (A or B)";
 inline const char* kClearQuestion = "Go ahead and delete all those old files in the 3 disks [Y/n]";
 inline const char* kAbortQuestion = "Are you sure you want to ABORT [Y/n]?";
+// The interpreter's question before DEL empties the floppy.
+inline const char* kDeleteQuestion = "Delete every file in A:\\ (Y/N)?";
 
 // Whether KVBACK10 and the stand-ins are built.
 bool programsBuilt();

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "RandomOperations.h"
 #include "ReferenceTerminal.h"
 #include "StringSink.h"
 #include "TerminalEmulator.h"
@@ -361,51 +361,15 @@ TEST(DescribedTerminalDisplay, EveryTerminalAgreesWithTheShadowThroughAMixOfOper
     const DisplayFeatures features = featuresOf(*profile);
     TerminalDisplay d(sink, {80, 25}, {1, 1}, 80, features);
     ReferenceTerminal shown(*profile, 25, 80);
-    std::mt19937 random(4321);
-    auto pick = [&](int low, int high) {
-      return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    for (int step = 0; step < 600; ++step) {
-      const auto a = static_cast<Attribute>(pick(0, 255));
-      switch (pick(0, 6)) {
-        case 0:
-        case 1: {
-          const Position at{pick(1, 25), pick(1, 80)};
-          Bytes text;
-          const int n = pick(1, 81 - at.column);
-          for (int i = 0; i < n; ++i) text.push_back(static_cast<char>(pick(0, 255)));
-          d.write(at, text, a);
-          break;
-        }
-        case 2: {
-          const int top = pick(1, 25);
-          const int left = pick(1, 80);
-          d.fill({top, left}, {pick(top, 25), pick(left, 80)},
-                 pick(0, 1) ? ' ' : static_cast<std::uint8_t>(pick(0, 255)), a);
-          break;
-        }
-        case 3: {
-          const int top = pick(1, 25);
-          d.scrollUp(top, pick(top, 25), a);
-          break;
-        }
-        case 4:
-          d.moveCursor({pick(1, 25), pick(1, 80)});
-          d.setCursorShape(static_cast<CursorShape>(pick(0, 3)));
-          break;
-        case 5:
-          d.redraw();
-          break;
-        default:
-          d.flushOutput();
-          shown.feed(sink.take());
-          expectShows(d, *features.codes, shown, "step " + std::to_string(step));
-          ASSERT_EQ(shown.wrapScrolls, 0) << "step " << step;
-          if (d.cursorShape() != CursorShape::Hidden) {
-            ASSERT_EQ(shown.cursor(), d.cursor()) << "step " << step;
-          }
+    playRandomOperations(d, 4321, 600, [&](int step) {
+      shown.feed(sink.take());
+      expectShows(d, *features.codes, shown, "step " + std::to_string(step));
+      ASSERT_EQ(shown.wrapScrolls, 0) << "step " << step;
+      if (d.cursorShape() != CursorShape::Hidden) {
+        ASSERT_EQ(shown.cursor(), d.cursor()) << "step " << step;
       }
-    }
+    });
+    if (HasFatalFailure()) return;
   }
 }
 

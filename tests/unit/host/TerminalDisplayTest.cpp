@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
+#include "RandomOperations.h"
 #include "TerminalEmulator.h"
 #include "host/Sgr.h"
 #include "host/TerminalDisplay.h"
@@ -316,51 +316,14 @@ TEST(TerminalDisplay, EmulatorAgreesWithTheShadowThroughAMixOfOperations) {
     StringSink sink;
     Emulator emu(g.rows, k.terminalColumns);
     TerminalDisplay d(sink, g, {1, 1}, k.terminalColumns);
-    std::mt19937 random(1234);
-    auto pick = [&](int low, int high) {
-      return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    for (int step = 0; step < 1000; ++step) {
-      Attribute a = static_cast<Attribute>(pick(0, 255));
-      switch (pick(0, 6)) {
-        case 0:
-        case 1: {
-          Position at{pick(1, g.rows), pick(1, g.columns)};
-          Bytes text;
-          int n = pick(1, g.columns - at.column + 1);
-          for (int i = 0; i < n; ++i) text.push_back(static_cast<char>(pick(0, 255)));
-          d.write(at, text, a);
-          break;
-        }
-        case 2: {
-          int top = pick(1, g.rows);
-          int left = pick(1, g.columns);
-          d.fill({top, left}, {pick(top, g.rows), pick(left, g.columns)},
-                 pick(0, 1) ? ' ' : static_cast<std::uint8_t>(pick(0, 255)), a);
-          break;
-        }
-        case 3: {
-          int top = pick(1, g.rows);
-          d.scrollUp(top, pick(top, g.rows), a);
-          break;
-        }
-        case 4:
-          d.moveCursor({pick(1, g.rows), pick(1, g.columns)});
-          d.setCursorShape(static_cast<CursorShape>(pick(0, 3)));
-          break;
-        case 5:
-          // A repaint (after a stop or a resize).
-          d.redraw();
-          break;
-        default:
-          d.flushOutput();
-          emu.feed(sink.take());
-          expectSameScreen(d, emu, "step " + std::to_string(step));
-          if (d.cursorShape() != CursorShape::Hidden) {
-            ASSERT_EQ(emu.cursor(), d.cursor());
-          }
+    playRandomOperations(d, 1234, 1000, [&](int step) {
+      emu.feed(sink.take());
+      expectSameScreen(d, emu, "step " + std::to_string(step));
+      if (d.cursorShape() != CursorShape::Hidden) {
+        ASSERT_EQ(emu.cursor(), d.cursor());
       }
-    }
+    });
+    if (HasFatalFailure()) return;
   }
 }
 
