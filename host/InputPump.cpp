@@ -91,7 +91,10 @@ std::size_t InputPump::readSignals() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return breaks;
     for (ssize_t i = 0; i < n; ++i) {
-      if (buffer[i] != 'b') continue;
+      if (buffer[i] != 'b') {
+        woken_ = true;
+        continue;
+      }
       ++breaks;
       deliverBreak();
     }
@@ -128,12 +131,16 @@ std::size_t InputPump::pumpPendingAndSignals(bool readSignalPipe) {
 }
 
 bool InputPump::waitUntil(std::optional<nanoseconds> deadline) {
+  woken_ = false;
   if (pump() > 0) return true;
+  if (woken_) return false;
   return sleepThenPump(deadline);
 }
 
 bool InputPump::waitUntilReadable(int fd) {
+  woken_ = false;
   if (pump() > 0) return true;
+  if (woken_) return false;
   return sleepThenPump(std::nullopt, fd);
 }
 

@@ -52,7 +52,9 @@ class InputPump {
   // byte comes, the escape delay of an incomplete sequence runs out or the deadline
   // passes, and pumps again. True when anything was delivered. The pump before the
   // sleep is part of the wait, so input that arrived before the call always ends it
-  // at once.
+  // at once; so does a signal byte other than a break that this pump takes off the
+  // pipe (false): its continue or resize may have been noted after the caller last
+  // looked, and the byte that would have woken the sleep is gone.
   bool waitUntil(std::optional<std::chrono::nanoseconds> deadline);
   // The same wait without a deadline that also ends when fd is readable (or has
   // hung up), for a read of a file that has nothing yet.
@@ -126,6 +128,8 @@ class InputPump {
   std::optional<Position> report_;
   std::optional<std::chrono::nanoseconds> lastRoundTrip_;
   std::size_t breaks_ = 0;
+  // A byte other than a break has been read off the signal pipe since the wait began.
+  bool woken_ = false;
   std::function<void(const KeyEvent&)> sink_;
   std::function<void()> hangup_;
   std::function<Geometry()> screenSize_;

@@ -9,12 +9,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "StringSink.h"
 #include "host/InputWait.h"
+#include "host/MonotonicClock.h"
 #include "host/SignalGuard.h"
 #include "host/TerminalDisplay.h"
 #include "host/TerminalModes.h"
@@ -101,6 +103,56 @@ TEST(InputWait, AResizeRedrawsOnlyOnceTheTerminalHoldsTheScreen) {
     EXPECT_NE(drawn.find("shown"), std::string::npos);
     EXPECT_NE(drawn.find("\x1b[7;9H"), std::string::npos) << "the cursor put back";
     EXPECT_FALSE(takeResized()) << "the resize was taken";
+  }
+  close(master);
+  close(slave);
+}
+
+// The resize comes while the wait flushes the display: after the wait looked for one
+// and before its pump empties the signal pipe, so no byte is left to wake its sleep.
+// The next wait of the keyboard's loop redraws; none sleeps through the resize.
+TEST(InputWait, AResizeBetweenTheLookAndTheSleepIsRedrawnWithoutAKey) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = 25;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  {
+    TerminalModes modes(slave);
+    SignalGuard signals(slave, modes.saved());
+    StringSink sink;
+    TerminalDisplay display(sink, Geometry{80, 25});
+    InputPump pump(slave, signals.signalFd());
+    InputWait inputWait(display, pump, &modes, slave);
+    modes.enterRaw();
+    takeResized();
+    display.write({3, 5}, "shown", 0x0E);
+    display.flushOutput();
+    sink.take();
+
+    display.write({4, 5}, "more", 0x0E);
+    bool raised = false;
+    bool redrawn = false;
+    sink.onWrite = [&] {
+      if (!std::exchange(raised, true)) {
+        raise(SIGWINCH);
+      } else if (!redrawn && sink.written.find("\x1b[2J") != std::string::npos) {
+        // The sysop answers the screen that came back.
+        redrawn = true;
+        ASSERT_EQ(write(master, "y", 1), 1);
+      }
+    };
+    // The keyboard's loop, bounded: a wait that sleeps through the resize ends only
+    // at the deadline, with nothing redrawn.
+    const auto deadline = monotonicNow() + std::chrono::seconds(10);
+    while (!inputWait.until(deadline) && monotonicNow() < deadline) {
+    }
+    ASSERT_TRUE(raised);
+    EXPECT_TRUE(redrawn) << "the screen painted anew before the wait slept";
+    EXPECT_NE(sink.written.find("more"), std::string::npos);
   }
   close(master);
   close(slave);
