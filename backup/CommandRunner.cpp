@@ -112,7 +112,9 @@ void CommandRunner::runCommand(pc::BytesView line, Site site) {
 
   if (error == pc::dosError::notEnoughMemory) fatal_.raiseFailure(failure::outOfMemory, site);
   if (error != 0) fatal_.raiseFailure(failure::illegalFunctionCall, site);
-  failed_.note(line, machine_.dos.childReturn());
+  const pc::ChildReturn returned = machine_.dos.childReturn();
+  lastFailed_ = returned.failed();
+  failed_.note(line, returned);
 }
 
 }  // namespace backup

@@ -27,6 +27,10 @@ class CommandRunner {
 
   // The lines whose interpreter ended with a non-zero return code or by a signal.
   const FailedCommands& failedCommands() const { return failed_; }
+  // Whether the last command run failed so.
+  bool lastFailed() const { return lastFailed_; }
+  // Notes line as a command left out because cause failed.
+  void noteNotRun(pc::BytesView line, pc::BytesView cause) { failed_.noteNotRun(line, cause); }
 
   // The argument text for line: length byte, "/C ", the line, CR; an empty line
   // gives the length byte 0 and the CR alone. Pre: line.size() <= 124.
@@ -48,6 +52,7 @@ class CommandRunner {
   std::uint16_t reserveSegment_ = 0;
   std::uint16_t givenBack_ = 0;  // paragraphs given back for the command in progress
   FailedCommands failed_;
+  bool lastFailed_ = false;
 };
 
 }  // namespace backup

@@ -76,10 +76,29 @@ class Steps {
   }
   void runCommand(pc::BytesView line, Site site = Site::current()) {
     runner_.runCommand(line, site);
+    notEntered_.clear();
+    poll();
+  }
+  // A command that enters the directory the next commands of the step work in.
+  void enterDirectory(pc::BytesView line, Site site = Site::current()) {
+    runner_.runCommand(line, site);
+    notEntered_ = runner_.lastFailed() ? pc::Bytes(line) : pc::Bytes();
+    poll();
+  }
+  // A command of the step that works in the directory enterDirectory entered: when
+  // that failed, it is not run (it would work on the directory left current, the
+  // wrong one) and is listed as not run.
+  void runInside(pc::BytesView line, Site site = Site::current()) {
+    if (notEntered_.empty()) {
+      runner_.runCommand(line, site);
+    } else {
+      runner_.noteNotRun(line, notEntered_);
+    }
     poll();
   }
 
  private:
+  pc::Bytes notEntered_;  // the enter command of the step in progress, when it failed
   Console& console_;
   CommandRunner& runner_;
   AbortKeyTrap& trap_;

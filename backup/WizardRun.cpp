@@ -5,7 +5,9 @@
 namespace backup {
 
 // Written out step by step: every command and text is a call of its own, so that a
-// failing one reports its own location.
+// failing one reports its own location. A subdirectory's pack or move runs only when
+// its CD succeeded: else it would pack the directory left current under the
+// subdirectory's name, or move an archive of that name from there.
 void Wizard::runBackup() {
   const pc::Bytes& main = session_.directoryCommand;
   steps_.setColor(15);
@@ -18,42 +20,42 @@ void Wizard::runBackup() {
   steps_.set(session_.diskNumber, 2);
 
   steps_.printText("Backing up DATA, please wait...");
-  steps_.runCommand("CD DATA");
-  steps_.runCommand("PKZIP DATA.ZIP");
+  steps_.enterDirectory("CD DATA");
+  steps_.runInside("PKZIP DATA.ZIP");
   steps_.runCommand(main);
   steps_.printText("Backing up LOGS, please wait...");
-  steps_.runCommand("CD LOGS");
-  steps_.runCommand("PKZIP LOGS.ZIP");
+  steps_.enterDirectory("CD LOGS");
+  steps_.runInside("PKZIP LOGS.ZIP");
   steps_.runCommand(main);
   steps_.printText("Backing up MENU, please wait...");
-  steps_.runCommand("CD MENU");
-  steps_.runCommand("PKZIP MENU.ZIP");
+  steps_.enterDirectory("CD MENU");
+  steps_.runInside("PKZIP MENU.ZIP");
   steps_.runCommand(main);
   steps_.printText("Backing up MISC, please wait...");
-  steps_.runCommand("CD MISC");
-  steps_.runCommand("PKZIP MISC.ZIP");
+  steps_.enterDirectory("CD MISC");
+  steps_.runInside("PKZIP MISC.ZIP");
   steps_.call(&Wizard::waitForDisk, this);
 
   steps_.runCommand(main);
-  steps_.runCommand("CD DATA");
-  steps_.runCommand(session_.moveCommand(ArchiveSet::Data));
+  steps_.enterDirectory("CD DATA");
+  steps_.runInside(session_.moveCommand(ArchiveSet::Data));
   steps_.runCommand(main);
-  steps_.runCommand("CD LOGS");
-  steps_.runCommand(session_.moveCommand(ArchiveSet::Logs));
+  steps_.enterDirectory("CD LOGS");
+  steps_.runInside(session_.moveCommand(ArchiveSet::Logs));
   steps_.runCommand(main);
-  steps_.runCommand("CD MENU");
-  steps_.runCommand(session_.moveCommand(ArchiveSet::Menu));
+  steps_.enterDirectory("CD MENU");
+  steps_.runInside(session_.moveCommand(ArchiveSet::Menu));
   steps_.runCommand(main);
-  steps_.runCommand("CD MISC");
-  steps_.runCommand(session_.moveCommand(ArchiveSet::Misc));
+  steps_.enterDirectory("CD MISC");
+  steps_.runInside(session_.moveCommand(ArchiveSet::Misc));
   steps_.runCommand(main);
   steps_.set(session_.diskNumber, 3);
 
   steps_.printText("Backing up MSGS, please wait...");
-  steps_.runCommand("CD MSGS");
-  steps_.runCommand("PKZIP MSGS.ZIP");
+  steps_.enterDirectory("CD MSGS");
+  steps_.runInside("PKZIP MSGS.ZIP");
   steps_.call(&Wizard::waitForDisk, this);
-  steps_.runCommand(session_.moveCommand(ArchiveSet::Msgs));
+  steps_.runInside(session_.moveCommand(ArchiveSet::Msgs));
   steps_.runCommand(main);
   const FailedCommands& failed = runner_.failedCommands();
   if (failed.empty()) {

@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstring>
+
 #include "command/Commands.h"
 #include "dosfs/DosPath.h"
 #include "hostio/FileStatus.h"
@@ -35,6 +38,14 @@ int changeDirectory(CommandContext& context, pc::BytesView argument) {
   }
   if (!target.found() || !hostio::isDirectory(target.hostPath)) {
     complain(context, "No such directory: " + pc::Bytes(argument));
+    return 1;
+  }
+  // A directory that cannot be entered stays out of the session: every later
+  // command would start there and fail, or be run somewhere else.
+  if (const int error = hostio::directoryAccessError(target.hostPath, false); error != 0) {
+    complain(context, error == EACCES || error == EPERM
+                          ? "Access denied: " + pc::Bytes(argument)
+                          : "Cannot enter " + pc::Bytes(argument) + ": " + std::strerror(error));
     return 1;
   }
   session.setDirectory(target.drive, target.names);

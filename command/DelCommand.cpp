@@ -82,7 +82,10 @@ int deleteFiles(CommandContext& context, pc::BytesView argument) {
   for (const std::string& name : selection.names) {
     const std::string path = selection.directory.hostPath + "/" + name;
     if (::unlink(path.c_str()) != 0) {
-      complain(context, "Cannot delete " + name + ": " + std::strerror(errno));
+      const int error = errno;
+      complain(context,
+               "Cannot delete " + name + ": " +
+                   (error == EACCES || error == EPERM ? "Access denied" : std::strerror(error)));
       status = 1;
     }
   }

@@ -80,7 +80,13 @@ std::uint16_t ChildStart::exec(const pc::Bytes& program, const pc::Bytes& comman
   const Lookup found = findRetrying(program, critical);
   if (found.error != 0) return found.error;
   const std::string directory = session_.currentHostDirectory();
-  if (!hostio::isDirectory(directory)) return pc::dosError::pathNotFound;
+  // A current directory that is gone, or that this user cannot enter, is no place
+  // to start in: the command fails there as any failed command does, and the run
+  // goes on.
+  if (!hostio::isDirectory(directory) || hostio::directoryAccessError(directory, false) != 0) {
+    if (returned != nullptr) *returned = pc::ChildReturn{1, 0};
+    return 0;
+  }
 
   const ChildRun run = terminal.run({found.hostPath, argumentsOf(commandTail), directory});
   session_.reload();

@@ -27,7 +27,9 @@ class ChildStart {
   // same DOS path in the same state names the same file as long as that file is
   // unchanged, so then it is neither resolved nor read again.
   // Result: 0 once the child has run, or the DOS error that kept it from starting
-  // (8 when the system lacks the memory, otherwise 2, 3, 5 or 11). An I/O error
+  // (8 when the system lacks the memory, otherwise 2, 3, 5 or 11). When the current
+  // directory is gone or cannot be entered the child is not started and the result
+  // is 0 with returned saying exit code 1: a failed command. An I/O error
   // while loading goes to critical (when not null) as a disk error, before the
   // child starts, and gives 83 when the handler returns. Once the child has
   // run, returned (when not null) says how it ended.

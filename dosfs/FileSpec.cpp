@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "dosfs/MoveTemporary.h"
 #include "dosfs/RegularFiles.h"
@@ -60,6 +61,12 @@ FileSelection selectFiles(const dosfs::DriveSession& session, pc::BytesView spec
     selection.directory.error = pc::dosError::pathNotFound;
   }
   if (!selection.directory.found()) return selection;
+  // A directory whose entries cannot be read would look empty: say it is refused.
+  if (const int error = hostio::directoryAccessError(selection.directory.hostPath, true);
+      error == EACCES || error == EPERM) {
+    selection.directory.error = pc::dosError::accessDenied;
+    return selection;
+  }
   selection.everything = pattern.empty() || matchesEverything(pattern);
   selection.names = matching(selection.directory.hostPath, pattern.empty() ? "*" : pattern);
   return selection;

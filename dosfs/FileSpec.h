@@ -11,7 +11,8 @@ namespace dosfs {
 
 struct FileSelection {
   // The directory the files are in; its error is that of the directory part (or
-  // pathNotFound when it is no directory).
+  // pathNotFound when it is no directory, accessDenied when its entries cannot be
+  // read or it cannot be searched).
   dosfs::ResolvedPath directory;
   std::vector<std::string> names;  // matching regular files, host names, sorted
   bool everything = false;         // the whole directory was asked for ("*.*")

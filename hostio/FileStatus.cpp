@@ -1,6 +1,8 @@
 #include "hostio/FileStatus.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,6 +21,11 @@ bool isDirectory(const std::string& path, int& error) {
   }
   error = 0;
   return S_ISDIR(info.st_mode);
+}
+
+int directoryAccessError(const std::string& path, bool listing) {
+  const int mode = listing ? R_OK | X_OK : X_OK;
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "dosfs/DosPath.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveSession.h"
+#include "hostio/FileStatus.h"
 #include "hostio/QuietTerminal.h"
 #include "pkzip/PackList.h"
 #include "pkzip/Report.h"
@@ -57,6 +59,10 @@ std::optional<dosfs::ResolvedPath> archiveNamed(dosfs::DriveSession& session,
     name += ".ZIP";
   }
   dosfs::ResolvedPath archive = session.resolve(name);
+  if (archive.error == pc::dosError::accessDenied) {
+    error("Cannot make " + name + ": Access denied");
+    return std::nullopt;
+  }
   if (!archive.placeable() || archive.names.empty()) {
     error("Cannot make " + name + ": no such directory or drive");
     return std::nullopt;
@@ -111,12 +117,19 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
   const char drive = session.state().current;
   const std::string directory = session.currentHostDirectory();
   const pc::Bytes where = session.dosDirectory(drive);
+  const pc::Bytes archiveText = dosfs::dosPathText(archive->drive, archive->names);
+  // A directory that cannot be listed would look empty.
+  if (const int denied = hostio::directoryAccessError(directory, true); denied != 0) {
+    error((denied == EACCES || denied == EPERM ? std::string("Access denied")
+                                               : std::string(std::strerror(denied))) +
+          ": cannot read " + where + " - " + archiveText + " not written");
+    return 1;
+  }
   pkzip::PackList list = pkzip::packList(directory, archive->hostPath, archive->names.back());
   if (list.files.count() == 0 && list.unread.empty()) {
     error("Nothing to pack: " + where + " holds no files");
     return 1;
   }
-  const pc::Bytes archiveText = dosfs::dosPathText(archive->drive, archive->names);
   pkzip::PackResult result =
       pkzip::packFiles(session.drives(), archive->drive, archive->hostPath, directory, list.files);
   if (!result.ok) {

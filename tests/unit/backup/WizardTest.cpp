@@ -233,9 +233,16 @@ TEST_F(WizardTest, FailedDirectoryCommandLeavesThePreviousDirectoryAndTheRunGoes
   shell.directories.insert("C:\\OLD");
   m.keyboard.type("CD\\NOPE\ra\rn\r yyy");
   EXPECT_EQ(runWizard(), 1);
-  ASSERT_EQ(shell.ran.size(), 31u);
   EXPECT_EQ(shell.ran[1].line, "PKZIP MAIN.ZIP");
   EXPECT_EQ(shell.ran[1].directory, "C:\\OLD");
+  // C:\OLD holds none of the subdirectories: their CDs fail, and no archive of
+  // theirs is packed or moved from C:\OLD in their name.
+  ASSERT_EQ(shell.ran.size(), 21u);
+  for (const RanCommand& r : shell.ran) {
+    if (r.line.rfind("PKZIP ", 0) == 0 || r.line.rfind("MOVE ", 0) == 0) {
+      EXPECT_EQ(r.line.substr(r.line.find(' ') + 1, 4), "MAIN") << r.line;
+    }
+  }
   EXPECT_EQ(m.display.screenText().find("Kelvarin is now backed up"), std::string::npos);
 }
 
@@ -252,11 +259,16 @@ TEST_F(WizardTest, FailedCommandsAreListedInsteadOfTheCompletionText) {
   };
   m.keyboard.type("CD\\KV\ra\ry\rY\rY\rY\r yyy");
   EXPECT_EQ(runWizard(), 1);
-  ASSERT_EQ(shell.ran.size(), 40u);  // every step still ran
+  // Every step still ran but LOGS's pack and move, which would have packed C:\KV
+  // as LOGS.ZIP and moved that.
+  ASSERT_EQ(shell.ran.size(), 38u);
+  for (const RanCommand& r : shell.ran) EXPECT_EQ(r.line.find("LOGS.ZIP"), std::string::npos);
   const std::vector<std::string> expected = {
       "Kelvarin is NOT fully backed up. These commands failed:",
       "  DEL *.* (exit status 2)",
       "  CD LOGS (exit status 1)",
+      "  PKZIP LOGS.ZIP (not run: CD LOGS failed)",
+      "  MOVE LOGS.ZIP A: (not run: CD LOGS failed)",
       "  PKZIP MSGS.ZIP (killed by signal 9)",
       "  MOVE MSGS.ZIP A: (exit status 1)",
   };
@@ -268,7 +280,7 @@ TEST_F(WizardTest, FailedCommandsAreListedInsteadOfTheCompletionText) {
     EXPECT_EQ(row(r), expected[i]);
     EXPECT_EQ(colours(r).substr(0, expected[i].size()), std::string(expected[i].size(), 'c'));
   }
-  EXPECT_EQ(row(first + 5), "");
+  EXPECT_EQ(row(first + 7), "");
 }
 
 }  // namespace
