@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstring>
 #include <map>
 #include <set>
@@ -110,10 +112,21 @@ class FileMoves {
       say(context_, "Moved " + from_ + (from_.back() == '\\' ? "" : "\\") + name + " to " + to);
       return {};
     }
-    return failure(result, name, to);
+    return failure(result, name, to) + keptArchiveAdvice(name);
   }
 
  private:
+  // An archive that stays where it was is added to by the next backup's PKZIP there,
+  // and files deleted since would come back from it: a second line says so.
+  Complaint keptArchiveAdvice(const std::string& name) const {
+    const pc::Bytes upper = dosfs::dosUpperCase(name);
+    if (upper.size() < 4 || upper.compare(upper.size() - 4, 4, ".ZIP") != 0) return {};
+    struct stat info {};
+    if (::lstat(hostio::pathIn(source_.directory.hostPath, name).c_str(), &info) != 0) return {};
+    return "\n  The next backup adds to " + from_ + (from_.back() == '\\' ? "" : "\\") + name +
+           ": delete it first for a true snapshot";
+  }
+
   Complaint failure(const MoveResult& result, const std::string& name, const pc::Bytes& to) const {
     const std::string reason = result.hostError != 0 ? std::strerror(result.hostError) : "";
     const pc::Bytes drive{target_.drive, ':'};

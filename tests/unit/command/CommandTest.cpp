@@ -202,7 +202,9 @@ TEST_F(CommandTest, MoveOntoAFullFloppyKeepsTheSource) {
   tree.file("a/FILLER.BIN", std::string(dosfs::floppyCapacity - 4999, 'f'));
   const auto run = command("MOVE MAIN.ZIP A:");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Disk full on A: - MAIN.ZIP stays in C:\\KV\n");
+  EXPECT_EQ(run.err,
+            "Disk full on A: - MAIN.ZIP stays in C:\\KV\n"
+            "  The next backup adds to C:\\KV\\MAIN.ZIP: delete it first for a true snapshot\n");
   EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), std::string(5000, 'm'));
   EXPECT_EQ(listing("a"), (std::vector<std::string>{"FILLER.BIN", "X"}));
 
@@ -219,8 +221,69 @@ TEST_F(CommandTest, MoveOntoAReadOnlyFloppyKeepsTheSource) {
   const auto run = runUnprivileged("command", "/C MOVE MAIN.ZIP A:", "c/KV");
   fs::permissions(tree.path("a"), fs::perms(0755));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Cannot write to A:\\ (Permission denied) - MAIN.ZIP stays in C:\\KV\n");
+  EXPECT_EQ(run.err,
+            "Cannot write to A:\\ (Permission denied) - MAIN.ZIP stays in C:\\KV\n"
+            "  The next backup adds to C:\\KV\\MAIN.ZIP: delete it first for a true snapshot\n");
   EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), std::string(5000, 'm'));
+  EXPECT_EQ(listing("a"), std::vector<std::string>{"X"});
+}
+
+// What the user may not enter or read is refused with Access denied and status 1,
+// never taken for an empty directory or a directory entered. Permission bits hold
+// only for an unprivileged user: the stand-ins run as one when the tests run as root.
+TEST_F(CommandTest, WhatMayNotBeEnteredOrReadIsRefusedWithAccessDenied) {
+  for (const char* directory : {"c", "c/KV", "a"}) {
+    fs::permissions(tree.path(directory), fs::perms(0777));
+  }
+  tree.file("c/KV/LOCKED/A.LOG", "log", fs::perms(0644));
+  tree.file("c/KV/NOREAD/KEEP.ZIP", "not an archive yet", fs::perms(0644));
+  tree.file("c/KV/READONLY/OLD.DAT", "old", fs::perms(0644));
+  tree.file("c/KV/SECRET.DAT", "secret", fs::perms(0));
+  fs::permissions(tree.path("c/KV/LOCKED"), fs::perms(0));
+  fs::permissions(tree.path("c/KV/NOREAD"), fs::perms(0333));  // enter and write, not list
+  fs::permissions(tree.path("c/KV/READONLY"), fs::perms(0555));
+  if (::geteuid() != 0 && ::access(tree.path("c/KV/LOCKED").c_str(), X_OK) == 0) {
+    GTEST_SKIP() << "this user enters directories without search permission";
+  }
+  const struct {
+    const char* program;
+    const char* arguments;
+    const char* where;
+    const char* err;
+  } cases[] = {
+      {"command", "/C CD LOCKED", "c/KV", "Access denied: LOCKED\n"},
+      {"command", "/C CD \\KV\\LOCKED", "c/KV", "Access denied: \\KV\\LOCKED\n"},
+      {"command", "/C DEL LOCKED\\*.*", "c/KV", "Access denied: LOCKED\\*.*\n"},
+      {"command", "/C DEL LOCKED\\A.LOG", "c/KV", "Access denied: LOCKED\\A.LOG\n"},
+      {"command", "/C DEL *.*", "c/KV/NOREAD", "Access denied: *.*\n"},
+      {"command", "/C DEL OLD.DAT", "c/KV/READONLY", "Cannot delete OLD.DAT: Access denied\n"},
+      {"command", "/C MOVE LOCKED\\*.* A:", "c/KV", "Access denied: LOCKED\\*.*\n"},
+      {"command", "/C MOVE *.* A:", "c/KV/NOREAD", "Access denied: *.*\n"},
+      {"command", "/C MOVE USERS.DAT LOCKED", "c/KV",
+       "Cannot write to C:\\KV\\LOCKED (Permission denied) - USERS.DAT stays in C:\\KV\n"},
+      {"command", "/C MOVE SECRET.DAT A:", "c/KV",
+       "Cannot read SECRET.DAT (Permission denied) - it stays in C:\\KV\n"},
+      {"pkzip", "NOREAD.ZIP", "c/KV/NOREAD", "Cannot make NOREAD.ZIP: Access denied\n"},
+      {"pkzip", "KEEP.ZIP", "c/KV/NOREAD",
+       "Access denied: cannot read C:\\KV\\NOREAD - C:\\KV\\NOREAD\\KEEP.ZIP not written\n"},
+      {"pkzip", "LOCKED\\A.ZIP", "c/KV", "Cannot make LOCKED\\A.ZIP: Access denied\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.arguments);
+    const auto run = runUnprivileged(c.program, c.arguments, c.where);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out.find("Delete every file"), std::string::npos) << run.out;
+  }
+  fs::permissions(tree.path("c/KV/LOCKED"), fs::perms(0755));
+  fs::permissions(tree.path("c/KV/NOREAD"), fs::perms(0755));
+  fs::permissions(tree.path("c/KV/READONLY"), fs::perms(0755));
+  // Nothing was deleted, moved or written.
+  EXPECT_EQ(readFile(tree.path("c/KV/LOCKED/A.LOG")), "log");
+  EXPECT_EQ(readFile(tree.path("c/KV/NOREAD/KEEP.ZIP")), "not an archive yet");
+  EXPECT_EQ(readFile(tree.path("c/KV/READONLY/OLD.DAT")), "old");
+  EXPECT_EQ(readFile(tree.path("c/KV/USERS.DAT")), "users");
+  EXPECT_EQ(listing("c/KV/NOREAD"), std::vector<std::string>{"KEEP.ZIP"});
   EXPECT_EQ(listing("a"), std::vector<std::string>{"X"});
 }
 
@@ -325,6 +388,7 @@ TEST_F(CommandTest, MovedAndDiskFullLinesKeepTheirOrderOnOneOutput) {
   EXPECT_EQ(run.out,
             "Moved C:\\KV\\A1.ZIP to A:\\A1.ZIP\n"
             "Disk full on A: - B2.ZIP stays in C:\\KV\n"
+            "  The next backup adds to C:\\KV\\B2.ZIP: delete it first for a true snapshot\n"
             "Moved C:\\KV\\C3.ZIP to A:\\C3.ZIP\n");
 }
 

@@ -241,7 +241,8 @@ TEST_F(FailingCloseTest, CopyAcrossDrivesWhoseCloseFailsIsAFailedMoveThatKeepsTh
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "Cannot write A:\\MAIN.ZIP (" + std::string(std::strerror(EIO)) +
-                         ") - MAIN.ZIP stays in C:\\KV\n");
+                         ") - MAIN.ZIP stays in C:\\KV\n  The next backup adds to "
+                         "C:\\KV\\MAIN.ZIP: delete it first for a true snapshot\n");
   EXPECT_EQ(kvtest::readFile(tree.path("c/KV/MAIN.ZIP")), std::string(70000, 'm'));
   EXPECT_TRUE(listing("a").empty());  // neither the copy nor its temporary
 }
