@@ -125,6 +125,22 @@ TEST_F(ExecTest, RefusesWhatCannotBeLoadedWithoutLendingTheTerminal) {
   EXPECT_TRUE(critical.errors.empty());
 }
 
+// A current directory that has gone since it was made current is no place to start
+// in: the child is not started, and its command fails as a command does, with exit
+// code 1 (a directory that may not be entered is the same, for an unprivileged user:
+// tests/e2e/backup/AccessTest.cpp).
+TEST_F(ExecTest, ACurrentDirectoryThatIsGoneFailsTheCommandWithoutStartingIt) {
+  session->setDirectory('C', {"KV", "DATA"});
+  fs::remove(tree.path("c/KV/DATA"));
+  pc::ChildReturn returned;
+  EXPECT_EQ(execChild("C:\\BIN\\REPORT", tail("/C X"), terminal, &critical, &returned), 0);
+  EXPECT_EQ(returned.code, 1);
+  EXPECT_EQ(returned.signal, 0);
+  EXPECT_TRUE(terminal.events.empty());
+  EXPECT_TRUE(critical.errors.empty());
+  EXPECT_FALSE(fs::exists(tree.path("out")));
+}
+
 // The program found last is remembered; a change of its file, or of the directory
 // a relative name is found from, is noticed.
 TEST_F(ExecTest, RunsWhatThePathNamesNowAfterTheFileOrDirectoryChanged) {
