@@ -40,8 +40,10 @@ void Wizard::confirmAndClear() {
     steps_.askLine(session_.answer, "Press Y when ready");
     steps_.poll();
     if (session_.answer == "Y" || session_.answer == "y") {
-      steps_.runCommand(session_.driveCommand);
-      steps_.runCommand("DEL *.*");
+      // DEL runs only on the floppy: after a failed drive switch it would empty
+      // the hard disk's current directory.
+      steps_.enterDirectory(session_.driveCommand);
+      steps_.runInside("DEL *.*");
       steps_.runCommand("C:");
       return;
     }

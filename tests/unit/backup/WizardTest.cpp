@@ -122,6 +122,27 @@ TEST(SelectDrive, FillsTheMoveCommandsInUpperCase) {
   EXPECT_EQ(s.moveCommand(ArchiveSet::Misc), "MOVE MISC.ZIP A:");
 }
 
+// A drive switch that fails leaves the hard disk current: the DEL after it is not
+// run there, and is listed as not run.
+TEST_F(WizardTest, AFailedDriveSwitchDeletesNothing) {
+  shell.also = [&](const std::string& line) {
+    if (line == "A:") {
+      m.dos.currentDrive = 'C';
+      m.dos.returned = {1, 0};
+    }
+  };
+  m.keyboard.type("CD\\KV\ra\rY\rY\rY\rY\r yyy");
+  EXPECT_EQ(runWizard(), 1);
+  const std::vector<std::string> lines = shell.lines();
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+            (std::vector<std::string>{"A:", "C:", "A:", "C:", "A:", "C:", "CD\\KV"}));
+  for (const RanCommand& r : shell.ran) EXPECT_NE(r.line, "DEL *.*") << r.directory;
+  const std::string all = m.display.screenText();
+  EXPECT_NE(all.find("  A: (exit status 1)\n  DEL *.* (not run: A: failed)"), std::string::npos)
+      << all;
+}
+
 TEST_F(WizardTest, ClearingPassAsksForEachDiskAndClearsIt) {
   m.keyboard.type("CD\\KV\ra\r\rx\rY\r\rN\ry\rY\ry\r");
   runUntilItWaits();
