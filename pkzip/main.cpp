@@ -14,6 +14,7 @@
 
 #include "cli/InfoOptions.h"
 #include "dosexec/Arguments.h"
+#include "dosfs/DiskFault.h"
 #include "dosfs/DosPath.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveSession.h"
@@ -57,6 +58,11 @@ std::optional<dosfs::ResolvedPath> archiveNamed(dosfs::DriveSession& session,
     name += ".ZIP";
   }
   dosfs::ResolvedPath archive = session.resolve(name);
+  if (archive.error == pc::dosError::driveNotReady) {
+    error(dosfs::notReadyMessage(archive.drive, dosfs::DiskAccess::Writing) + " - " + name +
+          " not written");
+    return std::nullopt;
+  }
   if (!archive.placeable() || archive.names.empty()) {
     error("Cannot make " + name + ": no such directory or drive");
     return std::nullopt;
@@ -109,6 +115,10 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
   const std::optional<dosfs::ResolvedPath> archive = archiveNamed(session, spec);
   if (!archive) return 1;
   const char drive = session.state().current;
+  if (!session.ready(drive)) {
+    error(dosfs::notReadyMessage(drive, dosfs::DiskAccess::Reading) + " - nothing packed");
+    return 1;
+  }
   const std::string directory = session.currentHostDirectory();
   const pc::Bytes where = session.dosDirectory(drive);
   pkzip::PackList list = pkzip::packList(directory, archive->hostPath, archive->names.back());
@@ -117,6 +127,11 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
     return 1;
   }
   const pc::Bytes archiveText = dosfs::dosPathText(archive->drive, archive->names);
+  if (!session.ready(archive->drive)) {
+    error(dosfs::notReadyMessage(archive->drive, dosfs::DiskAccess::Writing) + " - " + archiveText +
+          " not written");
+    return 1;
+  }
   pkzip::PackResult result =
       pkzip::packFiles(session.drives(), archive->drive, archive->hostPath, directory, list.files);
   if (!result.ok) {
