@@ -111,26 +111,48 @@ std::optional<DriveLock> DriveLock::take(const std::string& root, const std::str
   std::string path = lockDirectory;
   if (path.empty() || path.back() != '/') path += '/';
   path += fileName(root);
-  // Close-on-exec: a program the run starts does not keep the lock after the run.
-  hostio::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
-  if (!fd.valid()) fail(path, "be opened", errno);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) fail(path, "be examined", errno);
-  if (!S_ISREG(info.st_mode)) fail(path, "be used", EINVAL);
-  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) {
+  for (;;) {
+    // Close-on-exec: a program the run starts does not keep the lock after the run.
+    hostio::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+    if (!fd.valid()) fail(path, "be opened", errno);
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) fail(path, "be examined", errno);
+    if (!S_ISREG(opened.st_mode)) fail(path, "be used", EINVAL);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) fail(path, "be locked", errno);
       holder = holderOf(fd.get());
       return std::nullopt;
     }
-    if (errno != EINTR) fail(path, "be locked", errno);
+    // A holder removes the file as it lets go: a lock taken on the file it removed
+    // is no lock, and the file is opened again.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0 || named.st_dev != opened.st_dev ||
+        named.st_ino != opened.st_ino) {
+      continue;
+    }
+    // The file a killed run left says who held it: it now says who holds it.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd.get(), 0) != 0) fail(path, "be written", errno);
+    if (const int error = hostio::writeAll(fd.get(), pid.data(), pid.size()); error != 0) {
+      fail(path, "be written", error);
+    }
+    return DriveLock(std::move(fd), std::move(path));
   }
-  // The file a killed run left says who held it: it now says who holds it.
-  const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd.get(), 0) != 0) fail(path, "be written", errno);
-  if (const int error = hostio::writeAll(fd.get(), pid.data(), pid.size()); error != 0) {
-    fail(path, "be written", error);
+}
+
+DriveLock::~DriveLock() {
+  // Removed while still locked, so that no one locks the name meanwhile.
+  if (fd_.valid()) ::unlink(path_.c_str());
+}
+
+DriveLock& DriveLock::operator=(DriveLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_.valid()) ::unlink(path_.c_str());
+    fd_ = std::move(other.fd_);
+    path_ = std::move(other.path_);
   }
-  return DriveLock(std::move(fd), std::move(path));
+  return *this;
 }
 
 std::string describe(const LockHolder& holder) {

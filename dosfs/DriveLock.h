@@ -4,6 +4,7 @@
 // $XDG_RUNTIME_DIR, else the temporary directory), since the medium is swapped during
 // the run. The kernel drops the lock when its holder dies, so a lock file left by a
 // killed run never blocks the next one, and the programs a run starts do not hold it.
+// A run that ends removes its lock file.
 
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ class DriveLock {
   // The lock file's name for root: the path spelled into one file name, one name for
   // each path.
   static std::string fileName(const std::string& root);
+
+  // Lets go of the lock and removes its file.
+  ~DriveLock();
+  DriveLock(DriveLock&& other) noexcept = default;
+  DriveLock& operator=(DriveLock&& other) noexcept;
 
   const std::string& path() const { return path_; }
 

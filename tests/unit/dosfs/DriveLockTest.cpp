@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <set>
 
@@ -86,10 +87,14 @@ TEST_F(DriveLockTest, TheLockFileOfAKilledRunIsTakenOver) {
   const std::string file = locks + "/" + DriveLock::fileName(floppy);
   EXPECT_EQ(kvtest::readFile(file), std::to_string(killed) + "\n");  // left behind
   LockHolder holder;
-  const auto lock = take(holder);
+  auto lock = take(holder);
   ASSERT_TRUE(lock);
   EXPECT_EQ(lock->path(), file);
   EXPECT_EQ(kvtest::readFile(file), std::to_string(::getpid()) + "\n");
+  // A run that ends removes its file; the next one makes it again.
+  lock.reset();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(take(holder));
 }
 
 TEST_F(DriveLockTest, AProgramStartedByTheHolderDoesNotKeepTheLock) {
