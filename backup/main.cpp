@@ -37,7 +37,8 @@ std::optional<std::vector<dosfs::DriveLock>> lockFloppies(const dosfs::Drives& d
     auto lock = dosfs::DriveLock::take(drives.root(drive), directory, holder);
     if (!lock) {
       std::fprintf(stderr, "KVBACK10: the floppy drive %c: (%s) is in use by another backup: %s\n",
-                   drive, drives.root(drive).c_str(), dosfs::describe(holder).c_str());
+                   drives.physical(drive), drives.root(drive).c_str(),
+                   dosfs::describe(holder).c_str());
       return std::nullopt;
     }
     locks.push_back(std::move(*lock));
