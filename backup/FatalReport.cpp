@@ -10,6 +10,10 @@ namespace {
 
 constexpr std::string_view moduleName = "KVBACK10";
 
+// The exit status of a run that a failure report ends: not 0, which says the backup
+// is complete (or was stopped by the sysop), nor 1, the failed commands' list.
+constexpr std::uint8_t failureReportStatus = 2;
+
 namespace critical = pc::criticalCode;
 
 }  // namespace
@@ -103,7 +107,8 @@ void FatalReport::finish(Ending ending, std::uint8_t exitCode) {
   bool prompt = ending == Ending::Failure || ending == Ending::Break;
   if (prompt && status_.inputIsConsole && status_.outputIsConsole) promptForKey();
   takeover_.handBack();
-  machine_.dos.terminate(exitCode);
+  const bool failed = ending == Ending::Failure || ending == Ending::SystemFailure;
+  machine_.dos.terminate(failed ? failureReportStatus : exitCode);
   std::abort();  // terminate does not return
 }
 

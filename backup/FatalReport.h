@@ -1,7 +1,8 @@
 #pragma once
 // The wizard's only ways to end: the normal end, a failure with its report, and a
 // break typed into a line input. Each writes what it has to say, hands back what
-// was taken over (SystemTakeover) and exits. Also the critical-error handler that
+// was taken over (SystemTakeover) and exits: 2 after a failure report, else 0 (or
+// the normal end's own status). Also the critical-error handler that
 // turns disk and device errors into failures of the step in progress.
 
 #include "backup/ConsoleStatus.h"

@@ -56,6 +56,10 @@ int switchDrive(CommandContext& context, char drive) {
   const auto root = driveRoot(context, drive);
   if (!root.found()) {
     complain(context, drivePathProblem(root, pc::Bytes{drive, ':'}));
+    // A drive without its disk still becomes current, as DOS leaves it after a failed
+    // switch: the next command ("DEL *.*") then fails on it too, instead of working
+    // on the drive that was current before.
+    if (root.error == pc::dosError::driveNotReady) context.session.setCurrentDrive(drive);
     return 1;
   }
   context.session.setCurrentDrive(drive);

@@ -22,13 +22,14 @@ void complain(CommandContext& context, pc::BytesView text) {
   line(context.err, text);
 }
 
-pc::Bytes drivePathProblem(const dosfs::ResolvedPath& path, pc::BytesView typed) {
+pc::Bytes drivePathProblem(const dosfs::ResolvedPath& path, pc::BytesView typed,
+                           dosfs::DiskAccess access) {
   const pc::Bytes drive{path.drive, ':'};
   switch (path.error) {
     case pc::dosError::invalidDrive:
       return "No drive " + drive;
     case pc::dosError::driveNotReady:
-      return "Drive " + drive + " is not ready";
+      return dosfs::notReadyMessage(path.drive, access);
     case pc::dosError::readFault:
       return "Drive " + drive + " cannot be read (" + std::strerror(path.hostError) + ")";
     case pc::dosError::accessDenied:

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "dosfs/DiskFault.h"
 #include "dosfs/DriveSession.h"
 #include "pc/Types.h"
 
@@ -25,7 +26,8 @@ void complain(CommandContext& context, pc::BytesView text);
 // A failed resolution in the interpreter's words, for the kinds of failure that do
 // not depend on the command: a drive that is unmapped, not ready or unreadable, or a
 // directory that cannot be searched. Result: empty for "not found" (the caller
-// words that).
-pc::Bytes drivePathProblem(const dosfs::ResolvedPath& path, pc::BytesView typed);
+// words that). access: what the command was about to do on the drive.
+pc::Bytes drivePathProblem(const dosfs::ResolvedPath& path, pc::BytesView typed,
+                           dosfs::DiskAccess access = dosfs::DiskAccess::Reading);
 
 }  // namespace command

@@ -48,7 +48,9 @@ int deleteFiles(CommandContext& context, pc::BytesView argument) {
     return 1;
   }
   const dosfs::FileSelection selection = dosfs::selectFiles(context.session, words[0]);
-  if (const pc::Bytes problem = drivePathProblem(selection.directory, words[0]); !problem.empty()) {
+  if (const pc::Bytes problem =
+          drivePathProblem(selection.directory, words[0], dosfs::DiskAccess::Writing);
+      !problem.empty()) {
     complain(context, problem);
     return 1;
   }
@@ -70,6 +72,12 @@ int deleteFiles(CommandContext& context, pc::BytesView argument) {
         complain(context, "No answer; nothing deleted");
         return 1;
     }
+  }
+  // The medium may have been taken out while the question waited.
+  if (!context.session.ready(selection.directory.drive)) {
+    complain(context,
+             dosfs::notReadyMessage(selection.directory.drive, dosfs::DiskAccess::Writing));
+    return 1;
   }
   // What moves that died left in this directory goes with its files.
   dosfs::removeStaleMoveTemporaries(selection.directory.hostPath);

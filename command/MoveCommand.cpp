@@ -68,7 +68,10 @@ Complaint selectSources(const CommandContext& context, const pc::Bytes& sourceSp
 Complaint findTarget(const CommandContext& context, const pc::Bytes& targetSpec,
                      std::size_t sourceCount, Target& target) {
   const dosfs::ResolvedPath resolved = context.session.resolve(targetSpec);
-  if (pc::Bytes problem = drivePathProblem(resolved, targetSpec); !problem.empty()) return problem;
+  if (pc::Bytes problem = drivePathProblem(resolved, targetSpec, dosfs::DiskAccess::Writing);
+      !problem.empty()) {
+    return problem;
+  }
   target = Target{resolved.drive, resolved.names, resolved.hostPath, std::nullopt};
   if (resolved.found() && hostio::isDirectory(resolved.hostPath)) return {};
   const bool nameable = resolved.placeable() && sourceCount == 1 && !resolved.names.empty();
@@ -104,6 +107,15 @@ class FileMoves {
     targetNames.push_back(newName);
     const pc::Bytes to = dosfs::dosPathText(target_.drive, targetNames);
     if (hostio::sameFile(sourcePath, targetPath)) return name + " is already " + to;
+    // A medium taken out since the paths were found: the file stays where it is.
+    if (!context_.session.ready(target_.drive)) {
+      return dosfs::notReadyMessage(target_.drive, dosfs::DiskAccess::Writing) + " - " + name +
+             " stays in " + from_;
+    }
+    if (!context_.session.ready(source_.directory.drive)) {
+      return dosfs::notReadyMessage(source_.directory.drive, dosfs::DiskAccess::Reading) + " - " +
+             name + " is not moved";
+    }
     const bool floppy = context_.session.drives().removable(target_.drive);
     const MoveResult result = moveFile(source_.directory.drive, sourcePath, targetSpace_,
                                        targetPath, floppy ? ReadBack::Yes : ReadBack::No);

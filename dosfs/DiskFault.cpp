@@ -32,4 +32,9 @@ pc::CriticalError diskCriticalError(std::uint8_t code, char drive) {
   return pc::CriticalError{code, true, 0, number};
 }
 
+pc::Bytes notReadyMessage(char drive, DiskAccess access) {
+  return pc::Bytes("Not ready ") + (access == DiskAccess::Writing ? "writing" : "reading") +
+         " drive " + drive;
+}
+
 }  // namespace dosfs

@@ -27,4 +27,9 @@ std::uint8_t criticalCodeFor(std::uint16_t error, int hostError,
 // The critical error of a disk fault on drive ('A'..'Z'; C: for anything else).
 pc::CriticalError diskCriticalError(std::uint8_t code, char drive);
 
+enum class DiskAccess { Reading, Writing };
+
+// What DOS says of a drive that is not ready: "Not ready writing drive A".
+pc::Bytes notReadyMessage(char drive, DiskAccess access);
+
 }  // namespace dosfs

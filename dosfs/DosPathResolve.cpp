@@ -59,6 +59,11 @@ Lookup findName(const std::string& directory, const pc::Bytes& name) {
 }  // namespace
 
 ResolvedPath resolveDosPath(const Drives& drives, const DriveState& state, pc::BytesView text) {
+  return resolveDosPath(drives, state, text, MountCheck());
+}
+
+ResolvedPath resolveDosPath(const Drives& drives, const DriveState& state, pc::BytesView text,
+                            const MountCheck& mounts) {
   ResolvedPath result;
   const auto path = parseDosPath(text);
   if (!path) {
@@ -75,6 +80,8 @@ ResolvedPath resolveDosPath(const Drives& drives, const DriveState& state, pc::B
     result.hostError = hostError;
     return result;
   };
+  // A mount point without its medium is a bare folder on the disk beneath.
+  if (!mounts.ready(drives, result.drive)) return fail(pc::dosError::driveNotReady, 0);
   int hostError = 0;
   const std::string& root = drives.root(result.drive);
   if (!hostio::isDirectory(root, hostError)) {

@@ -7,6 +7,7 @@
 
 #include "dosfs/DriveSessionState.h"
 #include "dosfs/Drives.h"
+#include "dosfs/MountCheck.h"
 #include "pc/Types.h"
 
 namespace dosfs {
@@ -17,7 +18,8 @@ struct ResolvedPath {
   // pathNotFound: a directory on the way is missing, or the path is malformed, or it
   // climbs above the root. accessDenied: a directory on the way cannot be searched.
   // invalidDrive: the drive is not mapped. driveNotReady: its root directory is
-  // missing (no disk). readFault: the host reported an I/O error (hostError).
+  // missing, or it is a mount point with nothing mounted (no disk). readFault: the host reported an
+  // I/O error (hostError).
   std::uint16_t error = 0;
   int hostError = 0;  // errno behind readFault
   char drive = 0;
@@ -33,7 +35,10 @@ struct ResolvedPath {
 // directory. Each name is matched exactly first, then ignoring the case of ASCII
 // letters (the first such match in byte order when there are several). "." stays,
 // ".." goes up one and never above the root. An empty path names the current
-// directory.
+// directory. mounts tells whether a mount-point drive holds its medium.
+ResolvedPath resolveDosPath(const Drives& drives, const DriveState& state, pc::BytesView text,
+                            const MountCheck& mounts);
+// The same with the host's mount table.
 ResolvedPath resolveDosPath(const Drives& drives, const DriveState& state, pc::BytesView text);
 
 }  // namespace dosfs

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "dosfs/DosPath.h"
 #include "dosfs/DriveError.h"
@@ -55,7 +56,9 @@ DriveState initialDriveState(const Drives& drives, const std::string& hostDirect
 
 }  // namespace
 
-DriveSession::DriveSession() : drives_(Drives::fromEnvironment()) {
+DriveSession::DriveSession(std::shared_ptr<const MountCheck> mounts)
+    : drives_(Drives::fromEnvironment()), mounts_(std::move(mounts)) {
+  assert(mounts_ != nullptr);
   const char* named = std::getenv(stateVariable);
   if (named != nullptr) previousVariable_ = named;
   if (named != nullptr && named[0] != '\0' && fileExists(named)) {

@@ -2,6 +2,7 @@
 // The system-wide drive session a program takes part in: the drive map and the
 // shared state (current drive, each drive's current directory).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "dosfs/DosPathResolve.h"
 #include "dosfs/DriveSessionState.h"
 #include "dosfs/Drives.h"
+#include "dosfs/MountCheck.h"
 #include "pc/Types.h"
 
 namespace dosfs {
@@ -32,8 +34,9 @@ class DriveSession {
  public:
   // Throws DriveError for a malformed KVDOS_DRIVES, a state file that cannot be read
   // or parsed, a state naming an unmapped current drive, or a private directory
-  // that cannot be made.
-  DriveSession();
+  // that cannot be made. mounts tells whether a mount-point drive holds its medium
+  // (the host's mount table; a test's stand-in).
+  explicit DriveSession(std::shared_ptr<const MountCheck> mounts = std::make_shared<MountCheck>());
   ~DriveSession();
   DriveSession(const DriveSession&) = delete;
   DriveSession& operator=(const DriveSession&) = delete;
@@ -52,9 +55,14 @@ class DriveSession {
   // Pre: drives().has(drive); names exist below its root, in host spelling.
   void setDirectory(char drive, std::vector<pc::Bytes> names);
 
+  // A path on a drive that is not ready (ready()) is driveNotReady.
   ResolvedPath resolve(pc::BytesView dosPath) const {
-    return resolveDosPath(drives_, state_, dosPath);
+    return resolveDosPath(drives_, state_, dosPath, *mounts_);
   }
+  // Whether the drive can be used now: asked right before a write, a deletion or a
+  // listing that follows its resolution, since a medium may go in between (while a
+  // question waits, or a file is copied). Pre: drives().has(drive).
+  bool ready(char drive) const { return mounts_->ready(drives_, drive); }
   // Host path of drive's current directory. Pre: drives().has(drive).
   std::string hostDirectory(char drive) const { return drives_.hostPath(drive, directory(drive)); }
   std::string currentHostDirectory() const { return hostDirectory(state_.current); }
@@ -73,6 +81,7 @@ class DriveSession {
   void readState();
 
   Drives drives_;
+  std::shared_ptr<const MountCheck> mounts_;
   DriveState state_;
   std::string stateFile_;
   std::string stateDirectory_;  // set when this session made the file

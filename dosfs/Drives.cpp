@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Set after a drive's letter: the drive is the medium mounted at its folder.
+constexpr char mountPointMarker = '@';
+
 std::string trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -72,10 +75,13 @@ Drives Drives::parse(const std::string& map) {
     start = end + 1;
     if (entry.empty()) continue;
     const auto equals = entry.find('=');
-    const std::string letter = trim(entry.substr(0, equals));
+    std::string letter = trim(entry.substr(0, equals));
+    const bool mountPoint = letter.size() == 2 && letter[1] == mountPointMarker;
+    if (mountPoint) letter.pop_back();
     if (equals == std::string::npos || letter.size() != 1 ||
         !std::isalpha(static_cast<unsigned char>(letter[0]))) {
-      throw DriveError("KVDOS_DRIVES: \"" + entry + "\" is not LETTER=/host/directory");
+      throw DriveError("KVDOS_DRIVES: \"" + entry +
+                       "\" is not LETTER=/host/directory (or LETTER@= for a mount point)");
     }
     const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
     const std::string root = trim(entry.substr(equals + 1));
@@ -87,6 +93,7 @@ Drives Drives::parse(const std::string& map) {
       throw DriveError("KVDOS_DRIVES: drive " + std::string(1, drive) + ": is mapped twice");
     }
     drives.roots_[drive] = normalRoot(root);
+    if (mountPoint) drives.mountPoints_.insert(drive);
   }
   if (drives.roots_.empty()) throw DriveError("KVDOS_DRIVES: maps no drive");
   if (drives.has('A') != drives.has('B')) {
@@ -95,6 +102,12 @@ Drives Drives::parse(const std::string& map) {
     drives.roots_[drives.sharedFloppy_] = drives.roots_[drives.mappedFloppy_];
   }
   return drives;
+}
+
+std::string Drives::entry(char drive, const std::string& root, bool mountPoint) {
+  std::string text(1, drive);
+  if (mountPoint) text += mountPointMarker;
+  return text + '=' + root;
 }
 
 std::vector<char> Drives::letters() const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,11 @@ class Drives {
   static Drives fromEnvironment();
   // Throws DriveError naming the faulty entry. A map with exactly one of A: and B:
   // has the other as the same drive, as a PC with one floppy drive has.
+  // An entry "L@=DIR" maps a drive that is the medium mounted at DIR (mountPoint).
   static Drives parse(const std::string& map);
+  // The map entry of one drive: "A=/srv/floppy", or "A@=/media/floppy" for the
+  // mount point of a medium.
+  static std::string entry(char drive, const std::string& root, bool mountPoint);
 
   bool has(char drive) const { return roots_.count(drive) != 0; }
   // The drive whose current directory drive shares: the mapped floppy for the other
@@ -57,6 +62,9 @@ class Drives {
   // Whether the drive stands for removable media (the floppies), whose writes are
   // read back to be sure of them.
   bool removable(char drive) const { return drive == 'A' || drive == 'B'; }
+  // Whether the drive is the medium mounted at its root, so that it is ready only
+  // while a file system is mounted there (MountCheck::ready).
+  bool mountPoint(char drive) const { return mountPoints_.count(physical(drive)) != 0; }
   // Bytes of all regular files below the drive's root (links hold none), leaving out
   // the temporaries of moves that died; nullopt when the tree cannot be read to the
   // end. Pre: has(drive).
@@ -68,6 +76,7 @@ class Drives {
 
  private:
   std::map<char, std::string> roots_;
+  std::set<char> mountPoints_;
   char sharedFloppy_ = 0;  // the floppy letter that is not mapped itself, or 0
   char mappedFloppy_ = 0;  // the floppy letter it stands for
 };

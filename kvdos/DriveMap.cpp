@@ -46,9 +46,11 @@ DriveMap buildDriveMap(const std::vector<DriveRequest>& requested,
                        const std::string& currentDirectory, const std::string& standIns) {
   std::map<char, std::string> roots;
   std::map<char, std::string> options;
+  std::map<char, bool> mountPoints;
   for (const DriveRequest& drive : requested) {
     roots[drive.letter] = existingDirectory(drive.directory, drive.option);
     options[drive.letter] = drive.option;
+    mountPoints[drive.letter] = drive.mountPoint;
     // An empty mount point is a folder on the disk beneath: the archives would go
     // there and the run would say they were backed up.
     if (drive.mountPoint && !dosfs::isMountPoint(roots[drive.letter])) {
@@ -65,7 +67,9 @@ DriveMap buildDriveMap(const std::vector<DriveRequest>& requested,
   std::string variable;
   for (const auto& [letter, root] : roots) {
     if (!variable.empty()) variable += ';';
-    variable += std::string(1, letter) + '=' + root;
+    // A mount point is marked, so that the programs check it still holds a disk
+    // each time they use the drive, not only now.
+    variable += dosfs::Drives::entry(letter, root, mountPoints[letter]);
   }
   dosfs::Drives drives = dosfs::Drives::parse(variable);
   if (const auto overlap = dosfs::findFloppyOverlap(drives)) {

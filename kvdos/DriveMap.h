@@ -10,7 +10,7 @@
 namespace kvdos {
 
 struct DriveMap {
-  std::string variable;  // "A=/media/floppy;C=/srv/bbs;Z=/usr/libexec/kvdos"
+  std::string variable;  // "A@=/media/floppy;C=/srv/bbs;Z=/usr/libexec/kvdos"
   dosfs::Drives drives;  // the same map as the programs will read it
 };
 

@@ -15,6 +15,7 @@
 
 #include "cli/InfoOptions.h"
 #include "dosexec/Arguments.h"
+#include "dosfs/DiskFault.h"
 #include "dosfs/DosPath.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveSession.h"
@@ -61,6 +62,11 @@ std::optional<dosfs::ResolvedPath> archiveNamed(dosfs::DriveSession& session,
   dosfs::ResolvedPath archive = session.resolve(name);
   if (archive.error == pc::dosError::accessDenied) {
     error("Cannot make " + name + ": Access denied");
+    return std::nullopt;
+  }
+  if (archive.error == pc::dosError::driveNotReady) {
+    error(dosfs::notReadyMessage(archive.drive, dosfs::DiskAccess::Writing) + " - " + name +
+          " not written");
     return std::nullopt;
   }
   if (!archive.placeable() || archive.names.empty()) {
@@ -115,6 +121,10 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
   const std::optional<dosfs::ResolvedPath> archive = archiveNamed(session, spec);
   if (!archive) return 1;
   const char drive = session.state().current;
+  if (!session.ready(drive)) {
+    error(dosfs::notReadyMessage(drive, dosfs::DiskAccess::Reading) + " - nothing packed");
+    return 1;
+  }
   const std::string directory = session.currentHostDirectory();
   const pc::Bytes where = session.dosDirectory(drive);
   const pc::Bytes archiveText = dosfs::dosPathText(archive->drive, archive->names);
@@ -128,6 +138,11 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
   pkzip::PackList list = pkzip::packList(directory, archive->hostPath, archive->names.back());
   if (list.files.count() == 0 && list.unread.empty()) {
     error("Nothing to pack: " + where + " holds no files");
+    return 1;
+  }
+  if (!session.ready(archive->drive)) {
+    error(dosfs::notReadyMessage(archive->drive, dosfs::DiskAccess::Writing) + " - " + archiveText +
+          " not written");
     return 1;
   }
   pkzip::PackResult result =

@@ -111,7 +111,7 @@ TEST(BackupE2E, WithoutComspecAndWithoutCommandComTheFirstCommandFails) {
   ASSERT_TRUE(s.waitForScreenContains("Illegal function call in module KVBACK10 at address "));
   ASSERT_TRUE(s.waitForScreenContains("Hit any key to return to system"));
   s.send("k");
-  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(2)));  // a failure report
   EXPECT_TRUE(s.terminalRestored());
   EXPECT_TRUE(fs::exists(sandbox.floppy() / "OLD.TXT"));
 }

@@ -133,7 +133,7 @@ TEST(WizardE2E, InputEndingBeforeTheDriveAnswerIsInputPastEndOfFile) {
   ::e2e::SessionOptions o = wizardAlone();
   o.standardInput = box.write("in.txt", "CD\\KV\r\nab");
   PtySession s(o);
-  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(2)));  // a failure report
   ::e2e::Screen screen = s.screen();
   EXPECT_EQ(row(screen, 11), "? CD\\KV");
   EXPECT_EQ(row(screen, 12), std::string(kDriveQuestion) + "? ab");

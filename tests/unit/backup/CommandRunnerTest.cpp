@@ -47,7 +47,7 @@ TEST_F(CommandRunnerTest, LineLengthIsTestedBeforeAnythingChanges) {
     m.log.clear();
     r.runCommand(std::string(125, 'a'));
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, failureReportStatus);
   EXPECT_EQ(shell.ran.size(), 1u);
   EXPECT_EQ(m.log.find("dos.free"), -1);
   EXPECT_EQ(m.log.find("dos.breakcheck on"), -1);
@@ -183,7 +183,7 @@ TEST_F(CommandRunnerTest, MemoryTakenBackAsFarAsTheSystemCanGiveIt) {
     r.runCommand("RESIDENT");
     ADD_FAILURE() << "runCommand returned";
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, failureReportStatus);
   EXPECT_NE(refused.display.screenText().find("Out of memory in module KVBACK10"),
             std::string::npos)
       << refused.display.screenText();
@@ -237,7 +237,7 @@ TEST(CommandRunnerFailures, EachRow) {
       r.runCommand("DEL *.*");
       ADD_FAILURE() << fc.name << ": runCommand returned";
     });
-    EXPECT_EQ(code, 0) << fc.name;
+    EXPECT_EQ(code, failureReportStatus) << fc.name;
     std::string all = m.display.screenText();
     EXPECT_NE(all.find(fc.text), std::string::npos) << fc.name << "\n" << all;
     EXPECT_EQ(all.find("Hit any key") != std::string::npos, fc.prompt) << fc.name;

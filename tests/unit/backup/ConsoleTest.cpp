@@ -110,7 +110,7 @@ TEST_P(BadColourTest, FailsWithIllegalFunctionCall) {
     c.setColor(GetParam());
     ADD_FAILURE() << "setColor returned";
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, failureReportStatus);
   EXPECT_EQ(row(1), "ok");
   EXPECT_EQ(row(2).rfind("Illegal function call in module KVBACK10 at address ", 0), 0u);
   EXPECT_EQ(attr(1, 1), 0x03);
@@ -144,7 +144,7 @@ TEST_F(ConsoleTest, LocateRanges) {
       EXPECT_EQ(c.position(), (pc::Position{lc.row, lc.column}));
     });
     EXPECT_EQ(reached, lc.accepted) << lc.row << "," << lc.column;
-    EXPECT_EQ(code, lc.accepted ? returned : 0) << lc.row << "," << lc.column;
+    EXPECT_EQ(code, lc.accepted ? returned : failureReportStatus) << lc.row << "," << lc.column;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "SimInterpreter.h"
+#include "WizardTestSupport.h"
 #include "backup/Run.h"
 #include "pc/Keys.h"
 
@@ -31,7 +32,7 @@ std::pair<std::string, std::string> failStart(std::size_t failing, const char* k
   };
   if (failing == 1) m.dos.execError = pc::dosError::fileNotFound;
   m.keyboard.type(keys);
-  EXPECT_EQ(m.run(backup::run), 0);
+  EXPECT_EQ(m.run(backup::run), failureReportStatus);
   EXPECT_EQ(shell.ran.size(), failing - 1);
   std::string line = m.dos.commands.empty() ? "" : lineOfTail(m.dos.commands.back().tail);
   return {reportedPair(m), line};
@@ -82,7 +83,7 @@ std::pair<std::string, std::string> echoRun(std::optional<std::size_t> refuseFro
   };
   m.printer.refuseFrom = refuseFrom;
   m.keyboard.type(withoutClearing);
-  EXPECT_EQ(m.run(backup::run), 0);
+  EXPECT_EQ(m.run(backup::run), refuseFrom ? failureReportStatus : 0);
   return {m.printer.printed, reportedPair(m)};
 }
 

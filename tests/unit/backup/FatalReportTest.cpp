@@ -42,7 +42,7 @@ TEST_F(ConsoleTest, EveryFailureNumberGivesItsReportLine) {
   for (const ReportCase& rc : system) {
     pc::sim::SimMachine machine;
     int code = runWithConsole(machine, [&](FatalReport& f, Console&) { f.raiseFailure(rc.code); });
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, failureReportStatus);
     EXPECT_EQ(machine.display.screenText(), std::string("\n") + rc.text);  // no prompt
     EXPECT_EQ(machine.keyboard.scriptLeft(), 0u);
   }
@@ -92,7 +92,7 @@ TEST_F(ConsoleTest, NoPromptWhenEitherStandardHandleIsRedirected) {
     if (which == 1) machine.dos.standardOutputRedirected = true;
     int code = runWithConsole(
         machine, [&](FatalReport& f, Console&) { f.raiseFailure(failure::illegalFunctionCall); });
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, failureReportStatus);
     std::string out = which == 1 ? machine.dos.standardOutput : machine.display.screenText();
     EXPECT_EQ(out.find("Hit any key"), std::string::npos) << which;
     EXPECT_NE(out.find("Illegal function call in module KVBACK10"), std::string::npos) << which;
@@ -136,13 +136,16 @@ TEST(Ending, EverythingTakenOverIsHandedBackInOrderAfterEveryKindOfEnd) {
       if (kind == Kind::SystemFailure) f.raiseFailure(failure::farHeapCorrupt);
       c.askLine("");
     });
-    EXPECT_EQ(code, 0);
+    // A failure report is no success; the normal end and a break are the sysop's.
+    const bool failed = kind == Kind::Failure || kind == Kind::SystemFailure;
+    const int status = failed ? failureReportStatus : 0;
+    EXPECT_EQ(code, status);
     const std::vector<std::string>& log = m.log.entries();
     int shape = m.log.find("display.cursor block");
     int hook = m.log.find("keyboard.handler system");
     int brk = m.log.find("dos.breakcheck on");
     int critical = m.log.find("dos.critical system");
-    int exit = m.log.find("dos.terminate 0");
+    int exit = m.log.find("dos.terminate " + std::to_string(status));
     bool prompted = kind == Kind::Failure || kind == Kind::Break;
     EXPECT_EQ(m.keyboard.scriptLeft(), prompted ? 0u : 1u);
     if (prompted) {
@@ -178,21 +181,22 @@ struct VersionCase {
   int major;
   int minor;
   const char* screen;  // nullptr: the wizard starts
+  int status;          // when it does not
 };
 
 TEST(StartUp, Versions) {
   const VersionCase cases[] = {
-      {1, 10, ""},
-      {2, 0, "\nRequires DOS 2.10 or later"},
-      {2, 9, "\nRequires DOS 2.10 or later"},
-      {2, 10, nullptr},
-      {3, 30, nullptr},
+      {1, 10, "", 0},  // simply stops: version 1 knows no exit status
+      {2, 0, "\nRequires DOS 2.10 or later", failureReportStatus},
+      {2, 9, "\nRequires DOS 2.10 or later", failureReportStatus},
+      {2, 10, nullptr, 0},
+      {3, 30, nullptr, 0},
   };
   for (const VersionCase& vc : cases) {
     pc::sim::SimMachine m;
     m.dos.version_ = {vc.major, vc.minor};
     if (vc.screen != nullptr) {
-      EXPECT_EQ(m.run(backup::run), 0);
+      EXPECT_EQ(m.run(backup::run), vc.status);
       EXPECT_EQ(m.display.screenText(), vc.screen) << vc.major << "." << vc.minor;
       EXPECT_EQ(m.log.find("dos.critical program"), -1);
       EXPECT_EQ(m.log.find("keyboard.handler program"), -1);
@@ -238,7 +242,7 @@ TEST(CriticalErrors, BecomeFailuresOfTheStepInProgress) {
     if (cc.error.code == 0) m.dos.criticalOnReset = CE{2, true, 0, 0};
     m.keyboard.type("CD\\KV\ra\rn\r");
     m.keyboard.queue(pc::keys::function(1));  // the hook is out: F1 answers the prompt
-    EXPECT_EQ(m.run(backup::run), 0) << cc.name;
+    EXPECT_EQ(m.run(backup::run), failureReportStatus) << cc.name;
     std::string all = m.display.screenText();
     EXPECT_NE(all.find(fullReport(cc.text)), std::string::npos) << cc.name << "\n" << all;
     EXPECT_NE(all.find("Hit any key to return to system"), std::string::npos) << cc.name;
@@ -256,7 +260,7 @@ TEST(CriticalErrors, AnOpenFloppyNamedByTheInterpreterPathGivesDiskNotReady) {
   m.dos.environment_ = {"COMSPEC=A:\\COMMAND.COM"};
   m.dos.execCritical = pc::CriticalError{2, true, 0, 0};
   m.keyboard.type("CD\\KV\ra\rn\rk");
-  EXPECT_EQ(m.run(backup::run), 0);
+  EXPECT_EQ(m.run(backup::run), failureReportStatus);
   // Reported at once, without the recovery after a command: the hook stays out.
   EXPECT_EQ(m.log.find("keyboard.handler program", m.log.find("dos.exec")), -1);
   EXPECT_NE(m.display.screenText().find(fullReport("Disk not ready")), std::string::npos);

@@ -235,7 +235,7 @@ TEST(LineInputPrinterEcho, CarriesTheAcceptedAnswerAndEveryLineEnd) {
     c.askLine("Q");
     ADD_FAILURE() << "askLine returned";
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, failureReportStatus);
   EXPECT_EQ(m.printer.printed, "Q? ");
   EXPECT_EQ(m.display.trimmedRow(1), "Q? ab");
   EXPECT_EQ(m.display.trimmedRow(2).rfind("Device I/O error in module KVBACK10", 0), 0u);
@@ -354,7 +354,7 @@ TEST_F(ConsoleTest, RedirectedInputIsReadByteByByteAndItsEndFails) {
     c.askLine("R");
   });
   EXPECT_EQ(first, "ab");  // line feed ignored
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, failureReportStatus);
   EXPECT_EQ(row(1), "Q? ab");
   EXPECT_EQ(row(2), "R? cd");
   EXPECT_EQ(row(3).rfind("Input past end of file in module KVBACK10 at address ", 0), 0u);

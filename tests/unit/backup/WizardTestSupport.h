@@ -15,6 +15,8 @@
 namespace backup::test {
 
 constexpr int returned = -1;  // the piece ran to its end without ending the program
+// The exit status after a failure report: a failure never looks like a backup done.
+constexpr int failureReportStatus = 2;
 
 // Runs body on m with the failure report started and a Console over it, its key hook
 // installed; the exit code, or `returned`.
