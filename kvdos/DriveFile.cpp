@@ -41,12 +41,10 @@ DriveRequest parseLine(std::string_view line, const std::string& where) {
   if (equals != std::string::npos && isFloppyKey(std::string_view(text).substr(0, equals))) {
     drive = {'A', text.substr(equals + 1), option, true};
     if (drive.directory.empty()) throw LaunchError(option + ": expected floppy=DIR");
+  } else if (equals == 1 && text.size() > 2) {
+    drive = parseDrive(text, option);  // refuses a letter out of range
   } else {
-    try {
-      drive = parseDrive(text, option);
-    } catch (const LaunchError&) {
-      throw LaunchError(option + ": expected LETTER=DIR or floppy=DIR");
-    }
+    throw LaunchError(option + ": expected LETTER=DIR or floppy=DIR");
   }
   drive.fromFile = true;
   if (drive.directory.front() != '/') {
