@@ -166,6 +166,31 @@ TEST_F(LauncherE2E, ATerminalBelow80x24IsRefusedUntouched) {
 }
 
 // The smallest terminal there is room on, and a folder named by one character.
+// The record file is checked last, on a terminal, so that a launch refused for
+// another reason leaves no file behind.
+TEST_F(LauncherE2E, ARecordFileThatCannotBeOpenedIsRefused) {
+  e2e::Sandbox box;
+  box.makeDirectory("folder");
+  {
+    PtySession s(launch({"--log", "nowhere/run.log", "adview"}, box.root()));
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(125)));
+    EXPECT_EQ(s.rawOutput(),
+              "kvdos: --log nowhere/run.log: cannot be opened for appending: No such file or "
+              "directory\r\n");
+    EXPECT_TRUE(s.terminalRestored());
+  }
+  e2e::SessionOptions inherited = launch({"adview"}, box.root());
+  inherited.environment.push_back("KVDOS_LOG=" + box.path("folder").string());
+  inherited.unsetEnvironment = {"KVDOS_DRIVES"};
+  PtySession s(inherited);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(125)));
+  EXPECT_EQ(s.rawOutput(), "kvdos: KVDOS_LOG=" + box.path("folder").string() +
+                               ": cannot be opened for appending: Is a directory\r\n");
+  const kvtest::ProcessResult refused = run({"--log", "run.log", "KVBACK10"}, box.root());
+  EXPECT_EQ(refused.status, 125);
+  EXPECT_FALSE(fs::exists(box.path("run.log"))) << refused.err;
+}
+
 TEST_F(LauncherE2E, AnExactly80x24TerminalAndAOneCharacterFolderAreTaken) {
   e2e::Sandbox box;
   box.write("BBS_AD.TXT", "Call Kelvarin!\r\n");
@@ -283,6 +308,7 @@ TEST_F(LauncherE2E, EachRefusalIsOneLineAndStatus125) {
       {{"PKZIP"}, "PKZIP is not a program of this package: KVBACK10 or adview"},
       {{"adview", "BBS_AD.TXT"}, "only one program is run: unexpected BBS_AD.TXT"},
       {{"--floppy"}, "--floppy needs a value (see kvdos --help)"},
+      {{"--log", "", "adview"}, "--log needs a file (see kvdos --help)"},
       {{"--bogus", "adview"}, "unknown option --bogus (see kvdos --help)"},
       {{"--help=foo"}, "--help takes no value: --help=foo (see kvdos --help)"},
       {{"--vers=1", "adview"}, "--vers takes no value: --vers=1 (see kvdos --help)"},
