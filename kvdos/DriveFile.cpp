@@ -36,6 +36,8 @@ bool isFloppyKey(std::string_view key) {
 DriveRequest parseLine(std::string_view line, const std::string& where) {
   const std::string text(line);
   const std::string option = where + text;
+  // A path is cut at its first NUL byte: the folder checked would not be the one written.
+  if (text.find('\0') != std::string::npos) throw LaunchError(where + "the line holds a NUL byte");
   const auto equals = text.find('=');
   DriveRequest drive;
   if (equals != std::string::npos && isFloppyKey(std::string_view(text).substr(0, equals))) {

@@ -59,9 +59,12 @@ int main(int argc, char** argv) {
   using namespace kvdos;
   try {
     const LaunchRequest request = parseArguments(argc, argv);
-    if (request.action == LaunchRequest::Action::Help) return cli::writeOut("kvdos", kHelp);
+    // A help or version text that cannot be written is the launcher's own failure.
+    if (request.action == LaunchRequest::Action::Help) {
+      return cli::writeOut("kvdos", kHelp) == 0 ? 0 : refused;
+    }
     if (request.action == LaunchRequest::Action::Version) {
-      return cli::writeOut("kvdos", cli::versionText("kvdos"));
+      return cli::writeOut("kvdos", cli::versionText("kvdos")) == 0 ? 0 : refused;
     }
     const Installation installation =
         findInstallation(launcherFile(), KV_STANDINS_FROM_BIN, request.program);

@@ -56,6 +56,12 @@ TEST(DriveFile, EachBadLineIsRefusedWithTheFileAndLine) {
       {"c=/a\n\nC=/b\n", "f:3: drive C: is given twice (line 1 gave it; floppy=DIR is A=DIR)"},
       {"floppy=/m\nA=/b\n", "f:2: drive A: is given twice (line 1 gave it; floppy=DIR is A=DIR)"},
   };
+  try {
+    kvdos::parseDriveFile(std::string_view("C=/srv\0/elsewhere\n", 18), "f");
+    ADD_FAILURE() << "a line with a NUL byte was taken";
+  } catch (const kvdos::LaunchError& error) {
+    EXPECT_EQ(std::string(error.what()), "f:1: the line holds a NUL byte");
+  }
   for (const auto& bad : cases) {
     SCOPED_TRACE(bad.text);
     try {
