@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "dosfs/DriveError.h"
@@ -21,12 +22,13 @@ struct Folder {
   std::optional<std::string> inFileSystem;  // its path inside its file system
 };
 
-std::optional<Folder> folderOf(const std::string& root) {
+std::optional<Folder> folderOf(const std::string& root, const std::optional<MountTable>& mounts) {
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(root.c_str(), nullptr),
                                                          &std::free);
   struct stat info {};
   if (!real || ::stat(real.get(), &info) != 0) return std::nullopt;
-  return Folder{real.get(), info.st_dev, info.st_ino, pathInFileSystem(real.get())};
+  return Folder{real.get(), info.st_dev, info.st_ino,
+                mounts ? mounts->pathInFileSystem(real.get()) : std::nullopt};
 }
 
 // Whether inner lies within outer (or is it) inside one file system.
@@ -55,14 +57,24 @@ std::optional<DriveOverlap::Kind> overlapOf(const Folder& floppy, const Folder& 
 }  // namespace
 
 std::optional<DriveOverlap> findFloppyOverlap(const Drives& drives) {
+  // The mount table and each drive's folder are looked up once, and only when there
+  // is a floppy drive to compare.
+  std::optional<std::optional<MountTable>> mounts;
+  std::map<char, std::optional<Folder>> folders;
+  const auto folder = [&](char letter) -> const std::optional<Folder>& {
+    if (!mounts) mounts = MountTable::read();
+    const auto known = folders.find(letter);
+    if (known != folders.end()) return known->second;
+    return folders[letter] = folderOf(drives.root(letter), *mounts);
+  };
   for (const char floppy : {'A', 'B'}) {
     // A floppy letter that stands for the other one is checked as that one.
     if (!drives.has(floppy) || drives.physical(floppy) != floppy) continue;
-    const auto floppyFolder = folderOf(drives.root(floppy));
+    const auto& floppyFolder = folder(floppy);
     if (!floppyFolder) continue;
     for (const char other : drives.letters()) {
       if (other == floppy || drives.physical(other) == floppy) continue;
-      const auto otherFolder = folderOf(drives.root(other));
+      const auto& otherFolder = folder(other);
       if (!otherFolder) continue;
       if (const auto kind = overlapOf(*floppyFolder, *otherFolder)) {
         return DriveOverlap{floppy, other, *kind};

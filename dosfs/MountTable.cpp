@@ -13,11 +13,6 @@ namespace dosfs {
 
 namespace {
 
-struct Mount {
-  std::string root;        // the mounted directory's path inside its file system
-  std::string mountPoint;  // where it is mounted
-};
-
 // A mountinfo field with its octal escapes (\040 for a blank) undone.
 std::string unescaped(const std::string& field) {
   std::string text;
@@ -33,23 +28,6 @@ std::string unescaped(const std::string& field) {
     text += field[i];
   }
   return text;
-}
-
-// The mounts in the order the kernel lists them: a later mount on the same point
-// covers an earlier one.
-std::optional<std::vector<Mount>> readMounts() {
-  std::ifstream table("/proc/self/mountinfo");
-  if (!table) return std::nullopt;
-  std::vector<Mount> mounts;
-  std::string line;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, device, root, mountPoint;
-    if (fields >> id >> parent >> device >> root >> mountPoint) {
-      mounts.push_back({unescaped(root), unescaped(mountPoint)});
-    }
-  }
-  return mounts;
 }
 
 }  // namespace
@@ -71,11 +49,24 @@ bool isMountPoint(const std::string& directory) {
   return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 
-std::optional<std::string> pathInFileSystem(const std::string& directory) {
-  const auto mounts = readMounts();
-  if (!mounts) return std::nullopt;
+std::optional<MountTable> MountTable::read() {
+  std::ifstream table("/proc/self/mountinfo");
+  if (!table) return std::nullopt;
+  MountTable mounts;
+  std::string line;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, mountPoint;
+    if (fields >> id >> parent >> device >> root >> mountPoint) {
+      mounts.mounts_.push_back({unescaped(root), unescaped(mountPoint)});
+    }
+  }
+  return mounts;
+}
+
+std::optional<std::string> MountTable::pathInFileSystem(const std::string& directory) const {
   const Mount* holder = nullptr;
-  for (const Mount& mount : *mounts) {
+  for (const Mount& mount : mounts_) {
     if (!hostio::isWithin(directory, mount.mountPoint)) continue;
     if (holder == nullptr || mount.mountPoint.size() >= holder->mountPoint.size()) holder = &mount;
   }
@@ -83,6 +74,12 @@ std::optional<std::string> pathInFileSystem(const std::string& directory) {
   const std::string rest =
       holder->mountPoint == "/" ? directory : directory.substr(holder->mountPoint.size());
   return hostio::normalJoin(holder->root, rest);
+}
+
+std::optional<std::string> pathInFileSystem(const std::string& directory) {
+  const auto mounts = MountTable::read();
+  if (!mounts) return std::nullopt;
+  return mounts->pathInFileSystem(directory);
 }
 
 }  // namespace dosfs

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dosfs {
 
@@ -12,10 +13,27 @@ namespace dosfs {
 // mount. Unknown (it cannot be examined) counts as not mounted.
 bool isMountPoint(const std::string& directory);
 
-// The directory's path inside its file system: for a bind mount of /srv/bbs/KV at
-// /mnt/kv, "/mnt/kv/DATA" is "/srv/bbs/KV/DATA" (on a root file system mounted at
-// "/"). nullopt when the mount table cannot be read. Pre: an absolute path with
-// links resolved.
+// The host's mount table (/proc/self/mountinfo), read once for several lookups.
+class MountTable {
+ public:
+  // nullopt when the table cannot be read.
+  static std::optional<MountTable> read();
+
+  // The directory's path inside its file system: for a bind mount of /srv/bbs/KV at
+  // /mnt/kv, "/mnt/kv/DATA" is "/srv/bbs/KV/DATA" (on a root file system mounted at
+  // "/"). nullopt when no mount holds it. Pre: an absolute path with links resolved.
+  std::optional<std::string> pathInFileSystem(const std::string& directory) const;
+
+ private:
+  struct Mount {
+    std::string root;        // the mounted directory's path inside its file system
+    std::string mountPoint;  // where it is mounted
+  };
+  std::vector<Mount> mounts_;  // as the kernel lists them: a later one covers an earlier
+};
+
+// MountTable::pathInFileSystem with the table read for this one lookup; nullopt also
+// when the table cannot be read.
 std::optional<std::string> pathInFileSystem(const std::string& directory);
 
 }  // namespace dosfs

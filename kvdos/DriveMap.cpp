@@ -54,9 +54,10 @@ DriveMap buildDriveMap(const std::vector<DriveRequest>& requested,
     // An empty mount point is a folder on the disk beneath: the archives would go
     // there and the run would say they were backed up.
     if (drive.mountPoint && !dosfs::isMountPoint(roots[drive.letter])) {
+      const std::string plain = std::string(1, drive.letter) + "=DIR";
       throw LaunchError(drive.option + ": nothing is mounted at " + drive.directory +
-                        " (to use a plain folder as the floppy, give --drive " +
-                        std::string(1, drive.letter) + "=DIR)");
+                        " (to use a plain folder as the floppy, " +
+                        (drive.fromFile ? "write " : "give --drive ") + plain + ")");
     }
   }
   if (roots.count('C') == 0) {

@@ -1,5 +1,6 @@
 #include "kvdos/Installation.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,13 +16,30 @@ namespace fs = std::filesystem;
 namespace {
 
 bool runnable(const fs::path& file) {
-  std::error_code error;
-  return fs::is_regular_file(file, error) && ::access(file.c_str(), X_OK) == 0;
+  struct stat info {};
+  return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(file.c_str(), X_OK) == 0;
 }
 
+// Throws LaunchError, notFound when the file is not there and cannotRun when it is
+// but is no regular file or may not be run.
 void require(const fs::path& file, const char* what) {
-  if (!runnable(file)) {
-    throw LaunchError(std::string(what) + " " + file.string() + " is missing or cannot be run");
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    const int error = errno;
+    const std::string name = std::string(what) + " " + file.string();
+    if (error == ENOENT || error == ENOTDIR) throw LaunchError(name + " is missing", notFound);
+    throw LaunchError(name + " cannot be examined: " + std::strerror(error), cannotRun);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    throw LaunchError(std::string(what) + " " + file.string() + " cannot be run: not a file",
+                      cannotRun);
+  }
+  if (::access(file.c_str(), X_OK) != 0) {
+    const int error = errno;
+    throw LaunchError(
+        std::string(what) + " " + file.string() + " cannot be run: " + std::strerror(error),
+        cannotRun);
   }
 }
 

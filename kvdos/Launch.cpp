@@ -31,12 +31,13 @@ void checkDrives(const std::string& program, const DriveMap& map,
 }
 
 void startProgram(const std::string& programFile, const std::string& program, const DriveMap& map,
-                  bool cp437) {
+                  bool cp437, const std::optional<std::string>& record) {
   const std::string comspec = std::string(1, standInDrive) + ":\\COMMAND";
   const std::string path = std::string(1, standInDrive) + ":\\";
   if (::setenv("KVDOS_DRIVES", map.variable.c_str(), 1) != 0 ||
       ::setenv("COMSPEC", comspec.c_str(), 1) != 0 || ::setenv("PATH", path.c_str(), 1) != 0 ||
-      ::unsetenv("KVDOS_STATE") != 0 || (cp437 && ::setenv("KVDOS_CHARSET", "cp437", 1) != 0)) {
+      ::unsetenv("KVDOS_STATE") != 0 || (cp437 && ::setenv("KVDOS_CHARSET", "cp437", 1) != 0) ||
+      (record && ::setenv("KVDOS_LOG", record->c_str(), 1) != 0)) {
     const int error = errno;
     throw LaunchError(std::string("cannot set the environment: ") + std::strerror(error));
   }
@@ -44,7 +45,8 @@ void startProgram(const std::string& programFile, const std::string& program, co
   char* argv[] = {name.data(), nullptr};
   ::execv(programFile.c_str(), argv);
   const int error = errno;
-  throw LaunchError("cannot start " + programFile + ": " + std::strerror(error));
+  throw LaunchError("cannot start " + programFile + ": " + std::strerror(error),
+                    error == ENOENT || error == ENOTDIR ? notFound : cannotRun);
 }
 
 }  // namespace kvdos

@@ -29,9 +29,10 @@ void add(LaunchRequest& request, DriveRequest drive) {
   request.drives.push_back(std::move(drive));
 }
 
-DriveRequest driveOption(const std::string& value) {
+}  // namespace
+
+DriveRequest parseDrive(const std::string& value, const std::string& option) {
   const auto equals = value.find('=');
-  const std::string option = "--drive " + value;
   if (equals != 1 || value.size() < 3) throw LaunchError(option + ": expected LETTER=DIR");
   const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
   if (letter < 'A' || letter >= standInDrive) {
@@ -40,15 +41,14 @@ DriveRequest driveOption(const std::string& value) {
   return {letter, value.substr(2), option};
 }
 
-}  // namespace
-
 LaunchRequest parseArguments(int argc, char** argv) {
   static const option longOptions[] = {
       {"floppy", required_argument, nullptr, 'f'},
       {"drive", required_argument, nullptr, 'd'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
-      {"cp437", no_argument, nullptr, 'c'},  // no short form
+      {"cp437", no_argument, nullptr, 'c'},      // no short form
+      {"log", required_argument, nullptr, 'l'},  // no short form
       {nullptr, 0, nullptr, 0},
   };
   LaunchRequest request;
@@ -61,10 +61,14 @@ LaunchRequest parseArguments(int argc, char** argv) {
         add(request, {'A', optarg, std::string("--floppy ") + optarg, true});
         break;
       case 'd':
-        add(request, driveOption(optarg));
+        add(request, parseDrive(optarg, std::string("--drive ") + optarg));
         break;
       case 'c':
         request.cp437 = true;
+        break;
+      case 'l':
+        if (*optarg == '\0') throw LaunchError(std::string("--log needs a file") + kSeeHelp);
+        request.log = optarg;
         break;
       case 'h':
         request.action = LaunchRequest::Action::Help;

@@ -1,20 +1,23 @@
-// kvdos [--floppy DIR] [--drive L=DIR]... [--] PROGRAM: starts KVBACK10 or adview
-// from this installation with the drives mapped and the stand-ins in reach.
+// kvdos [--floppy DIR] [--drive L=DIR]... [--cp437] [--log FILE] [--] PROGRAM: starts
+// KVBACK10 or adview from this installation with the drives mapped and the
+// stand-ins in reach.
 
 #include <cstdio>
 
 #include "cli/InfoOptions.h"
 #include "dosfs/DriveError.h"
+#include "kvdos/DriveFile.h"
 #include "kvdos/Installation.h"
 #include "kvdos/Launch.h"
 #include "kvdos/LaunchError.h"
 #include "kvdos/LaunchRequest.h"
+#include "kvdos/RunRecord.h"
 #include "kvdos/TerminalCheck.h"
 
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: kvdos [--floppy DIR] [--drive L=DIR]... [--cp437] [--] PROGRAM\n"
+    "Usage: kvdos [--floppy DIR] [--drive L=DIR]... [--cp437] [--log FILE] [--] PROGRAM\n"
     "Starts PROGRAM, KVBACK10 or adview (any case), from this installation with its\n"
     "DOS drives mapped. The current directory is drive C: unless --drive C=DIR is\n"
     "given, and the program starts in the DOS directory of the current directory.\n"
@@ -27,12 +30,28 @@ constexpr const char* kHelp =
     "      --cp437         the terminal speaks code page 437 (a BBS terminal): send\n"
     "                      the screen's characters as they are, not in the locale's\n"
     "                      character set\n"
+    "      --log FILE      the program appends a record of the run to FILE\n"
+    "                      (KVDOS_LOG)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
+    "Drives are also read, one L=DIR or floppy=DIR a line, from /etc/kvdos/drives\n"
+    "and then ~/.config/kvdos/drives (XDG_CONFIG_HOME); the options override them.\n"
     "KVBACK10 needs a floppy drive, and both programs a terminal of at least 80x24.\n"
     "Example: cd /srv/bbs && kvdos --floppy /media/floppy KVBACK10\n"
-    "Exit status: the program's own; 1 when kvdos cannot start it. See kvdos(1).\n";
+    "Exit status: the program's own; 125 when kvdos refuses (a bad option, drive or\n"
+    "terminal), 126 when the program cannot be run, 127 when it is missing.\n"
+    "See kvdos(1).\n";
+
+// The drives of the files and then of the options, each overriding the ones before.
+std::vector<kvdos::DriveRequest> requestedDrives(const kvdos::LaunchRequest& request) {
+  std::vector<std::vector<kvdos::DriveRequest>> sources;
+  for (const std::string& path : kvdos::driveFilePaths()) {
+    sources.push_back(kvdos::readDriveFile(path));
+  }
+  sources.push_back(request.drives);
+  return kvdos::mergeDrives(sources);
+}
 
 }  // namespace
 
@@ -40,21 +59,28 @@ int main(int argc, char** argv) {
   using namespace kvdos;
   try {
     const LaunchRequest request = parseArguments(argc, argv);
-    if (request.action == LaunchRequest::Action::Help) return cli::writeOut("kvdos", kHelp);
+    // A help or version text that cannot be written is the launcher's own failure.
+    if (request.action == LaunchRequest::Action::Help) {
+      return cli::writeOut("kvdos", kHelp) == 0 ? 0 : refused;
+    }
     if (request.action == LaunchRequest::Action::Version) {
-      return cli::writeOut("kvdos", cli::versionText("kvdos"));
+      return cli::writeOut("kvdos", cli::versionText("kvdos")) == 0 ? 0 : refused;
     }
     const Installation installation =
         findInstallation(launcherFile(), KV_STANDINS_FROM_BIN, request.program);
     const std::string current = currentDirectory();
-    const DriveMap map = buildDriveMap(request.drives, current, installation.standInDirectory);
+    const DriveMap map =
+        buildDriveMap(requestedDrives(request), current, installation.standInDirectory);
     checkDrives(request.program, map, current);
     checkTerminal(request.program);
-    startProgram(installation.programFile, request.program, map, request.cp437);
+    // Last, so that a launch refused for another reason leaves no file behind.
+    const std::optional<std::string> record = runRecordFile(request.log, current);
+    startProgram(installation.programFile, request.program, map, request.cp437, record);
   } catch (const LaunchError& error) {
     std::fprintf(stderr, "kvdos: %s\n", error.what());
+    return error.status();
   } catch (const dosfs::DriveError& error) {
     std::fprintf(stderr, "kvdos: %s\n", error.what());
   }
-  return 1;
+  return kvdos::refused;
 }

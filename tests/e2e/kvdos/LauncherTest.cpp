@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,25 +49,36 @@ class LauncherE2E : public ::testing::Test {
     }
   }
   // The launcher in a pseudo-terminal, with none of the drive settings it makes
-  // itself (and a stale session and interpreter path it must replace).
+  // itself (and a stale session and interpreter path it must replace), and drive
+  // files read from the fixture's folders rather than the machine's.
   e2e::SessionOptions launch(std::vector<std::string> arguments, const fs::path& directory,
                              std::string locale = "C.UTF-8") const {
     arguments.insert(arguments.begin(), (tree.bin / "kvdos").string());
     return {.argv = arguments,
             .environment = {"LC_ALL=" + locale, "COMSPEC=C:\\COMMAND.COM",
-                            "KVDOS_STATE=/nonexistent/state", "PATH=/usr/bin:/bin"},
-            .unsetEnvironment = {"KVDOS_DRIVES"},
+                            "KVDOS_STATE=/nonexistent/state", "PATH=/usr/bin:/bin",
+                            "KVDOS_SYSCONFDIR=" + systemConfig().string(),
+                            "XDG_CONFIG_HOME=" + userConfig().string()},
+            .unsetEnvironment = {"KVDOS_DRIVES", "KVDOS_LOG"},
             .workingDirectory = directory};
   }
   kvtest::ProcessResult run(const std::vector<std::string>& arguments,
                             const fs::path& directory) const {
     kvtest::ProcessOptions options;
     options.directory = directory.string();
-    options.environment = {{"LC_ALL", "C.UTF-8"}, {"KVDOS_DRIVES", std::nullopt}};
+    options.environment = {{"LC_ALL", "C.UTF-8"},
+                           {"KVDOS_DRIVES", std::nullopt},
+                           {"KVDOS_LOG", std::nullopt},
+                           {"KVDOS_SYSCONFDIR", systemConfig().string()},
+                           {"XDG_CONFIG_HOME", userConfig().string()}};
     return kvtest::runProcess((tree.bin / "kvdos").string(), arguments, options);
   }
+  fs::path systemConfig() const { return config.path("etc"); }  // holds drives
+  fs::path userConfig() const { return config.path("xdg"); }    // holds kvdos/drives
+  fs::path userDrives() const { return config.path("xdg/kvdos/drives"); }
 
   Tree tree = treeUnderTest();
+  e2e::Sandbox config;
 };
 
 TEST_F(LauncherE2E, RunsAWholeBackupOntoTheFloppyFolder) {
@@ -146,7 +158,7 @@ TEST_F(LauncherE2E, ATerminalBelow80x24IsRefusedUntouched) {
     options.cols = cols;
     options.rows = rows;
     PtySession s(options);
-    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(125)));
     EXPECT_TRUE(s.terminalRestored());
     EXPECT_EQ(s.rawOutput(), "kvdos: KVBACK10 needs a terminal of at least 80x24; this one is " +
                                  std::to_string(cols) + "x" + std::to_string(rows) + "\r\n");
@@ -154,6 +166,31 @@ TEST_F(LauncherE2E, ATerminalBelow80x24IsRefusedUntouched) {
 }
 
 // The smallest terminal there is room on, and a folder named by one character.
+// The record file is checked last, on a terminal, so that a launch refused for
+// another reason leaves no file behind.
+TEST_F(LauncherE2E, ARecordFileThatCannotBeOpenedIsRefused) {
+  e2e::Sandbox box;
+  box.makeDirectory("folder");
+  {
+    PtySession s(launch({"--log", "nowhere/run.log", "adview"}, box.root()));
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(125)));
+    EXPECT_EQ(s.rawOutput(),
+              "kvdos: --log nowhere/run.log: cannot be opened for appending: No such file or "
+              "directory\r\n");
+    EXPECT_TRUE(s.terminalRestored());
+  }
+  e2e::SessionOptions inherited = launch({"adview"}, box.root());
+  inherited.environment.push_back("KVDOS_LOG=" + box.path("folder").string());
+  inherited.unsetEnvironment = {"KVDOS_DRIVES"};
+  PtySession s(inherited);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(125)));
+  EXPECT_EQ(s.rawOutput(), "kvdos: KVDOS_LOG=" + box.path("folder").string() +
+                               ": cannot be opened for appending: Is a directory\r\n");
+  const kvtest::ProcessResult refused = run({"--log", "run.log", "KVBACK10"}, box.root());
+  EXPECT_EQ(refused.status, 125);
+  EXPECT_FALSE(fs::exists(box.path("run.log"))) << refused.err;
+}
+
 TEST_F(LauncherE2E, AnExactly80x24TerminalAndAOneCharacterFolderAreTaken) {
   e2e::Sandbox box;
   box.write("BBS_AD.TXT", "Call Kelvarin!\r\n");
@@ -167,23 +204,63 @@ TEST_F(LauncherE2E, AnExactly80x24TerminalAndAOneCharacterFolderAreTaken) {
   EXPECT_TRUE(s.exitsWith(ExitStatus::exited(0)));
 }
 
-TEST_F(LauncherE2E, AProgramMissingBesideTheLauncherIsNamed) {
+// A copy of the launcher with a program of its own beside it: missing, not to be
+// run, and a script that shows what it was given and ends with a status of its own.
+TEST_F(LauncherE2E, AProgramMissingOrNotRunnableIsNamedAndAProgramsStatusHandedOn) {
   if (tree.installed) GTEST_SKIP() << "needs a tree of its own";
   e2e::Sandbox box;
   const fs::path bin = box.makeDirectory("bin");
   for (const char* file : {"kvdos", "command", "pkzip", "KVBACK10"}) {
     fs::copy_file(tree.bin / file, bin / file);
   }
-  e2e::SessionOptions options = launch({"adview"}, box.root());
-  options.argv.front() = (bin / "kvdos").string();
-  PtySession s(options);
-  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
-  EXPECT_EQ(s.rawOutput(),
-            "kvdos: the program " + (bin / "adview").string() + " is missing or cannot be run\r\n");
-  EXPECT_TRUE(s.terminalRestored());
+  const auto attempt = [&](const std::vector<std::string>& arguments) {
+    e2e::SessionOptions options = launch(arguments, box.root());
+    options.argv.front() = (bin / "kvdos").string();
+    return options;
+  };
+  {
+    PtySession s(attempt({"adview"}));
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(127)));
+    EXPECT_EQ(s.rawOutput(), "kvdos: the program " + (bin / "adview").string() + " is missing\r\n");
+    EXPECT_TRUE(s.terminalRestored());
+  }
+  box.write("bin/adview",
+            "#!/bin/sh\nprintf '[%s] [%s]\\n' \"$KVDOS_DRIVES\" \"$KVDOS_LOG\"\nexit 42\n");
+  fs::permissions(bin / "adview", fs::perms::owner_read | fs::perms::owner_write);
+  {
+    PtySession s(attempt({"adview"}));
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(126)));
+    EXPECT_EQ(s.rawOutput().rfind(
+                  "kvdos: the program " + (bin / "adview").string() + " cannot be run: ", 0),
+              0u)
+        << s.rawOutput();
+  }
+  fs::permissions(bin / "adview", fs::perms::owner_all);
+  const fs::path disk = box.makeDirectory("disk");
+  fs::create_directories(systemConfig());
+  fs::create_directories(userDrives().parent_path());
+  std::ofstream(systemConfig() / "drives") << "# the machine's\nD=" << disk.string() << "\n";
+  std::ofstream(userDrives()) << "c=" << box.root().string() << "\n";
+  const std::string root = fs::canonical(box.root()).string();
+  const std::string drives =
+      "C=" + root + ";D=" + fs::canonical(disk).string() + ";Z=" + bin.string();
+  {
+    PtySession s(attempt({"--log", "run.log", "adview"}));
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(42)));
+    EXPECT_EQ(s.rawOutput(), "[" + drives + "] [" + box.root().string() + "/run.log]\r\n");
+    EXPECT_TRUE(fs::exists(box.path("run.log")));
+  }
+  // Without the option, the caller's KVDOS_LOG goes on as it was set.
+  e2e::SessionOptions inherited = attempt({"adview"});
+  inherited.environment.push_back("KVDOS_LOG=caller.log");
+  inherited.unsetEnvironment = {"KVDOS_DRIVES"};
+  PtySession s(inherited);
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(42)));
+  EXPECT_EQ(s.rawOutput(), "[" + drives + "] [caller.log]\r\n");
+  EXPECT_TRUE(fs::exists(box.path("caller.log")));
 }
 
-TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
+TEST_F(LauncherE2E, EachRefusalIsOneLineAndStatus125) {
   e2e::Sandbox box;
   box.makeDirectory("a");
   box.makeDirectory("c");
@@ -231,6 +308,7 @@ TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
       {{"PKZIP"}, "PKZIP is not a program of this package: KVBACK10 or adview"},
       {{"adview", "BBS_AD.TXT"}, "only one program is run: unexpected BBS_AD.TXT"},
       {{"--floppy"}, "--floppy needs a value (see kvdos --help)"},
+      {{"--log", "", "adview"}, "--log needs a file (see kvdos --help)"},
       {{"--bogus", "adview"}, "unknown option --bogus (see kvdos --help)"},
       {{"--help=foo"}, "--help takes no value: --help=foo (see kvdos --help)"},
       {{"--vers=1", "adview"}, "--vers takes no value: --vers=1 (see kvdos --help)"},
@@ -240,18 +318,79 @@ TEST_F(LauncherE2E, EachProblemIsOneLineAndStatus1) {
   for (const auto& refusal : cases) {
     SCOPED_TRACE(refusal.error);
     const kvtest::ProcessResult result = run(refusal.arguments, box.root());
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 125);
     EXPECT_EQ(result.err, "kvdos: " + refusal.error + "\n");
     EXPECT_EQ(result.out, "");
   }
   kvtest::ProcessOptions detached;
   detached.directory = c;
+  detached.environment = {{"KVDOS_SYSCONFDIR", systemConfig().string()},
+                          {"XDG_CONFIG_HOME", userConfig().string()}};
   const auto noTerminal = kvtest::runProcess(
       "/usr/bin/setsid", {"--wait", (tree.bin / "kvdos").string(), "--drive", "A=" + a, "KVBACK10"},
       detached);
-  EXPECT_EQ(noTerminal.status, 1);
+  EXPECT_EQ(noTerminal.status, 125);
   EXPECT_EQ(noTerminal.err,
             "kvdos: KVBACK10 needs a terminal: /dev/tty: No such device or address\n");
+}
+
+// The drive files go through every check the options do, each refusal naming the
+// file and line; an option replaces a file's drive before it is checked.
+TEST_F(LauncherE2E, TheKeptDriveMapIsCheckedAsTheOptionsAre) {
+  e2e::Sandbox box;
+  const std::string a = box.makeDirectory("a").string();
+  const std::string c = box.makeDirectory("c").string();
+  const std::string root = fs::canonical(box.root()).string();
+  const std::string user = userDrives().string();
+  const std::string system = (systemConfig() / "drives").string();
+  fs::create_directories(userDrives().parent_path());
+  fs::create_directories(systemConfig());
+  const struct {
+    std::string systemText, userText;
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {"",
+       "# mine\nfloppy=" + a + "\n",
+       {"KVBACK10"},
+       user + ":2: floppy=" + a + ": nothing is mounted at " + a +
+           " (to use a plain folder as the floppy, write A=DIR)"},
+      {"A=" + root + "\n",
+       "",
+       {"adview"},
+       system + ":1: A=" + root + ": drive A: (" + root + ") is the same folder as drive C: (" +
+           root + "); a floppy drive must be a disk of its own, since the backup clears it"},
+      {"",
+       "C=" + box.path("nope").string() + "\n",
+       {"adview"},
+       user + ":1: C=" + box.path("nope").string() + ": no such directory"},
+      // The user's file replaces the system's C:, the options both files' A: and C:.
+      {"C=/nonexistent\n",
+       "C=" + c + "\nfloppy=" + a + "\n",
+       {"--drive", "A=" + a, "--drive", "C=" + c, "KVBACK10"},
+       "the current directory " + root + " is in no mapped drive (map it with --drive C=DIR)"},
+      {"C=/nonexistent\n",
+       "C=" + c + "\n",
+       {"adview"},
+       "the current directory " + root + " is in no mapped drive (map it with --drive C=DIR)"},
+      {"",
+       "B=" + a + "\nb=" + c + "\n",
+       {"adview"},
+       user + ":2: drive B: is given twice (line 1 gave it; floppy=DIR is A=DIR)"},
+  };
+  for (const auto& refusal : cases) {
+    SCOPED_TRACE(refusal.error);
+    std::ofstream(system) << refusal.systemText;
+    std::ofstream(user) << refusal.userText;
+    const kvtest::ProcessResult result = run(refusal.arguments, box.root());
+    EXPECT_EQ(result.status, 125);
+    EXPECT_EQ(result.err, "kvdos: " + refusal.error + "\n");
+  }
+  fs::remove(system);
+  fs::create_directory(system);
+  const kvtest::ProcessResult unreadable = run({"adview"}, box.root());
+  EXPECT_EQ(unreadable.status, 125);
+  EXPECT_EQ(unreadable.err, "kvdos: " + system + ": cannot be read: Is a directory\n");
 }
 
 TEST_F(LauncherE2E, EveryExecutableAnswersHelpAndVersion) {
