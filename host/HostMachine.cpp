@@ -13,6 +13,7 @@
 
 #include "dosexec/ChildStart.h"
 #include "host/EscapeDelay.h"
+#include "host/FatalRecord.h"
 
 namespace pc::host {
 namespace {
@@ -158,11 +159,15 @@ int runOnHost(Program program) {
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     return 1;
   }
-  if (log) log->programStarted();
+  if (log) {
+    log->programStarted();
+    log->armForFatalSignals();
+  }
   std::string reason;
   const int code = runOnMachine(program, log ? &*log : nullptr, reason);
   if (!reason.empty()) std::fprintf(stderr, "%s: %s\n", name, reason.c_str());
   if (log) {
+    disarmFatalRecord();
     log->programEnded(code, reason);
     if (!log->complete()) std::fprintf(stderr, "%s: %s\n", name, log->incompleteNote().c_str());
   }

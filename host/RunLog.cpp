@@ -10,6 +10,7 @@
 #include <ctime>
 #include <utility>
 
+#include "host/FatalRecord.h"
 #include "host/LocalTimestamp.h"
 #include "host/SafeWrite.h"
 
@@ -101,6 +102,15 @@ void RunLog::programStarted() {
   write("start");
 }
 
+void RunLog::armForFatalSignals() {
+  if (writeError_ != 0) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  armFatalRecord(fd_.get(), program_ + '[' + std::to_string(pid_) + ']', local.tm_gmtoff);
+  armed_ = true;
+}
+
 void RunLog::commandStarted(const Bytes& program, const Bytes& commandTail) {
   std::string line = "run ";
   for (const char c : program) line += charset_.glyph(static_cast<std::uint8_t>(c));
@@ -160,6 +170,7 @@ void RunLog::write(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += prefix + line + '\n';
   const FileSizeSignalHeld held;
   writeError_ = writeAll(fd_.get(), text.data(), text.size(), mayRaiseSigpipe_);
+  if (writeError_ != 0 && armed_) disarmFatalRecord();
 }
 
 }  // namespace pc::host

@@ -56,6 +56,10 @@ class RunLog {
   // reason: why it ended other than by its own end (empty: it ended itself).
   void programEnded(int exitCode, const std::string& reason = {});
 
+  // From now on a fatal signal ends the record with a line of its own, until
+  // disarmFatalRecord (FatalRecord.h) or a write error.
+  void armForFatalSignals();
+
   // Whether every line has been written.
   bool complete() const { return writeError_ == 0; }
   // What to tell the user when it is not: names the file and the first error.
@@ -77,6 +81,7 @@ class RunLog {
   long pid_;
   CommandText output_;
   int writeError_ = 0;
+  bool armed_ = false;
 };
 
 }  // namespace pc::host
