@@ -131,6 +131,7 @@ void ChildRelay::readOutput() {
     const ssize_t n = ::read(parts_.pty.master(), buffer, sizeof buffer);
     if (n > 0) {
       parts_.model.feed(buffer, static_cast<std::size_t>(n));
+      if (parts_.log != nullptr) parts_.log->commandOutput(buffer, static_cast<std::size_t>(n));
       any = true;
       continue;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/ChildPty.h"
+#include "host/RunLog.h"
 #include "host/ScreenModel.h"
 #include "host/TerminalDisplay.h"
 #include "host/TerminalModes.h"
@@ -28,6 +29,7 @@ class ChildRelay {
     TerminalModes& modes;
     ScreenModel& model;
     ChildPty& pty;
+    RunLog* log = nullptr;  // records the child's output as text, when not null
   };
   // sysop: the settings whose interrupt character is Ctrl-Break. reportOwed: a
   // cursor report asked for earlier may still come in; it is taken out of the keys.

@@ -53,8 +53,18 @@ std::vector<Bytes> HostDos::environment() {
 }
 
 std::uint16_t HostDos::exec(const Bytes& program, const Bytes& commandTail) {
+  RunLog* log = setup_.log;
+  if (log != nullptr) log->commandStarted(program, commandTail);
   ChildReturn returned;
-  const std::uint16_t error = exec_(program, commandTail, terminal_, critical_, &returned);
+  std::uint16_t error = 0;
+  try {
+    error = exec_(program, commandTail, terminal_, critical_, &returned);
+  } catch (...) {
+    // The critical-error handler ended the program while the child was looked for.
+    if (log != nullptr) log->commandAbandoned();
+    throw;
+  }
+  if (log != nullptr) log->commandEnded(error, returned);
   if (error == 0) childReturn_ = returned;
   return error;
 }

@@ -9,6 +9,7 @@
 
 #include "dosexec/ChildTerminal.h"
 #include "dosfs/DosPathResolve.h"
+#include "host/RunLog.h"
 #include "hostio/Fd.h"
 #include "pc/Display.h"
 #include "pc/Dos.h"
@@ -36,6 +37,8 @@ struct HostDosSetup {
   int standardOutput = 1;
   // None: a plain poll() on the file, which no key ends.
   ReadableWait waitReadable{};
+  // Where each child's command line and end are recorded (none: nowhere).
+  RunLog* log = nullptr;
 };
 
 class HostDos : public Dos {

@@ -13,6 +13,7 @@
 
 #include "dosexec/ChildStart.h"
 #include "host/EscapeDelay.h"
+#include "host/FatalRecord.h"
 
 namespace pc::host {
 namespace {
@@ -57,7 +58,7 @@ Geometry terminalGeometry(int fd) {
 
 }  // namespace
 
-HostMachine::HostMachine()
+HostMachine::HostMachine(RunLog* log)
     : tty_(openTerminal()),
       profile_(usableProfile()),
       charset_(TerminalCharset::fromEnvironment()),
@@ -74,7 +75,7 @@ HostMachine::HostMachine()
             escapeDelayFrom(std::getenv("ESCDELAY"), InputPump::defaultEscapeDelay)),
       wait_(display_, pump_, &modes_, tty_.get()),
       keyboard_(pump_, wait_),
-      terminal_(modes_, display_, pump_, sink_, {tty_.get(), signals_.signalFd(), &charset_}),
+      terminal_(modes_, display_, pump_, sink_, {tty_.get(), signals_.signalFd(), &charset_, log}),
       dos_(
           display_, keyboard_, terminal_,
           [this](const Bytes& program, const Bytes& tail, dosexec::ChildTerminal& terminal,
@@ -87,7 +88,8 @@ HostMachine::HostMachine()
                          std::size_t before = pump_.breaksDelivered();
                          wait_.untilReadable(fd);
                          return pump_.breaksDelivered() != before;
-                       }}),
+                       },
+                       log}),
       clock_(wait_),
       printer_(dos_),
       machine_{display_, keyboard_, dos_, clock_, printer_} {
@@ -120,12 +122,16 @@ HostMachine::~HostMachine() {
   // The members put back the signal dispositions.
 }
 
-int runOnHost(Program program) {
+namespace {
+
+// Runs program on a machine made here; reason gets why it ended other than by its
+// own end.
+int runOnMachine(Program program, RunLog* log, std::string& reason) {
   std::optional<HostMachine> host;
   try {
-    host.emplace();
+    host.emplace(log);
   } catch (const std::exception& e) {  // no terminal, or a faulty drive map
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+    reason = e.what();
     return 1;
   }
   try {
@@ -134,12 +140,38 @@ int runOnHost(Program program) {
     return code;
   } catch (const std::exception& e) {
     host.reset();
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, e.what());
+    reason = e.what();
   } catch (...) {
     host.reset();
-    std::fprintf(stderr, "%s: internal error\n", program_invocation_short_name);
+    reason = "internal error";
   }
   return 1;
+}
+
+}  // namespace
+
+int runOnHost(Program program) {
+  const char* name = program_invocation_short_name;
+  std::optional<RunLog> log;
+  try {
+    log = RunLog::fromEnvironment(name);
+  } catch (const RunLogError& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    return 1;
+  }
+  if (log) {
+    log->programStarted();
+    log->armForFatalSignals();
+  }
+  std::string reason;
+  const int code = runOnMachine(program, log ? &*log : nullptr, reason);
+  if (!reason.empty()) std::fprintf(stderr, "%s: %s\n", name, reason.c_str());
+  if (log) {
+    disarmFatalRecord();
+    log->programEnded(code, reason);
+    if (!log->complete()) std::fprintf(stderr, "%s: %s\n", name, log->incompleteNote().c_str());
+  }
+  return code;
 }
 
 }  // namespace pc::host

@@ -15,6 +15,7 @@
 #include "host/HostTerminal.h"
 #include "host/InputPump.h"
 #include "host/InputWait.h"
+#include "host/RunLog.h"
 #include "host/SignalGuard.h"
 #include "host/TerminalCodes.h"
 #include "host/TerminalDisplay.h"
@@ -37,8 +38,9 @@ class HostMachine {
   // the signals over, enters raw mode and reads the cursor position. Throws
   // NoTerminal without a controlling terminal or on one that cannot place the
   // cursor (TERM=dumb), TerminalTooSmall (before anything on the terminal has
-  // changed) for one below 80x24, DriveError for a faulty drive map.
-  HostMachine();
+  // changed) for one below 80x24, DriveError for a faulty drive map. log (when not
+  // null, outliving the machine) records each child's command line, output and end.
+  explicit HostMachine(RunLog* log = nullptr);
   // Flushes the display, restores colours and the terminal's cursor, then the
   // sysop's settings and the signal dispositions.
   ~HostMachine();
@@ -77,7 +79,10 @@ class HostMachine {
 // For a program's main(): runs program on the host machine and returns its exit
 // code, with the terminal handed back exactly as found. Without a controlling
 // terminal, or on one that is too small, it says so in one line on stderr and
-// returns 1.
+// returns 1. When KVDOS_LOG names a file, the run is recorded there (RunLog); a file
+// that cannot be opened is refused the same way before the terminal is touched, and
+// a record left incomplete by a write error is told on stderr once the terminal is
+// handed back.
 int runOnHost(Program program);
 
 }  // namespace pc::host

@@ -50,8 +50,8 @@ dosexec::ChildRun HostTerminal::run(const dosexec::ChildCommand& command) {
   if (started.error != 0) return {started.error, 0, 0};
 
   setChildGroup(started.pid);
-  ChildRelay relay({setup_.terminal, setup_.signals, display_, modes_, *model_, *pty_}, started.pid,
-                   modes_.saved(), pump_.owesReport());
+  ChildRelay relay({setup_.terminal, setup_.signals, display_, modes_, *model_, *pty_, setup_.log},
+                   started.pid, modes_.saved(), pump_.owesReport());
   const int status = relay.run();
   setChildGroup(0);
   if (relay.reportArrived()) pump_.reportTakenElsewhere();

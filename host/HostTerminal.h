@@ -13,6 +13,7 @@
 #include "dosexec/ChildTerminal.h"
 #include "host/ChildPty.h"
 #include "host/InputPump.h"
+#include "host/RunLog.h"
 #include "host/ScreenModel.h"
 #include "host/TerminalDisplay.h"
 #include "host/TerminalModes.h"
@@ -32,6 +33,8 @@ class HostTerminal : public dosexec::ChildTerminal {
     // How the terminal's characters, and so the child's, are encoded (nullptr:
     // UTF-8). Must outlive the terminal.
     const TerminalCharset* charset;
+    // Where the children's output is recorded as text (none: nowhere).
+    RunLog* log = nullptr;
   };
   HostTerminal(TerminalModes& modes, TerminalDisplay& display, InputPump& pump, TerminalSink& sink,
                Setup setup)

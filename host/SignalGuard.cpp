@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "host/FatalRecord.h"
+
 namespace pc::host {
 namespace {
 
@@ -132,6 +134,7 @@ extern "C" void onFatal(int sig) {
   signalChild(SIGHUP);
   signalChild(SIGCONT);
   if (fatalFd >= 0) handBackTerminal();
+  writeFatalRecord(sig);
   if (fatalFile[0] != 0) unlink(fatalFile);
   if (fatalDirectory[0] != 0) rmdir(fatalDirectory);
   struct sigaction dfl {};

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "dosfs/DosPathResolve.h"
@@ -112,6 +113,41 @@ TEST_F(HostDosFiles, VersionEnvironmentAndExec) {
   EXPECT_EQ(d.exec("C:\\COMMAND.COM", tail), 8);
   ASSERT_EQ(execs_.size(), 1u);
   EXPECT_EQ(execs_[0].second, tail);
+}
+
+// Each exec is recorded: the command line, what the child wrote (the relay's part,
+// played here by the exec function) and how it ended, or why it did not start;
+// also when the critical-error handler ends the program while the child is looked for.
+TEST_F(HostDosFiles, ExecRecordsTheCommandLineItsTextAndHowItEnded) {
+  const std::string path = root_ + "/run.log";
+  RunLog log(path, "KVBACK10", TerminalCharset::utf8());
+  std::function<std::uint16_t(ChildReturn*)> child;
+  exec_ = [&](const Bytes&, const Bytes&, dosexec::ChildTerminal&, CriticalErrorHandler*,
+              ChildReturn* returned) { return child(returned); };
+  HostDosSetup setup;
+  setup.log = &log;
+  HostDos& d = dos(setup);
+  child = [&](ChildReturn* returned) -> std::uint16_t {
+    log.commandOutput("No such directory: MISC\r\n", 25);
+    *returned = {1, 0};
+    return 0;
+  };
+  EXPECT_EQ(d.exec("D:\\COMMAND.COM", "\x0a/C CD MISC\r"), 0);
+  EXPECT_EQ(d.childReturn().code, 1);
+  child = [](ChildReturn*) -> std::uint16_t { return dosError::notEnoughMemory; };
+  EXPECT_EQ(d.exec("D:\\COMMAND.COM", "\x0a/C CD DATA\r"), 8);
+  child = [](ChildReturn*) -> std::uint16_t { throw std::runtime_error("the program's end"); };
+  EXPECT_THROW(d.exec("A:\\COMMAND.COM", "\x0a/C DEL *.*\r"), std::runtime_error);
+
+  std::vector<std::string> recorded;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    recorded.push_back(line.substr(line.find("] ") + 2));
+  EXPECT_EQ(recorded,
+            (std::vector<std::string>{
+                "run D:\\COMMAND.COM /C CD MISC", "| No such directory: MISC", "exit status 1",
+                "run D:\\COMMAND.COM /C CD DATA", "not started: DOS error 8 (not enough memory)",
+                "run A:\\COMMAND.COM /C DEL *.*", "not started: the program ended meanwhile"}));
 }
 
 TEST_F(HostDosFiles, OpensByExactNameThenRegardlessOfCase) {

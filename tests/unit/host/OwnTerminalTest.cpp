@@ -10,14 +10,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../../support/TempTree.h"
 #include "StringSink.h"
 #include "TerminalEmulator.h"
 #include "host/HostTerminal.h"
 #include "host/InputPump.h"
+#include "host/RunLog.h"
 #include "host/ScreenModel.h"
 #include "host/TerminalDisplay.h"
 #include "host/TerminalModes.h"
@@ -151,6 +154,35 @@ TEST_F(OwnTerminal, EveryLineOfAFastChildReachesTheRealTerminalOnceInOrder) {
   expected.push_back("");  // the cursor's row
   EXPECT_EQ(seen, expected);
   expectSameScreen(display, terminal, "after the lines");
+}
+
+// With a record of the run, what the child wrote reaches it as text lines, the
+// lines of one fast burst each on its own, and the screen is drawn as without it.
+TEST_F(OwnTerminal, TheRecordGetsEveryLineTheChildWroteAsText) {
+  kvtest::TempTree tree;
+  const std::string path = tree.path("run.log");
+  RunLog log(path, "KVBACK10", TerminalCharset::utf8());
+  terminal_.emplace(*modes_, display, *pump_, sink,
+                    HostTerminal::Setup{keysIn_.get(), signalsIn_.get(), nullptr, &log});
+  display.moveCursor({2, 1});
+  const dosexec::ChildRun ended =
+      run("printf '\\033[1;31mred\\033[0m\\n' > /dev/tty; seq -f 'line %g' 300 | cat > /dev/tty; "
+          "printf 'cut short' > /dev/tty; kill -9 $$");
+  EXPECT_EQ(ended.signal, SIGKILL);
+  log.commandEnded(0, {0, ended.signal});
+  std::vector<std::string> expected = {"| red"};
+  for (int i = 1; i <= 300; ++i) expected.push_back("| line " + std::to_string(i));
+  expected.emplace_back("| cut short");
+  expected.emplace_back("ended by signal 9 (Killed)");
+  std::vector<std::string> recorded;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    recorded.push_back(line.substr(line.find("] ") + 2));
+  EXPECT_EQ(recorded, expected);
+  EXPECT_EQ(rowText(display, 25), "cut short");
+  Emulator terminal(25, 80);
+  terminal.feed(sink.take());
+  expectSameScreen(display, terminal, "after the child");
 }
 
 TEST_F(OwnTerminal, KeysTheChildDoesNotReadComeBackInOrderAndTheOnesItReadsDoNot) {

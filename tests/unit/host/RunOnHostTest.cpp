@@ -13,8 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "../../support/TempTree.h"
 #include "host/HostMachine.h"
 #include "host/TerminalCodes.h"
 #include "pc/Keys.h"
@@ -113,6 +116,7 @@ class PtyProgram {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
   void signal(int sig) { kill(pid_, sig); }
+  pid_t pid() const { return pid_; }
   int status() {
     int s = 0;
     EXPECT_EQ(waitpid(pid_, &s, 0), pid_);
@@ -218,6 +222,55 @@ TEST(RunOnHost, FatalSignalRemovesTheSessionItStarted) {
 
 int neverRuns(Machine&) {
   return 99;
+}
+
+// The record's lines without the time in front.
+std::vector<std::string> recordOf(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  return lines;
+}
+
+// With KVDOS_LOG set: the start and the end of a run, the end a fatal signal makes,
+// and a file that cannot be opened refused before anything reaches the terminal.
+TEST(RunOnHost, KvdosLogRecordsTheStartAndEveryKindOfEnd) {
+  kvtest::TempTree tree;
+  const std::string path = tree.path("run.log");
+  ::setenv("KVDOS_LOG", path.c_str(), 1);
+  std::string name = program_invocation_short_name;
+  {
+    PtyProgram p(showsAndReads);
+    ASSERT_TRUE(p.waitFor("start"));
+    p.send("q");
+    EXPECT_EQ(WEXITSTATUS(p.status()), 'q');
+    EXPECT_EQ(recordOf(path),
+              (std::vector<std::string>{
+                  name + "[" + std::to_string(p.pid()) + "] start",
+                  name + "[" + std::to_string(p.pid()) + "] end, exit status 113"}));
+  }
+  std::filesystem::remove(path);
+  {
+    PtyProgram p(showsAndReads);
+    ASSERT_TRUE(p.waitFor("start"));
+    p.signal(SIGTERM);
+    const int status = p.status();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(p.settingsAsFound());
+    const std::string who = name + "[" + std::to_string(p.pid()) + "] ";
+    EXPECT_EQ(recordOf(path), (std::vector<std::string>{
+                                  who + "start", who + "end, killed by signal 15 (Terminated)"}));
+  }
+  const std::string missing = tree.path("missing/run.log");
+  ::setenv("KVDOS_LOG", missing.c_str(), 1);
+  {
+    PtyProgram p(neverRuns);
+    EXPECT_EQ(WEXITSTATUS(p.status()), 1);
+    EXPECT_EQ(p.output, name + ": cannot open the log " + missing +
+                            " for appending: No such file or directory\r\n");
+    EXPECT_TRUE(p.settingsAsFound());
+  }
+  ::unsetenv("KVDOS_LOG");
 }
 
 TEST(RunOnHost, WithoutAControllingTerminalSaysSo) {
