@@ -124,7 +124,10 @@ TEST(RunLogE2E, AWholeBackupWithAFailedCommandIsRecordedLineByLine) {
                 std::vector<std::string>{"| No such directory: MISC"});
     }
   }
-  EXPECT_EQ(run, commandLinesOfARun());
+  // MISC, whose CD failed, is neither packed nor moved.
+  std::vector<std::string> expected = commandLinesOfARun();
+  std::erase_if(expected, [](const std::string& l) { return l.find("MISC.ZIP") != l.npos; });
+  EXPECT_EQ(run, expected);
   // The interpreter's question with the answer typed, and the archiver's report.
   EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("| ") + kDeleteQuestion + " Y"), 3);
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),

@@ -56,7 +56,8 @@ TEST(FloppyMountE2E, AFloppyTakenOutBeforeYIsNotReadyAndNothingIsBackedUpBeneath
     const ::e2e::Screen cleared = s.screen();
     EXPECT_EQ(backup::e2e::occurrences(cleared, "Delete every file in"), 0);       // not even asked
     EXPECT_EQ(backup::e2e::occurrences(cleared, "Not ready reading drive A"), 1);  // A:
-    EXPECT_EQ(backup::e2e::occurrences(cleared, "Not ready writing drive A"), 1);  // DEL *.*
+    // DEL *.* is not run after its drive switch failed.
+    EXPECT_EQ(backup::e2e::occurrences(cleared, "Not ready writing drive A"), 0);
   }
   // Disks 2 and 3 are put in and cleared.
   for (int n = 2; n <= 3; ++n) {
@@ -83,7 +84,7 @@ TEST(FloppyMountE2E, AFloppyTakenOutBeforeYIsNotReadyAndNothingIsBackedUpBeneath
   EXPECT_TRUE(s.terminalRestored());
   const std::string text = backup::e2e::wholeText(s.screen());
   for (const char* line : {"Not ready writing drive A\nKelvarin is NOT fully backed up.",
-                           "  A: (exit status 1)\n  DEL *.* (exit status 1)\n"
+                           "  A: (exit status 1)\n  DEL *.* (not run: A: failed)\n"
                            "  MOVE MSGS.ZIP A: (exit status 1)\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   }
