@@ -79,8 +79,10 @@ foreach(line IN LISTS input)
     set(bullet "")
   endif()
   if(line MATCHES "^## @L@")
+    # Every entry names the distribution debian/changelog names, as the package's
+    # .changes file does.
     if(version STREQUAL PACKAGE_VERSION AND NOT version STREQUAL VERSION)
-      string(APPEND development "kvdos (${version}) UNRELEASED; urgency=medium\n\n${entry}\n"
+      string(APPEND development "kvdos (${version}) unstable; urgency=medium\n\n${entry}\n"
              " -- ${MAINTAINER}  ${date}\n\n")
     elseif(version)
       string(APPEND result "kvdos (${version}) unstable; urgency=medium\n\n${entry}\n"
