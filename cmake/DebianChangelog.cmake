@@ -1,9 +1,13 @@
 # Writes OUTPUT, the package's changelog in the Debian format, from CHANGELOG.md:
 # one entry for each released version ("## [1.1.0] - 2026-12-25"), newest first, with
-# a bullet for each of its items, prefixed by its kind ("Added: ..."). Unreleased
-# items are left out. The newest release must be VERSION, the project's version.
+# a bullet for each of its items, prefixed by its kind ("Added: ..."). The newest
+# release must be VERSION, the project's version. When PACKAGE_VERSION differs from
+# it (a development version), the "[Unreleased]" items come first as that version's
+# entry, dated DATE. With CHECK, the file CHECK (debian/changelog) must hold the
+# released entries exactly; with CHECK alone and no OUTPUT, this writes them there.
 #   cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DVERSION=1.1.0
-#         -DMAINTAINER="Name <address>" -P DebianChangelog.cmake
+#         [-DPACKAGE_VERSION=1.1.0+git20261231.1a2b3c4 -DDATE="Thu, 31 Dec ..."]
+#         [-DCHECK=debian/changelog] -DMAINTAINER="Name <address>" -P DebianChangelog.cmake
 cmake_minimum_required(VERSION 3.20)
 
 # RFC 2822 date of an ISO date, at midnight UTC.
@@ -57,7 +61,11 @@ string(REPLACE ";" "@S@" input "${input}")
 string(REPLACE "[" "@L@" input "${input}")
 string(REPLACE "]" "@R@" input "${input}")
 string(REPLACE "\n" ";" input "${input}")
+if(NOT PACKAGE_VERSION)
+  set(PACKAGE_VERSION ${VERSION})
+endif()
 set(result "")
+set(development "")
 set(entry "")
 set(version "")
 set(newest "")
@@ -71,13 +79,21 @@ foreach(line IN LISTS input)
     set(bullet "")
   endif()
   if(line MATCHES "^## @L@")
-    if(version)
+    # Every entry names the distribution debian/changelog names, as the package's
+    # .changes file does.
+    if(version STREQUAL PACKAGE_VERSION AND NOT version STREQUAL VERSION)
+      string(APPEND development "kvdos (${version}) unstable; urgency=medium\n\n${entry}\n"
+             " -- ${MAINTAINER}  ${date}\n\n")
+    elseif(version)
       string(APPEND result "kvdos (${version}) unstable; urgency=medium\n\n${entry}\n"
              " -- ${MAINTAINER}  ${date}\n\n")
     endif()
     set(version "")
     set(entry "")
-    if(line MATCHES "^## @L@([0-9][^@]*)@R@ - ([0-9-]+)")
+    if(line MATCHES "^## @L@Unreleased@R@" AND NOT PACKAGE_VERSION STREQUAL VERSION)
+      set(version ${PACKAGE_VERSION})
+      set(date "${DATE}")
+    elseif(line MATCHES "^## @L@([0-9][^@]*)@R@ - ([0-9-]+)")
       set(version ${CMAKE_MATCH_1})
       if(NOT newest)
         set(newest ${version})
@@ -96,8 +112,22 @@ if(NOT newest STREQUAL VERSION)
   message(FATAL_ERROR "${INPUT}: the newest release is '${newest}', the project's version "
                       "${VERSION}: list this version's changes under its number")
 endif()
+foreach(text result development)
+  string(REPLACE "@S@" ";" ${text} "${${text}}")
+  string(REPLACE "@L@" "[" ${text} "${${text}}")
+  string(REPLACE "@R@" "]" ${text} "${${text}}")
+endforeach()
 string(REGEX REPLACE "\n\n$" "\n" result "${result}")
-string(REPLACE "@S@" ";" result "${result}")
-string(REPLACE "@L@" "[" result "${result}")
-string(REPLACE "@R@" "]" result "${result}")
-file(WRITE "${OUTPUT}" "${result}")
+if(CHECK AND NOT OUTPUT)
+  file(WRITE "${CHECK}" "${result}")
+  return()
+endif()
+if(CHECK)
+  file(READ "${CHECK}" checked)
+  if(NOT checked STREQUAL result)
+    message(FATAL_ERROR "${CHECK} does not hold the releases of ${INPUT}: write it again with\n"
+                        "  cmake -DINPUT=CHANGELOG.md -DCHECK=debian/changelog -DVERSION=${VERSION} "
+                        "\"-DMAINTAINER=${MAINTAINER}\" -P cmake/DebianChangelog.cmake")
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${development}${result}")
