@@ -40,13 +40,22 @@ char stateOf(pid_t pid) {
   return close == std::string::npos || close + 2 >= line.size() ? 0 : line[close + 2];
 }
 
-// The process number of the shell's child, the wizard, or -1.
-pid_t wizardOf(pid_t shell) {
-  std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
+// The process number of a process's first child (the shell's: the wizard), or -1.
+pid_t firstChildOf(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
                          "/children");
   pid_t child = -1;
   children >> child;
   return child;
+}
+
+// Whether a process is stopped, or is a shell held in its vfork() wait ('D') by a child
+// that the stop caught before it could exec: that shell goes on only with its child.
+bool stopped(pid_t pid) {
+  const char state = stateOf(pid);
+  if (state == 'T') return true;
+  const pid_t child = state == 'D' ? firstChildOf(pid) : -1;
+  return child > 0 && stateOf(child) == 'T';
 }
 
 // A sandbox whose interpreter, for the clearing pass's first "C:", writes its process
@@ -105,14 +114,14 @@ TEST(JobControlE2E, AStopOfTheWizardStopsItsCommandAndAContinueRepaintsTheScreen
   ASSERT_GT(command, 0) << s.screen().dump();
   const std::string before = s.screen().dump();
   pid_t pid = -1;
-  ASSERT_TRUE(eventually([&] { return (pid = wizardOf(s.pid())) > 0; }));
+  ASSERT_TRUE(eventually([&] { return (pid = firstChildOf(s.pid())) > 0; }));
 
   ::kill(pid, SIGTSTP);
-  EXPECT_TRUE(eventually([&] { return stateOf(pid) == 'T' && stateOf(command) == 'T'; }))
+  EXPECT_TRUE(eventually([&] { return stateOf(pid) == 'T' && stopped(command); }))
       << "wizard " << stateOf(pid) << ", command " << stateOf(command);
   EXPECT_TRUE(s.waitForScreenContains("Stopped"));
   s.send("\r");  // the shell's fg
-  EXPECT_TRUE(eventually([&] { return stateOf(command) != 'T' && stateOf(pid) != 'T'; }));
+  EXPECT_TRUE(eventually([&] { return !stopped(command) && stateOf(pid) != 'T'; }));
   EXPECT_TRUE(s.waitFor([&](const ::e2e::Screen& screen) { return screen.dump() == before; }, 10s,
                         "the screen before the stop"));
 
