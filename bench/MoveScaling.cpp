@@ -2,14 +2,14 @@
 // of 3n files against that of n files, which a linear MOVE keeps near 3. Whole
 // processes of the interpreter; the median of a few runs each.
 //
-// Then MOVE of 1,000 one-byte files into a folder of the floppy against the safe
+// Then MOVE of 1,000 (--files) one-byte files into a folder of the floppy against the safe
 // minimum: one process that copies each file, flushes it (fsync), removes the
 // source, and flushes both directories at the end. The two run alternately; the
 // figure is the median of the runs' ratios. KV_BENCH_FLOPPY names the floppy
 // drive's folder (a FAT image mounted through FUSE, say); otherwise it is a folder
 // beside C:'s.
 //
-//   bench_move_scaling [--runs N]
+//   bench_move_scaling [--runs N] [--files N]   (N files against the safe minimum)
 //   bench_move_scaling --safe-minimum FROM TO   (the peer itself)
 
 #include <fcntl.h>
@@ -201,12 +201,13 @@ double medianMove(int count, bool ontoFloppy) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--safe-minimum") return safeMinimum(argv[2], argv[3]);
-  int rounds = 5;
+  int rounds = 5, files = 1000;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--runs") rounds = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--files") files = std::max(1, std::atoi(argv[i + 1]));
   }
   std::fprintf(stderr, "load average (1, 5, 15 min): %s\n", loadAverage().c_str());
-  againstSafeMinimum(1000, rounds);
+  againstSafeMinimum(files, rounds);
   if (std::getenv("KV_BENCH_FLOPPY") != nullptr) return 0;  // the scaling needs no FAT
   constexpr int n = 1000;
   for (const bool ontoFloppy : {false, true}) {
