@@ -128,7 +128,8 @@ TEST_F(MoveCrashTest, NoSourceGoesBeforeItsCopysNameIsFlushedAndTheSourceDirecto
 // the steps above allows.
 TEST_F(MoveCrashTest, KilledAtAnyStepEveryFileIsWholeOnTheFloppyOrInC) {
   constexpr int count = 3;
-  // 3 copies flushed and renamed, the floppy flushed, 3 removals, C:\KV flushed.
+  // 3 copies flushed and renamed, the floppy flushed, 3 removals, C:\KV flushed:
+  // step 10 is the moment after the last removal, before C:\KV is flushed.
   constexpr int stepsOfTheMove = 3 * count + 2;
   for (int step = 1; step <= stepsOfTheMove; ++step) {
     SCOPED_TRACE("killed after step " + std::to_string(step));
