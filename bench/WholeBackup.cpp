@@ -1,12 +1,14 @@
 // The whole backup of an installation that fills the three floppies to about 90 %
-// (bench_datasets floppies), against a plain shell script doing the same zip and mv
-// work in the same order, the two run alternately after one warm-up run each.
+// (bench_datasets floppies), against a plain shell script doing the same work in the
+// same order (zip, then cp, sync and rm onto the disk: the archive flushed with its
+// folder before its source goes), the two run alternately after one warm-up run each.
 //   ours: the wizard in a pseudo-terminal over the stand-in interpreter and
 //         archiver, from the space bar to the completion text on the screen; at
 //         the prompts for disks 2 and 3 the floppy drive's directory is swapped for
 //         an empty one (the next disk) before Y is sent
-//   peer: bash running zip -q in each directory and mv onto the three disk
-//         directories, in a pseudo-terminal too, from start to exit
+//   peer: bash running zip -q in each directory and cp, sync (of the copy and its
+//         folder) and rm onto the three disk directories, in a pseudo-terminal too,
+//         from start to exit
 //
 //   bench_whole_backup [--runs N]
 //
@@ -49,12 +51,17 @@ pack() {  # directory archive: every regular file of the directory
   for f in *; do [ -f "$f" ] && files+=("$f"); done
   zip -q "$2" "${files[@]}"
 }
+put() {  # archive disk
+  cp "$1" "$box/disks/$2/"
+  sync "$box/disks/$2/${1##*/}" "$box/disks/$2"
+  rm "$1"
+}
 pack . MAIN.ZIP
-mv "$box/c/KV/MAIN.ZIP" "$box/disks/1/"
+put "$box/c/KV/MAIN.ZIP" 1
 for set in DATA LOGS MENU MISC; do pack "$set" "$set.ZIP"; done
-for set in DATA LOGS MENU MISC; do mv "$box/c/KV/$set/$set.ZIP" "$box/disks/2/"; done
+for set in DATA LOGS MENU MISC; do put "$box/c/KV/$set/$set.ZIP" 2; done
 pack MSGS MSGS.ZIP
-mv "$box/c/KV/MSGS/MSGS.ZIP" "$box/disks/3/"
+put "$box/c/KV/MSGS/MSGS.ZIP" 3
 )";
 
 std::vector<double> wizardPeakKiB;

@@ -31,17 +31,15 @@ MoveOutcome writeOutcome(int error) {
   }
 }
 
-// Flushes a directory's entries. A file system that cannot flush directories
-// (EINVAL) has nothing to flush.
-bool syncDirectory(const std::string& directory) {
-  const hostio::Fd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return fd.get() >= 0 && (::fsync(fd.get()) == 0 || errno == EINVAL);
-}
-
 CopyTamper copyTamper = nullptr;
 CopyClose copyClose = nullptr;
 CopyChmod copyChmod = nullptr;
 CopyInterrupt copyInterrupt = nullptr;
+StepTrace stepTrace = nullptr;
+
+void traced(DurableStep step, const std::string& path) {
+  if (stepTrace != nullptr) stepTrace(step, path);
+}
 
 // The seam's signal: true when the call about to be made is to fail with EINTR.
 bool interrupted() {
@@ -156,6 +154,7 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
   hostio::Fd out(dosfs::createMoveTemporary(directory, temporary));
   if (out.get() < 0) return {writeOutcome(errno), errno};
   MoveResult result = copyInto(in.get(), out.get(), info, optionalAttributes);
+  if (result.outcome == MoveOutcome::Moved) traced(DurableStep::CopyFlushed, target);
   if (result.outcome == MoveOutcome::Moved && readBack == ReadBack::Yes) {
     if (copyTamper != nullptr) copyTamper(out.get());
     result = readBackAndCompare(in.get(), out.get(), temporary);
@@ -176,8 +175,7 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
     ::unlink(temporary.c_str());
     return result;
   }
-  // The copy is in place; without a flushed directory the source must stay.
-  if (!syncDirectory(directory)) return {MoveOutcome::SourceKept, errno};
+  traced(DurableStep::Renamed, target);
   return {};
 }
 
@@ -199,8 +197,20 @@ void setCopyInterruptForTesting(CopyInterrupt interrupt) {
   copyInterrupt = interrupt;
 }
 
-MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
-                    const std::string& target, ReadBack readBack) {
+void setStepTraceForTesting(StepTrace trace) {
+  stepTrace = trace;
+}
+
+bool flushDirectory(const std::string& directory) {
+  const hostio::Fd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || (::fsync(fd.get()) != 0 && errno != EINVAL)) return false;
+  traced(DurableStep::DirectoryFlushed, directory);
+  return true;
+}
+
+MoveResult placeFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
+                     const std::string& target, ReadBack readBack, bool& copied) {
+  copied = false;
   struct stat info {
   }, entry{};
   if (::stat(source.c_str(), &info) != 0 || ::lstat(source.c_str(), &entry) != 0) {
@@ -222,14 +232,29 @@ MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpa
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (!targetSpace.fits(size, replacing)) return {MoveOutcome::DiskFull, 0};
   const bool floppy = targetSpace.drives().removable(targetSpace.drive());
-  const MoveResult copied = copyAcross(source, info, target, readBack, floppy);
-  if (copied.outcome == MoveOutcome::Moved || copied.outcome == MoveOutcome::SourceKept) {
-    targetSpace.added(size, replacing);
-  }
-  if (copied.outcome != MoveOutcome::Moved) return copied;
-  if (::unlink(source.c_str()) != 0) return {MoveOutcome::SourceKept, errno};
-  syncDirectory(hostio::parentOf(source));
+  const MoveResult result = copyAcross(source, info, target, readBack, floppy);
+  if (result.outcome != MoveOutcome::Moved) return result;
+  targetSpace.added(size, replacing);
+  copied = true;
   return {};
+}
+
+MoveResult removeSource(const std::string& source) {
+  if (::unlink(source.c_str()) != 0) return {MoveOutcome::SourceKept, errno};
+  traced(DurableStep::SourceRemoved, source);
+  return {};
+}
+
+MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
+                    const std::string& target, ReadBack readBack) {
+  bool copied = false;
+  const MoveResult placed = placeFile(sourceDrive, source, targetSpace, target, readBack, copied);
+  if (placed.outcome != MoveOutcome::Moved || !copied) return placed;
+  // Until the copy's name is on disk the source must stay.
+  if (!flushDirectory(hostio::parentOf(target))) return {MoveOutcome::SourceKept, errno};
+  const MoveResult removed = removeSource(source);
+  if (removed.outcome == MoveOutcome::Moved) flushDirectory(hostio::parentOf(source));
+  return removed;
 }
 
 }  // namespace command

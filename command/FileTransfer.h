@@ -36,12 +36,25 @@ enum class ReadBack { No, Yes };
 // target (stale ones left there by moves that died are removed first), is flushed,
 // with readBack dropped from the cache, read back and compared, renamed to target,
 // the directory flushed, and only then the source removed (a link: the link, not
-// what it names). On any outcome but Moved and SourceKept, source is untouched and
-// no new file is left at the target. The copy takes the source's permission bits
-// and times; a floppy's file system that refuses them (FAT keeps neither) does not
-// fail the move, since the data read back is what matters.
+// what it names) and its directory flushed. On any outcome but Moved and SourceKept,
+// source is untouched and no new file is left at the target. The copy takes the
+// source's permission bits and times; a floppy's file system that refuses them (FAT
+// keeps neither) does not fail the move, since the data read back is what matters.
 MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
                     const std::string& target, ReadBack readBack);
+
+// The steps of moveFile, for moves of many files that flush each directory once
+// for a batch of them (MoveBatch). placeFile does everything up to the removal of
+// the source: Moved with copied set means the copy is at target, its directory not
+// yet flushed, and the source still there; Moved without it, a rename within the
+// drive that is complete.
+MoveResult placeFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
+                     const std::string& target, ReadBack readBack, bool& copied);
+// Flushes a directory's entries; a file system that cannot flush directories
+// (EINVAL) has nothing to flush. False with errno set when it fails.
+bool flushDirectory(const std::string& directory);
+// Removes a copied file's source (a link: the link). Moved, or SourceKept.
+MoveResult removeSource(const std::string& source);
 
 // Test seam: when set, called with the copy's open descriptor after the copy is
 // flushed and before it is read back, so a test can damage what reached the medium.
@@ -62,5 +75,13 @@ void setCopyChmodForTesting(CopyChmod chmod);
 // back); true makes that call fail with EINTR, as a signal arriving there would.
 using CopyInterrupt = bool (*)();
 void setCopyInterruptForTesting(CopyInterrupt interrupt);
+
+// Test seam: when set, told of each step that decides what a crash leaves, right
+// after it succeeded: a copy flushed (with its target's path), a copy renamed to its
+// target, a directory flushed, a source removed. A test can check their order, or
+// end the process at any one of them.
+enum class DurableStep { CopyFlushed, Renamed, DirectoryFlushed, SourceRemoved };
+using StepTrace = void (*)(DurableStep step, const std::string& path);
+void setStepTraceForTesting(StepTrace trace);
 
 }  // namespace command

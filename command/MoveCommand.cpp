@@ -6,6 +6,7 @@
 
 #include "command/Commands.h"
 #include "command/FileTransfer.h"
+#include "command/MoveBatch.h"
 #include "dosfs/DosPath.h"
 #include "dosfs/FileSpec.h"
 #include "dosfs/MoveTemporary.h"
@@ -87,7 +88,9 @@ Complaint findTarget(const CommandContext& context, const pc::Bytes& targetSpec,
   return {};
 }
 
-// The files of one MOVE taken to their target, one at a time.
+// The files of one MOVE taken to their target, one at a time, their sources
+// removed a batch at a time (MoveBatch). Each file's line comes in the order of the
+// files, once its move is complete or has failed.
 class FileMoves {
  public:
   FileMoves(CommandContext& context, const dosfs::FileSelection& source, const Target& target)
@@ -96,38 +99,74 @@ class FileMoves {
         target_(target),
         from_(dosfs::dosPathText(source.directory.drive, source.directory.names)),
         targetSpace_(context.session.drives(), target.drive),
+        batch_(targetSpace_),
         spellings_(target.name ? Spellings() : Spellings(target.directory)) {}
 
-  // Moves name and says so. Result: what kept it from moving.
-  Complaint move(const std::string& name) {
+  // Moves name; says so when its batch settles, or complains at once of what kept
+  // it from moving, after the lines of the files before it.
+  void move(const std::string& name) {
     const std::string sourcePath = hostio::pathIn(source_.directory.hostPath, name);
     const std::string newName = target_.name ? *target_.name : spellings_.of(name);
     const std::string targetPath = hostio::pathIn(target_.directory, newName);
     std::vector<pc::Bytes> targetNames = target_.directoryNames;
     targetNames.push_back(newName);
     const pc::Bytes to = dosfs::dosPathText(target_.drive, targetNames);
-    if (hostio::sameFile(sourcePath, targetPath)) return name + " is already " + to;
+    if (hostio::sameFile(sourcePath, targetPath)) return fail(name + " is already " + to);
     // A medium taken out since the paths were found: the file stays where it is.
     if (!context_.session.ready(target_.drive)) {
-      return dosfs::notReadyMessage(target_.drive, dosfs::DiskAccess::Writing) + " - " + name +
-             " stays in " + from_;
+      return fail(dosfs::notReadyMessage(target_.drive, dosfs::DiskAccess::Writing) + " - " + name +
+                  " stays in " + from_);
     }
     if (!context_.session.ready(source_.directory.drive)) {
-      return dosfs::notReadyMessage(source_.directory.drive, dosfs::DiskAccess::Reading) + " - " +
-             name + " is not moved";
+      return fail(dosfs::notReadyMessage(source_.directory.drive, dosfs::DiskAccess::Reading) +
+                  " - " + name + " is not moved");
     }
     const bool floppy = context_.session.drives().removable(target_.drive);
-    const MoveResult result = moveFile(source_.directory.drive, sourcePath, targetSpace_,
-                                       targetPath, floppy ? ReadBack::Yes : ReadBack::No);
+    const MoveResult result = batch_.place(source_.directory.drive, sourcePath, targetPath,
+                                           floppy ? ReadBack::Yes : ReadBack::No);
     if (!target_.name) spellings_.add(newName);
-    if (result.outcome == MoveOutcome::Moved) {
-      say(context_, "Moved " + from_ + (from_.back() == '\\' ? "" : "\\") + name + " to " + to);
-      return {};
+    if (result.outcome != MoveOutcome::Moved) {
+      return fail(failure(result, name, to) + keptArchiveAdvice(name));
     }
-    return failure(result, name, to) + keptArchiveAdvice(name);
+    waiting_.push_back({name, to});
+    if (batch_.due()) settle();
+  }
+
+  // Settles the last batch and flushes the directory the sources left. Result: the
+  // exit status of the MOVE.
+  int finish() {
+    settle();
+    batch_.finish();
+    return status_;
   }
 
  private:
+  struct Waiting {
+    std::string name;
+    pc::Bytes to;
+  };
+
+  void settle() {
+    const std::vector<MoveResult> outcomes = batch_.settle();
+    for (std::size_t i = 0; i < outcomes.size() && i < waiting_.size(); ++i) {
+      const Waiting& file = waiting_[i];
+      if (outcomes[i].outcome != MoveOutcome::Moved) {
+        complain(context_, failure(outcomes[i], file.name, file.to) + keptArchiveAdvice(file.name));
+        status_ = 1;
+        continue;
+      }
+      say(context_,
+          "Moved " + from_ + (from_.back() == '\\' ? "" : "\\") + file.name + " to " + file.to);
+    }
+    waiting_.clear();
+  }
+
+  void fail(const Complaint& complaint) {
+    settle();
+    complain(context_, complaint);
+    status_ = 1;
+  }
+
   // An archive that stays where it was is added to by the next backup's PKZIP there,
   // and files deleted since would come back from it: a second line says so.
   Complaint keptArchiveAdvice(const std::string& name) const {
@@ -169,7 +208,10 @@ class FileMoves {
   const Target& target_;
   const pc::Bytes from_;
   dosfs::DriveSpace targetSpace_;
-  Spellings spellings_;  // of the target directory, unless the file gets a new name
+  MoveBatch batch_;
+  std::vector<Waiting> waiting_;  // placed in the batch, in order
+  Spellings spellings_;           // of the target directory, unless the file gets a new name
+  int status_ = 0;
 };
 
 }  // namespace
@@ -189,14 +231,8 @@ int moveFiles(CommandContext& context, pc::BytesView arguments) {
     return 1;
   }
   FileMoves moves(context, source, target);
-  int status = 0;
-  for (const std::string& name : source.names) {
-    if (const Complaint failed = moves.move(name); !failed.empty()) {
-      complain(context, failed);
-      status = 1;
-    }
-  }
-  return status;
+  for (const std::string& name : source.names) moves.move(name);
+  return moves.finish();
 }
 
 }  // namespace command
