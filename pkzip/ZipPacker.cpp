@@ -16,6 +16,7 @@
 #include "pkzip/EntryPlan.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/EntryWriter.h"
+#include "pkzip/UnchangedFiles.h"
 #include "pkzip/WorkRecords.h"
 
 namespace pkzip {
@@ -100,6 +101,10 @@ class Update {
     }
     if (plan.listError != 0)
       return writeFailure("cannot keep the list of its work", plan.listError);
+    if (old_) {
+      if (const int error = keepUnchanged(plan, *old_, directory_))
+        return writeFailure("cannot keep the list of its work", error);
+    }
     result_.duplicates = std::move(plan.duplicates);
     Temporary temporary(parentOf(path_));
     if (temporary.error() != 0) return writeFailure("cannot write there", temporary.error());
