@@ -87,7 +87,7 @@ std::optional<CentralValues> centralValues(std::span<const unsigned char> record
   const std::uint32_t uncompressed = fields.u32();
   const std::uint16_t nameSize = fields.u16();
   const std::uint16_t extraSize = fields.u16();
-  fields.skip(8);  // comment size, disk, internal attributes
+  fields.skip(6);  // comment size, disk, internal attributes
   values.attributes = fields.u32();
   fields.skip(4);  // offset
   const auto name = fields.bytes(nameSize);
