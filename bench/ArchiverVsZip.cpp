@@ -418,7 +418,9 @@ void changeFiles(const LargeSet& data, const std::vector<std::string>& picks, in
 
 // Updating the set's archive after 10 of its files changed: ours (every file's
 // data checked against its entry) against `zip -u` given the names, alternately,
-// after a warm-up of each; wall and CPU time, and our peak resident set.
+// after a warm-up of each, the disk's writing done before each: wall time (also
+// against zip -u followed by the flush of its archive, which ours does itself) and
+// CPU time, and our peak resident set.
 void measureUpdate(const LargeSet& data, const std::string& title, const Options& options) {
   const fs::path theirs = data.root.parent_path() / (data.root.filename().string() + "-u.zip");
   const std::vector<std::string> drives{"KVDOS_DRIVES=C=" + data.root.string()};
@@ -432,7 +434,7 @@ void measureUpdate(const LargeSet& data, const std::string& title, const Options
   constexpr std::size_t changed = 10;
   bool clean = run(options.pkzip, {"OURS.ZIP"}, data.root, drives) &&
                run("zip", {"-q", theirs.string(), "-@"}, data.root, {}, data.list);
-  std::vector<double> ours, zip, oursCpu, zipCpu;
+  std::vector<double> ours, zip, zipFlushed, oursCpu, zipCpu;
   long peakKb = 0;
   for (int i = 0; i <= options.largeRuns && clean; ++i) {
     std::vector<std::string> picks;
@@ -443,20 +445,28 @@ void measureUpdate(const LargeSet& data, const std::string& title, const Options
     changeFiles(data, picks, i + 1);
     long peak = 0;
     double cpu[2] = {};
+    ::sync();  // neither run writes back what the other left unwritten
     const auto start = Clock::now();
     clean = run(options.pkzip, {"OURS.ZIP"}, data.root, drives, "", &peak, &cpu[0]);
     const double oursTime = std::chrono::duration<double>(Clock::now() - start).count();
+    ::sync();
     const auto middle = Clock::now();
     clean = run("zip", {"-u", "-q", theirs.string(), "-@"}, data.root, {}, data.list, nullptr,
                 &cpu[1]) &&
             clean;
     const double zipTime = std::chrono::duration<double>(Clock::now() - middle).count();
+    // Ours flushes the new archive to the disk before it replaces the old one; zip
+    // does not: its time with its archive flushed after it.
+    clean = run("sync", {theirs.string()}, data.root) && clean;
+    const double zipFlushedTime = std::chrono::duration<double>(Clock::now() - middle).count();
     std::fprintf(stderr,
-                 "%s update run %d: ours %.2f s (CPU %.2f s) %ld KB, zip -u %.2f s (CPU %.2f s)\n",
-                 title.c_str(), i, oursTime, cpu[0], peak, zipTime, cpu[1]);
+                 "%s update run %d: ours %.2f s (CPU %.2f s) %ld KB, zip -u %.2f s (CPU %.2f s), "
+                 "flushed %.2f s\n",
+                 title.c_str(), i, oursTime, cpu[0], peak, zipTime, cpu[1], zipFlushedTime);
     if (i == 0) continue;  // the warm-up
     ours.push_back(oursTime);
     zip.push_back(zipTime);
+    zipFlushed.push_back(zipFlushedTime);
     oursCpu.push_back(cpu[0]);
     zipCpu.push_back(cpu[1]);
     peakKb = std::max(peakKb, peak);
@@ -474,6 +484,9 @@ void measureUpdate(const LargeSet& data, const std::string& title, const Options
   const double z = bench::median(zip);
   figure("archiver wall time against zip -u, " + what + runs + ", unzip -t clean", seconds(o),
          seconds(z), o / z, 1.0);
+  const double zf = bench::median(zipFlushed);
+  figure("archiver wall time against zip -u and its archive flushed, " + what + runs, seconds(o),
+         seconds(zf), o / zf, 1.0);
   const double oc = bench::median(oursCpu);
   const double zc = bench::median(zipCpu);
   figure("archiver CPU time against zip -u, " + what + runs, seconds(oc), seconds(zc), oc / zc,
