@@ -19,6 +19,7 @@
 #include "pkzip/EntryRecords.h"
 #include "pkzip/ReadOnlyFile.h"
 #include "pkzip/WorkRecords.h"
+#include "pkzip/ZipFormat.h"
 
 namespace pkzip {
 
@@ -58,6 +59,31 @@ std::optional<std::uint32_t> crcOf(int fd, std::uint64_t size, ByteBuffer& buffe
   return crc;
 }
 
+// Whether the entry's local header says of it what its central record says: its
+// name, flags and method, and its CRC where the header holds it (not when a data
+// descriptor after the data does).
+bool headerAgrees(const OldArchive& old, const OldEntry& entry, const CentralValues& central) {
+  std::vector<unsigned char> header(zipformat::localSize + central.name.size());
+  const ssize_t n =
+      ::pread(old.fd(), header.data(), header.size(), static_cast<off_t>(entry.localOffset));
+  if (n != static_cast<ssize_t>(header.size())) return false;
+  zipformat::Cursor fields(header);
+  const bool signed_ = fields.u32() == zipformat::localSignature;
+  fields.skip(2);  // version needed
+  const std::uint16_t flags = fields.u16();
+  const std::uint16_t method = fields.u16();
+  fields.skip(4);  // time and date
+  const std::uint32_t crc = fields.u32();
+  fields.skip(8);  // sizes
+  const std::uint16_t nameSize = fields.u16();
+  fields.skip(2);  // extra field size
+  const auto name = fields.bytes(nameSize);
+  const bool described = (flags & zipformat::dataDescriptorFlag) != 0;
+  return fields.ok() && signed_ && flags == central.flags && method == central.method &&
+         (described || crc == central.crc) &&
+         std::string_view(reinterpret_cast<const char*>(name.data()), name.size()) == central.name;
+}
+
 // Whether the step's old entry holds the file at path as a new entry would.
 bool holdsFile(const OldArchive& old, const Step& step, const std::string& path,
                std::vector<unsigned char>& record, ByteBuffer& buffer) {
@@ -65,7 +91,8 @@ bool holdsFile(const OldArchive& old, const Step& step, const std::string& path,
   const std::optional<CentralValues> entry = centralValues(record);
   if (!entry || entry->name != step.file.name || (entry->madeBy >> 8) != unixHost ||
       (entry->flags & encryptedFlags) != 0 ||
-      (entry->method != storedMethod && entry->method != deflatedMethod)) {
+      (entry->method != storedMethod && entry->method != deflatedMethod) ||
+      !headerAgrees(old, step.old, *entry)) {
     return false;
   }
   const ReadOnlyFile file(path);

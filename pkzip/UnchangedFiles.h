@@ -3,7 +3,8 @@
 // as they are now, so that the entry is kept byte for byte instead of the file
 // being deflated again. An entry holds its file when its name is the file's, its
 // size, DOS time and mode are the file's, it is stored or deflated without
-// encryption, and the CRC-32 of the file's data read now is its CRC: a file whose
+// encryption, its local header agrees with its central record, and the CRC-32 of
+// the file's data read now is its CRC: a file whose
 // data changed while its size and time did not is deflated anew. A file that
 // cannot be read for the check is left to be packed, which says why it cannot be.
 // The files are read on the machine's cores while the steps go through in their

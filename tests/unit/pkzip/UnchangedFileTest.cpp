@@ -91,8 +91,9 @@ class UnchangedFileTest : public kvtest::ShellFixture {
   }
 };
 
-// Only an entry whose name, size, DOS time, mode and data are the file's is kept;
-// the line for it shows the entry's sizes.
+// Only an entry whose name, size, DOS time, mode and data are the file's, and whose
+// local header agrees with its central record, is kept; the line for it shows the
+// entry's sizes.
 TEST_F(UnchangedFileTest, OnlyAnEntryThatHoldsTheFileAsItIsNowIsKept) {
   const std::string data = text("the same message line\n", 40);
   std::string changed = data;
@@ -103,12 +104,17 @@ TEST_F(UnchangedFileTest, OnlyAnEntryThatHoldsTheFileAsItIsNowIsKept) {
   kvtest::putLe(wide.centralExtra, 16, 2);
   kvtest::putLe(wide.centralExtra, data.size(), 8);
   kvtest::putLe(wide.centralExtra, data.size(), 8);
-  tree.file("c/MSGS/MSGS.ZIP", storedZip({wide,
-                                          {"KEPT.MSG", data, y2020},
-                                          {"SAME.MSG", data, y2020},
-                                          {"TOUCHED.MSG", data, y2020},
-                                          {"MODE.MSG", data, y2020},
-                                          {"CASE.MSG", data, y2020}}));
+  std::string old = storedZip({wide,
+                               {"KEPT.MSG", data, y2020},
+                               {"SAME.MSG", data, y2020},
+                               {"TOUCHED.MSG", data, y2020},
+                               {"MODE.MSG", data, y2020},
+                               {"CASE.MSG", data, y2020},
+                               {"HEADER.MSG", data, y2020}});
+  // A local header whose CRC is not its central record's: the entry is not trusted.
+  const std::size_t header = old.find(localRecord(old, "HEADER.MSG"));
+  old[header + 14] = static_cast<char>(old[header + 14] ^ 0x55);
+  tree.file("c/MSGS/MSGS.ZIP", old);
   const std::string before = readFile(archive());
   file("KEPT.MSG", data);
   file("WIDE.MSG", data);
@@ -116,12 +122,13 @@ TEST_F(UnchangedFileTest, OnlyAnEntryThatHoldsTheFileAsItIsNowIsKept) {
   setTime(file("TOUCHED.MSG", data), 2021, 6, 1);
   file("MODE.MSG", data, fs::perms(0600));
   file("case.msg", data);
+  file("HEADER.MSG", data);
 
   const auto run = pkzip("MSGS.ZIP");
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* line : {"  updating KEPT.MSG: 880 -> 880 bytes (0% saved)\n",
                            "  updating WIDE.MSG: 880 -> 880 bytes (0% saved)\n",
-                           "6 files packed from C:\\MSGS, 6 entries in all"}) {
+                           "7 files packed from C:\\MSGS, 7 entries in all"}) {
     EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
   }
   expectUnzipTestPasses(archive());
@@ -138,6 +145,7 @@ TEST_F(UnchangedFileTest, OnlyAnEntryThatHoldsTheFileAsItIsNowIsKept) {
       {"KEPT.MSG", {storedMethod, data}},      {"WIDE.MSG", {storedMethod, data}},
       {"SAME.MSG", {deflatedMethod, changed}}, {"TOUCHED.MSG", {deflatedMethod, data}},
       {"MODE.MSG", {deflatedMethod, data}},    {"case.msg", {deflatedMethod, data}},
+      {"HEADER.MSG", {deflatedMethod, data}},
   };
   EXPECT_EQ(entries.size(), std::size(expected));
   for (const auto& e : expected) {
