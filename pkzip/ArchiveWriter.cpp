@@ -11,6 +11,8 @@ namespace pkzip {
 namespace {
 
 constexpr std::size_t bufferSize = 1 << 20;
+// Copies up to this size are read into the buffer, larger ones made by the kernel.
+constexpr std::uint64_t bufferedCopy = 256u << 10;
 
 }  // namespace
 
@@ -68,7 +70,30 @@ void ArchiveWriter::cutBack(std::uint64_t offset) {
   written_ = offset;
 }
 
+// A few bytes go through the buffer: a copy in the kernel costs more than they do.
+void ArchiveWriter::bufferCopy(int from, std::uint64_t offset, std::size_t length) {
+  if (buffer_.size() + length > bufferSize) flush();
+  if (error_ != 0) return;
+  const std::size_t start = buffer_.size();
+  buffer_.resize(start + length);
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t n = ::pread(from, buffer_.data() + start + done, length - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;  // the old archive ended early: it changed meanwhile
+      buffer_.resize(start);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 void ArchiveWriter::copyFrom(int from, std::uint64_t offset, std::uint64_t length) {
+  if (length <= bufferedCopy) {
+    bufferCopy(from, offset, static_cast<std::size_t>(length));
+    return;
+  }
   flush();
   auto in = static_cast<off_t>(offset);
   auto out = static_cast<off_t>(written_);
