@@ -375,6 +375,13 @@ void measureLarge(const LargeSet& data, const std::string& title, const Options&
 Sample updateLarge(const LargeSet& data, const Options& options, long* peakKb) {
   Sample sample = packLarge(data, "ours", options);
   if (!sample.ok) return sample;
+  // Every file's time a minute on, so that no entry holds its file as it is now.
+  const auto later = fs::file_time_type::clock::now() + std::chrono::minutes(1);
+  for (const auto& entry : fs::directory_iterator(data.root)) {
+    if (entry.is_regular_file() && entry.path().filename() != "OURS.ZIP") {
+      fs::last_write_time(entry.path(), later);
+    }
+  }
   sample.ok = run(options.pkzip, {"OURS.ZIP"}, data.root, {"KVDOS_DRIVES=C=" + data.root.string()},
                   "", peakKb) &&
               run("unzip", {"-tqq", "OURS.ZIP"}, data.root);

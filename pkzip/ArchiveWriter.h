@@ -2,8 +2,8 @@
 // Writes the new archive into its temporary file front to back through a buffer,
 // with room to go back: a header written before its entry's sizes were known is
 // overwritten, an entry given up is cut off again. Kept entries of the old archive
-// are copied file to file (small ones through the buffer). Every failure is kept as the first error
-// number; later calls then do nothing.
+// are copied file to file (small ones through the buffer). Every failure is kept
+// as the first error number; later calls then do nothing.
 
 #include <cstdint>
 #include <span>
