@@ -128,7 +128,7 @@ class Update {
   }
 
   std::optional<PackResult> writeEntries(const EntryPlan& plan, const Temporary& temporary) {
-    ArchiveWriter archive(temporary.fd());
+    ArchiveWriter archive(temporary.fd(), exists_);  // flushed before it replaces the old one
     ByteSpill directory(parentOf(path_), directoryMemory);
     RecordSpill::Reader toDeflate = plan.steps.read();
     RecordSpill::Reader steps = plan.steps.read();
