@@ -5,12 +5,15 @@
 // Then the large sets, against zip and `7z a -tzip -mx=5 -mmt=on` (each given the
 // names in a list): 1 GB of mixed files and 100,000 small files, with the
 // archiver's peak resident set there, for 300,000 and 1,000,000 small files packed
-// and then updated (every entry replaced), and the time for 4 GB against four
-// times the 1 GB time. Every archive of ours is checked with
-// `unzip -t`.
+// and then updated (every entry replaced), the update of the 1 GB archive with 10
+// files changed against `zip -u` (wall and CPU time, peak resident set), and the
+// time for 4 GB against four times the 1 GB time. Every archive of ours is checked
+// with `unzip -t`.
 //
-//   bench_archiver [--runs N] [--large-runs N] [--no-large] [--work DIR] [--keep]
-//                  [--pkzip PATH] [--against PATH]
+//   bench_archiver [--runs N] [--large-runs N] [--no-large] [--update-only]
+//                  [--work DIR] [--keep] [--pkzip PATH] [--against PATH]
+//
+// --update-only measures the update against zip -u alone.
 //
 // --pkzip times another build of the archiver (an older one, say) in its place, as
 // does KV_BENCH_PROGRAMS naming the folder of one. --against times another build
@@ -22,6 +25,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +54,7 @@ struct Options {
   int runs = 7;
   int largeRuns = 3;
   bool large = true;
+  bool updateOnly = false;  // only the update of the 1 GB mixed set against zip -u
   fs::path work;
   bool keep = false;
   std::string pkzip;
@@ -65,10 +71,11 @@ fs::path binDirectory() {
 constexpr const char* peakMeter = "/usr/bin/time";
 
 // Runs program with args in directory, output discarded (standard input from
-// input, when given); true when it exited 0. peakKb: its peak resident set.
+// input, when given); true when it exited 0. peakKb: its peak resident set;
+// cpuSeconds: the user and system time of it and of the processes it waited for.
 bool run(const std::string& program, const std::vector<std::string>& args,
          const fs::path& directory, const std::vector<std::string>& environment = {},
-         const std::string& input = "", long* peakKb = nullptr) {
+         const std::string& input = "", long* peakKb = nullptr, double* cpuSeconds = nullptr) {
   const fs::path peakFile =
       fs::temp_directory_path() / ("kv-bench-peak-" + std::to_string(::getpid()));
   const std::string peakPath = peakFile.string();
@@ -102,7 +109,12 @@ bool run(const std::string& program, const std::vector<std::string>& args,
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return false;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+  }
+  if (cpuSeconds != nullptr) {
+    *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   }
   if (peakKb != nullptr) {
     std::ifstream peak(peakFile);
@@ -284,7 +296,10 @@ LargeSet largeSet(const Options& options, const std::string& set, const std::str
   }
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(data.root)) {
-    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    // Not our archive, should a run that stopped have left it there.
+    if (entry.is_regular_file() && entry.path().filename() != "OURS.ZIP") {
+      names.push_back(entry.path().filename().string());
+    }
   }
   std::sort(names.begin(), names.end());
   std::FILE* list = std::fopen(data.list.c_str(), "w");
@@ -360,6 +375,13 @@ void measureLarge(const LargeSet& data, const std::string& title, const Options&
 Sample updateLarge(const LargeSet& data, const Options& options, long* peakKb) {
   Sample sample = packLarge(data, "ours", options);
   if (!sample.ok) return sample;
+  // Every file's time a minute on, so that no entry holds its file as it is now.
+  const auto later = fs::file_time_type::clock::now() + std::chrono::minutes(1);
+  for (const auto& entry : fs::directory_iterator(data.root)) {
+    if (entry.is_regular_file() && entry.path().filename() != "OURS.ZIP") {
+      fs::last_write_time(entry.path(), later);
+    }
+  }
   sample.ok = run(options.pkzip, {"OURS.ZIP"}, data.root, {"KVDOS_DRIVES=C=" + data.root.string()},
                   "", peakKb) &&
               run("unzip", {"-tqq", "OURS.ZIP"}, data.root);
@@ -381,11 +403,111 @@ void measureResident(const LargeSet& data, const std::string& title, const Optio
          static_cast<double>(peakKb) / residentBudgetKb, 1.0);
 }
 
+// Gives each of the set's files named by picks new data of the same size (one
+// byte a kilobyte turned over) and a time `minutes` ahead of now, so that every
+// archiver sees it changed.
+void changeFiles(const LargeSet& data, const std::vector<std::string>& picks, int minutes) {
+  const auto when = fs::file_time_type::clock::now() + std::chrono::minutes(minutes);
+  for (const std::string& name : picks) {
+    const fs::path path = data.root / name;
+    std::string bytes;
+    {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (std::size_t i = static_cast<std::size_t>(minutes) % 1024; i < bytes.size(); i += 1024) {
+      bytes[i] = static_cast<char>(~bytes[i]);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    fs::last_write_time(path, when);
+  }
+}
+
+// Updating the set's archive after 10 of its files changed: ours (every file's
+// data checked against its entry) against `zip -u` given the names, alternately,
+// after a warm-up of each, the disk's writing done before each: wall time (also
+// against zip -u followed by the flush of its archive, which ours does itself) and
+// CPU time, and our peak resident set.
+void measureUpdate(const LargeSet& data, const std::string& title, const Options& options) {
+  const fs::path theirs = data.root.parent_path() / (data.root.filename().string() + "-u.zip");
+  const std::vector<std::string> drives{"KVDOS_DRIVES=C=" + data.root.string()};
+  fs::remove(data.root / "OURS.ZIP");
+  fs::remove(theirs);
+  std::vector<std::string> names;
+  {
+    std::ifstream list(data.list);
+    for (std::string name; std::getline(list, name);) names.push_back(name);
+  }
+  constexpr std::size_t changed = 10;
+  bool clean = run(options.pkzip, {"OURS.ZIP"}, data.root, drives) &&
+               run("zip", {"-q", theirs.string(), "-@"}, data.root, {}, data.list);
+  std::vector<double> ours, zip, zipFlushed, oursCpu, zipCpu;
+  long peakKb = 0;
+  for (int i = 0; i <= options.largeRuns && clean; ++i) {
+    std::vector<std::string> picks;
+    for (std::size_t k = 0; k < changed; ++k) {
+      picks.push_back(
+          names[(k * names.size() / changed + static_cast<std::size_t>(i)) % names.size()]);
+    }
+    changeFiles(data, picks, i + 1);
+    long peak = 0;
+    double cpu[2] = {};
+    ::sync();  // neither run writes back what the other left unwritten
+    const auto start = Clock::now();
+    clean = run(options.pkzip, {"OURS.ZIP"}, data.root, drives, "", &peak, &cpu[0]);
+    const double oursTime = std::chrono::duration<double>(Clock::now() - start).count();
+    ::sync();
+    const auto middle = Clock::now();
+    clean = run("zip", {"-u", "-q", theirs.string(), "-@"}, data.root, {}, data.list, nullptr,
+                &cpu[1]) &&
+            clean;
+    const double zipTime = std::chrono::duration<double>(Clock::now() - middle).count();
+    // Ours flushes the new archive to the disk before it replaces the old one; zip
+    // does not: its time with its archive flushed after it.
+    clean = run("sync", {theirs.string()}, data.root) && clean;
+    const double zipFlushedTime = std::chrono::duration<double>(Clock::now() - middle).count();
+    std::fprintf(stderr,
+                 "%s update run %d: ours %.2f s (CPU %.2f s) %ld KB, zip -u %.2f s (CPU %.2f s), "
+                 "flushed %.2f s\n",
+                 title.c_str(), i, oursTime, cpu[0], peak, zipTime, cpu[1], zipFlushedTime);
+    if (i == 0) continue;  // the warm-up
+    ours.push_back(oursTime);
+    zip.push_back(zipTime);
+    zipFlushed.push_back(zipFlushedTime);
+    oursCpu.push_back(cpu[0]);
+    zipCpu.push_back(cpu[1]);
+    peakKb = std::max(peakKb, peak);
+  }
+  clean = clean && run("unzip", {"-tqq", "OURS.ZIP"}, data.root);
+  fs::remove(data.root / "OURS.ZIP");
+  fs::remove(theirs);
+  const std::string what = "updating the archive of " + title + ", 10 files changed";
+  const std::string runs = " (median of " + std::to_string(ours.size()) + ")";
+  if (!clean || ours.empty()) {
+    figure("archiver wall time against zip -u, " + what + ", FAILED", "-", "-", 99, 1.0);
+    return;
+  }
+  const double o = bench::median(ours);
+  const double z = bench::median(zip);
+  figure("archiver wall time against zip -u, " + what + runs + ", unzip -t clean", seconds(o),
+         seconds(z), o / z, 1.0);
+  const double zf = bench::median(zipFlushed);
+  figure("archiver wall time against zip -u and its archive flushed, " + what + runs, seconds(o),
+         seconds(zf), o / zf, 1.0);
+  const double oc = bench::median(oursCpu);
+  const double zc = bench::median(zipCpu);
+  figure("archiver CPU time against zip -u, " + what + runs, seconds(oc), seconds(zc), oc / zc,
+         1.0);
+  figure("archiver peak resident set, " + what, mebibytes(peakKb), mebibytes(residentBudgetKb),
+         static_cast<double>(peakKb) / residentBudgetKb, 1.0);
+}
+
 void measureLargeSets(const Options& options) {
   double oneGb = 0;
   double many = 0;
-  measureLarge(largeSet(options, "mixed", "mixed-1g", {"--size", "1024"}), "1 GB mixed set",
-               options, true, &oneGb);
+  const LargeSet mixed = largeSet(options, "mixed", "mixed-1g", {"--size", "1024"});
+  measureLarge(mixed, "1 GB mixed set", options, true, &oneGb);
+  measureUpdate(mixed, "1 GB mixed set", options);
   measureLarge(largeSet(options, "many", "many-100k", {"--count", "100000"}), "100,000 small files",
                options, false, &many);
   // Peak resident set alone for 300,000 and 1,000,000 files, packed and updated,
@@ -408,8 +530,8 @@ void measureLargeSets(const Options& options) {
 
 int usage() {
   std::fputs(
-      "Usage: bench_archiver [--runs N] [--large-runs N] [--no-large] [--work DIR] [--keep]\n"
-      "                      [--pkzip PATH] [--against PATH]\n",
+      "Usage: bench_archiver [--runs N] [--large-runs N] [--no-large] [--update-only]\n"
+      "                      [--work DIR] [--keep] [--pkzip PATH] [--against PATH]\n",
       stderr);
   return 2;
 }
@@ -429,6 +551,8 @@ int main(int argc, char** argv) {
       if (options.largeRuns < 1) return usage();
     } else if (arg == "--no-large") {
       options.large = false;
+    } else if (arg == "--update-only") {
+      options.updateOnly = true;
     } else if (arg == "--work" && i + 1 < argc) {
       work = fs::absolute(argv[++i]);
     } else if (arg == "--pkzip" && i + 1 < argc) {
@@ -455,8 +579,13 @@ int main(int argc, char** argv) {
       {"base64", "base64 set", false, 0.4},
       {"compressed", "already-compressed set", false, 0.6},
   };
-  for (const DataSet& data : sets) measure(data, options);
-  if (options.large) measureLargeSets(options);
+  if (options.updateOnly) {
+    measureUpdate(largeSet(options, "mixed", "mixed-1g", {"--size", "1024"}), "1 GB mixed set",
+                  options);
+  } else {
+    for (const DataSet& data : sets) measure(data, options);
+  }
+  if (options.large && !options.updateOnly) measureLargeSets(options);
   if (!work && !options.keep) fs::remove_all(options.work);
   return 0;
 }

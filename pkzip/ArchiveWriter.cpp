@@ -1,5 +1,6 @@
 #include "pkzip/ArchiveWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +12,26 @@ namespace pkzip {
 namespace {
 
 constexpr std::size_t bufferSize = 1 << 20;
+// The writing to the disk is started for this much at a time.
+constexpr std::uint64_t writeBackStep = 8u << 20;
+// Copies up to this size are read into the buffer, larger ones made by the kernel.
+constexpr std::uint64_t bufferedCopy = 256u << 10;
 
 }  // namespace
 
-ArchiveWriter::ArchiveWriter(int fd) : fd_(fd) {
+ArchiveWriter::ArchiveWriter(int fd, bool writeBack) : fd_(fd), writeBack_(writeBack) {
   buffer_.reserve(bufferSize);
+}
+
+// Only started: the disk writes while the rest of the archive is made. Where the
+// file system cannot, the flush at the end does it all.
+void ArchiveWriter::startWriteBack() {
+  if (!writeBack_ || written_ < startedTo_ + writeBackStep) return;
+  if (::sync_file_range(fd_, static_cast<off_t>(startedTo_),
+                        static_cast<off_t>(written_ - startedTo_), SYNC_FILE_RANGE_WRITE) != 0) {
+    writeBack_ = false;
+  }
+  startedTo_ = written_;
 }
 
 void ArchiveWriter::writeAt(std::uint64_t offset, const unsigned char* bytes, std::size_t size) {
@@ -31,6 +47,7 @@ void ArchiveWriter::flush() {
   writeAt(written_, buffer_.data(), buffer_.size());
   written_ += buffer_.size();
   buffer_.clear();
+  startWriteBack();
 }
 
 void ArchiveWriter::append(std::span<const unsigned char> bytes) {
@@ -39,6 +56,7 @@ void ArchiveWriter::append(std::span<const unsigned char> bytes) {
   if (bytes.size() >= bufferSize) {  // large data goes straight to the file
     writeAt(written_, bytes.data(), bytes.size());
     written_ += bytes.size();
+    startWriteBack();
     return;
   }
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -68,7 +86,30 @@ void ArchiveWriter::cutBack(std::uint64_t offset) {
   written_ = offset;
 }
 
+// A few bytes go through the buffer: a copy in the kernel costs more than they do.
+void ArchiveWriter::bufferCopy(int from, std::uint64_t offset, std::size_t length) {
+  if (buffer_.size() + length > bufferSize) flush();
+  if (error_ != 0) return;
+  const std::size_t start = buffer_.size();
+  buffer_.resize(start + length);
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t n = ::pread(from, buffer_.data() + start + done, length - done,
+                              static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;  // the old archive ended early: it changed meanwhile
+      buffer_.resize(start);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 void ArchiveWriter::copyFrom(int from, std::uint64_t offset, std::uint64_t length) {
+  if (length <= bufferedCopy) {
+    bufferCopy(from, offset, static_cast<std::size_t>(length));
+    return;
+  }
   flush();
   auto in = static_cast<off_t>(offset);
   auto out = static_cast<off_t>(written_);
@@ -81,6 +122,7 @@ void ArchiveWriter::copyFrom(int from, std::uint64_t offset, std::uint64_t lengt
     length -= static_cast<std::uint64_t>(n);
     written_ += static_cast<std::uint64_t>(n);
   }
+  startWriteBack();
   std::vector<unsigned char> chunk;
   while (length > 0 && error_ == 0) {
     chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, bufferSize)));

@@ -2,8 +2,9 @@
 // Writes the new archive into its temporary file front to back through a buffer,
 // with room to go back: a header written before its entry's sizes were known is
 // overwritten, an entry given up is cut off again. Kept entries of the old archive
-// are copied file to file. Every failure is kept as the first error number; later
-// calls then do nothing.
+// are copied file to file (small ones through the buffer). A file that is flushed
+// at the end goes to the disk while it is written. Every failure is kept as the
+// first error number; later calls then do nothing.
 
 #include <cstdint>
 #include <span>
@@ -13,7 +14,9 @@ namespace pkzip {
 
 class ArchiveWriter {
  public:
-  explicit ArchiveWriter(int fd);
+  // writeBack: the file is to be flushed to the disk at the end; its writing to
+  // the disk is started as it is written, so that the flush finds little left.
+  explicit ArchiveWriter(int fd, bool writeBack = false);
 
   std::uint64_t position() const { return written_ + buffer_.size(); }
   void append(std::span<const unsigned char> bytes);
@@ -29,10 +32,14 @@ class ArchiveWriter {
 
  private:
   void writeAt(std::uint64_t offset, const unsigned char* bytes, std::size_t size);
+  void startWriteBack();
+  void bufferCopy(int from, std::uint64_t offset, std::size_t length);
 
   int fd_;
   int error_ = 0;
   std::uint64_t written_ = 0;  // bytes in the file, before the buffer's
+  bool writeBack_;
+  std::uint64_t startedTo_ = 0;  // the bytes whose writing to the disk has been started
   std::vector<unsigned char> buffer_;
 };
 

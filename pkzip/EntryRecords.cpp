@@ -35,22 +35,6 @@ std::uint16_t nameFlag(std::string_view name) {
   return ascii ? 0 : utf8NameFlag;
 }
 
-// The file's time as DOS keeps it (local time, two-second steps, 1980 to 2107):
-// the time in the low half, the date in the high half.
-std::uint32_t dosTime(std::time_t when) {
-  std::tm local{};
-  if (::localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
-    return (1u << 21) | (1u << 16);  // 1 January 1980
-  }
-  const int year = std::min(local.tm_year - 80, 127);
-  return (static_cast<std::uint32_t>(year) << 25) |
-         (static_cast<std::uint32_t>(local.tm_mon + 1) << 21) |
-         (static_cast<std::uint32_t>(local.tm_mday) << 16) |
-         (static_cast<std::uint32_t>(local.tm_hour) << 11) |
-         (static_cast<std::uint32_t>(local.tm_min) << 5) |
-         (static_cast<std::uint32_t>(local.tm_sec) >> 1);
-}
-
 std::uint16_t versionNeeded(const NewEntry& entry, bool zip64) {
   return zip64 ? zip64Version : entry.deflated ? 20 : 10;
 }
@@ -74,6 +58,52 @@ void putName(std::vector<unsigned char>& out, std::string_view name) {
 }
 
 }  // namespace
+
+std::uint32_t dosTime(std::time_t when) {
+  std::tm local{};
+  if (::localtime_r(&when, &local) == nullptr || local.tm_year < 80) {
+    return (1u << 21) | (1u << 16);  // 1 January 1980
+  }
+  const int year = std::min(local.tm_year - 80, 127);
+  return (static_cast<std::uint32_t>(year) << 25) |
+         (static_cast<std::uint32_t>(local.tm_mon + 1) << 21) |
+         (static_cast<std::uint32_t>(local.tm_mday) << 16) |
+         (static_cast<std::uint32_t>(local.tm_hour) << 11) |
+         (static_cast<std::uint32_t>(local.tm_min) << 5) |
+         (static_cast<std::uint32_t>(local.tm_sec) >> 1);
+}
+
+std::optional<CentralValues> centralValues(std::span<const unsigned char> record) {
+  Cursor fields(record);
+  CentralValues values;
+  if (fields.u32() != centralSignature) return std::nullopt;
+  values.madeBy = fields.u16();
+  fields.skip(2);  // version needed
+  values.flags = fields.u16();
+  values.method = fields.u16();
+  values.modified = fields.u32();
+  values.crc = fields.u32();
+  const std::uint32_t compressed = fields.u32();
+  const std::uint32_t uncompressed = fields.u32();
+  const std::uint16_t nameSize = fields.u16();
+  const std::uint16_t extraSize = fields.u16();
+  fields.skip(6);  // comment size, disk, internal attributes
+  values.attributes = fields.u32();
+  fields.skip(4);  // offset
+  const auto name = fields.bytes(nameSize);
+  const auto extra = fields.bytes(extraSize);
+  if (!fields.ok()) return std::nullopt;
+  values.name = {reinterpret_cast<const char*>(name.data()), name.size()};
+  const std::optional<std::vector<ExtraBlock>> blocks = extraBlocks(extra);
+  RecordValues sizes{uncompressed, compressed, 0, 0};
+  if (!blocks ||
+      !readZip64(*blocks, sizes, uncompressed == max32, compressed == max32, false, false)) {
+    return std::nullopt;
+  }
+  values.compressed = sizes.compressed;
+  values.uncompressed = sizes.uncompressed;
+  return values;
+}
 
 std::vector<unsigned char> localHeader(const NewEntry& entry) {
   std::vector<unsigned char> out;

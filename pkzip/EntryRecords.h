@@ -26,6 +26,25 @@ struct NewEntry {
   std::uint64_t offset = 0;  // of its local header
 };
 
+// A time as DOS keeps it in an entry (local time, two-second steps, 1980 to
+// 2107): the time in the low half, the date in the high half.
+std::uint32_t dosTime(std::time_t when);
+
+// What an entry's central record says of it, its ZIP64 values read.
+struct CentralValues {
+  std::uint16_t madeBy = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t method = 0;
+  std::uint32_t modified = 0;  // DOS time and date, as dosTime gives them
+  std::uint32_t crc = 0;
+  std::uint64_t compressed = 0;
+  std::uint64_t uncompressed = 0;
+  std::uint32_t attributes = 0;  // external: a Unix mode in the high half
+  std::string_view name;         // in the record
+};
+// Nothing when the record does not hold them all. Pre: record outlives the result.
+std::optional<CentralValues> centralValues(std::span<const unsigned char> record);
+
 // The local header; with zip64Local its sizes are in its ZIP64 block. Its length
 // depends only on the name and zip64Local, so that one written before the data was
 // known can be overwritten with the final one.

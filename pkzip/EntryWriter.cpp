@@ -44,6 +44,7 @@ std::string EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
     }
     if (!written && step.hasOld) {
       if (std::string problem = keep(step.old); !problem.empty()) return problem;
+      if (step.unchanged) recordKept(step, result);
       written = true;
     }
     if (written) ++result.entries;
@@ -70,6 +71,14 @@ void EntryWriter::recordPacked(const Step& step, const NewEntry& entry, PackResu
   appendCentralRecord(directory_.pending(), entry);
   result.packed.append(
       encodePacked({step.file.name, step.replaces, entry.uncompressed, entry.compressed}));
+}
+
+// A file its old entry holds as it is now is reported as packed, with the entry's sizes.
+void EntryWriter::recordKept(const Step& step, PackResult& result) {
+  const std::optional<CentralValues> entry = centralValues(record_);
+  if (!entry) return;  // not so: the record was checked when it was read
+  result.packed.append(
+      encodePacked({step.file.name, true, entry->uncompressed, entry->compressed}));
 }
 
 bool EntryWriter::writeWhole(const Step& step, const PackedData& data, PackResult& result) {

@@ -1,7 +1,8 @@
 #pragma once
 // Writes the planned entries into the new archive, front to back: kept entries
 // copied byte for byte from the old archive, files as the deflate pipeline hands
-// them over, and each entry's central record into the directory spill.
+// them over, and each entry's central record into the directory spill. A file
+// whose old entry holds it as it is now is that entry, kept.
 
 #include <cstdint>
 #include <string>
@@ -36,6 +37,7 @@ class EntryWriter {
   bool writeStreamed(const Step& step, PackResult& result);
   std::string writeStoredInstead(NewEntry& entry);
   void recordPacked(const Step& step, const NewEntry& entry, PackResult& result);
+  void recordKept(const Step& step, PackResult& result);
 
   ArchiveWriter& archive_;
   ByteSpill& directory_;

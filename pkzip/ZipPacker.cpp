@@ -16,6 +16,7 @@
 #include "pkzip/EntryPlan.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/EntryWriter.h"
+#include "pkzip/UnchangedFiles.h"
 #include "pkzip/WorkRecords.h"
 
 namespace pkzip {
@@ -100,6 +101,10 @@ class Update {
     }
     if (plan.listError != 0)
       return writeFailure("cannot keep the list of its work", plan.listError);
+    if (old_) {
+      if (const int error = keepUnchanged(plan, *old_, directory_))
+        return writeFailure("cannot keep the list of its work", error);
+    }
     result_.duplicates = std::move(plan.duplicates);
     Temporary temporary(parentOf(path_));
     if (temporary.error() != 0) return writeFailure("cannot write there", temporary.error());
@@ -123,7 +128,7 @@ class Update {
   }
 
   std::optional<PackResult> writeEntries(const EntryPlan& plan, const Temporary& temporary) {
-    ArchiveWriter archive(temporary.fd());
+    ArchiveWriter archive(temporary.fd(), exists_);  // flushed before it replaces the old one
     ByteSpill directory(parentOf(path_), directoryMemory);
     RecordSpill::Reader toDeflate = plan.steps.read();
     RecordSpill::Reader steps = plan.steps.read();

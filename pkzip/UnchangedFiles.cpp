@@ -1,0 +1,267 @@
+#include "pkzip/UnchangedFiles.h"
+
+#include <libdeflate.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "hostio/Path.h"
+#include "pkzip/ByteBuffer.h"
+#include "pkzip/Cores.h"
+#include "pkzip/EntryRecords.h"
+#include "pkzip/ReadOnlyFile.h"
+#include "pkzip/WorkRecords.h"
+#include "pkzip/ZipFormat.h"
+
+namespace pkzip {
+
+namespace {
+
+// The steps in flight at most (their records only: no file's data is held), and
+// how many are read in before the window is filled again.
+constexpr std::size_t windowSteps = 4096;
+constexpr std::size_t refill = 256;
+// Reading from the page cache stops paying beyond about this many threads.
+constexpr unsigned mostThreads = 8;
+constexpr std::size_t readSize = 256u << 10;
+
+constexpr std::uint16_t unixHost = 3;
+constexpr std::uint16_t encryptedFlags = 1u | (1u << 6);
+constexpr std::uint16_t storedMethod = 0;
+constexpr std::uint16_t deflatedMethod = 8;
+
+bool checked(const Step& step) {
+  return step.hasFile && step.hasOld && step.replaces;
+}
+
+// The CRC-32 of the rest of fd, when exactly size bytes are left in it.
+std::optional<std::uint32_t> crcOf(int fd, std::uint64_t size, ByteBuffer& buffer) {
+  std::uint32_t crc = 0;
+  std::uint64_t done = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    done += static_cast<std::uint64_t>(n);
+    if (done > size) return std::nullopt;
+    crc = libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(n));
+  }
+  if (done != size) return std::nullopt;
+  return crc;
+}
+
+// Whether the entry's local header says of it what its central record says: its
+// name, flags and method, and its CRC where the header holds it (not when a data
+// descriptor after the data does).
+bool headerAgrees(const OldArchive& old, const OldEntry& entry, const CentralValues& central) {
+  std::vector<unsigned char> header(zipformat::localSize + central.name.size());
+  const ssize_t n =
+      ::pread(old.fd(), header.data(), header.size(), static_cast<off_t>(entry.localOffset));
+  if (n != static_cast<ssize_t>(header.size())) return false;
+  zipformat::Cursor fields(header);
+  const bool signed_ = fields.u32() == zipformat::localSignature;
+  fields.skip(2);  // version needed
+  const std::uint16_t flags = fields.u16();
+  const std::uint16_t method = fields.u16();
+  fields.skip(4);  // time and date
+  const std::uint32_t crc = fields.u32();
+  fields.skip(8);  // sizes
+  const std::uint16_t nameSize = fields.u16();
+  fields.skip(2);  // extra field size
+  const auto name = fields.bytes(nameSize);
+  const bool described = (flags & zipformat::dataDescriptorFlag) != 0;
+  return fields.ok() && signed_ && flags == central.flags && method == central.method &&
+         (described || crc == central.crc) &&
+         std::string_view(reinterpret_cast<const char*>(name.data()), name.size()) == central.name;
+}
+
+// Whether the step's old entry holds the file at path as a new entry would.
+bool holdsFile(const OldArchive& old, const Step& step, const std::string& path,
+               std::vector<unsigned char>& record, ByteBuffer& buffer) {
+  if (!old.readRecord(step.old, record).empty()) return false;
+  const std::optional<CentralValues> entry = centralValues(record);
+  if (!entry || entry->name != step.file.name || (entry->madeBy >> 8) != unixHost ||
+      (entry->flags & encryptedFlags) != 0 ||
+      (entry->method != storedMethod && entry->method != deflatedMethod) ||
+      !headerAgrees(old, step.old, *entry)) {
+    return false;
+  }
+  const ReadOnlyFile file(path);
+  struct stat info {};
+  if (file.problem(info) != nullptr) return false;
+  if (static_cast<std::uint64_t>(info.st_size) != entry->uncompressed ||
+      dosTime(info.st_mtime) != entry->modified ||
+      (entry->attributes >> 16) != (info.st_mode & 0xFFFFu)) {
+    return false;
+  }
+  const std::optional<std::uint32_t> crc = crcOf(file.fd(), entry->uncompressed, buffer);
+  return crc && *crc == entry->crc;
+}
+
+// The window of steps: read in and written out in order by the caller's thread,
+// their files checked by the workers in the order of the steps.
+class Checker {
+ public:
+  Checker(const OldArchive& old, const std::string& directory) : old_(old), directory_(directory) {
+    const unsigned threads = std::min(workerThreads(), mostThreads);
+    try {
+      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // fewer threads than cores: the ones started do it all
+    }
+  }
+  ~Checker() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    workers_.clear();  // joins them
+  }
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+
+  bool started() const { return !workers_.empty(); }
+
+  // Copies the steps from in to out, each file its entry holds turned into a kept
+  // entry; kept and keptBytes count those files and their listed sizes.
+  void run(RecordSpill::Reader& in, RecordSpill& out, std::uint64_t& kept,
+           std::uint64_t& keptBytes);
+
+ private:
+  struct Item {
+    std::string record;
+    Step step;
+    bool done = false;  // checked, or not to be checked
+    bool holds = false;
+  };
+
+  void work();
+  // Moves the next step to check to claim_, if there is one. Pre: mutex_ held.
+  bool claimable();
+  // Reads up to refill steps into the window; false at the end of in.
+  bool readIn(RecordSpill::Reader& in);
+
+  const OldArchive& old_;
+  const std::string& directory_;
+  std::mutex mutex_;
+  std::condition_variable work_;  // workers wait for a step to check
+  std::condition_variable done_;  // the caller waits for the window's first step
+  std::deque<Item> window_;
+  std::uint64_t first_ = 0;  // the sequence number of window_.front()
+  std::uint64_t claim_ = 0;  // of the next step a worker may take
+  bool stopping_ = false;
+  std::vector<std::jthread> workers_;  // last: joined before the rest goes
+};
+
+bool Checker::claimable() {
+  claim_ = std::max(claim_, first_);
+  while (claim_ - first_ < window_.size() && window_[claim_ - first_].done) ++claim_;
+  return claim_ - first_ < window_.size();
+}
+
+void Checker::work() {
+  std::vector<unsigned char> record;
+  ByteBuffer buffer(readSize);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    work_.wait(lock, [&] { return stopping_ || claimable(); });
+    if (stopping_) return;
+    const std::uint64_t sequence = claim_++;
+    const Step step = window_[sequence - first_].step;
+    lock.unlock();
+    const bool holds =
+        holdsFile(old_, step, hostio::pathIn(directory_, step.file.name), record, buffer);
+    lock.lock();
+    Item& item = window_[sequence - first_];
+    item.done = true;
+    item.holds = holds;
+    if (sequence == first_) done_.notify_one();
+  }
+}
+
+bool Checker::readIn(RecordSpill::Reader& in) {
+  std::vector<Item> fresh;
+  std::string record;
+  bool more = true;
+  while (fresh.size() < refill && (more = in.next(record))) {
+    Item item;
+    item.step = decodeStep(record);
+    item.done = !checked(item.step);
+    item.record = std::move(record);
+    fresh.push_back(std::move(item));
+  }
+  const bool anyToCheck =
+      std::any_of(fresh.begin(), fresh.end(), [](const Item& item) { return !item.done; });
+  {
+    const std::lock_guard lock(mutex_);
+    for (Item& item : fresh) window_.push_back(std::move(item));
+  }
+  if (anyToCheck) work_.notify_all();
+  return more;
+}
+
+void Checker::run(RecordSpill::Reader& in, RecordSpill& out, std::uint64_t& kept,
+                  std::uint64_t& keptBytes) {
+  bool more = true;
+  std::vector<Item> ready;
+  for (;;) {
+    bool room = false;
+    {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] {
+        return (more && window_.size() + refill <= windowSteps) ||
+               (!window_.empty() && window_.front().done) || (!more && window_.empty());
+      });
+      while (!window_.empty() && window_.front().done) {
+        ready.push_back(std::move(window_.front()));
+        window_.pop_front();
+        ++first_;
+      }
+      if (!more && window_.empty() && ready.empty()) return;
+      room = more && window_.size() + refill <= windowSteps;
+    }
+    for (Item& item : ready) {
+      if (!item.holds) {
+        out.append(item.record);
+        continue;
+      }
+      item.step.hasFile = false;
+      item.step.unchanged = true;
+      out.append(encodeStep(item.step));
+      ++kept;
+      keptBytes += item.step.file.size;
+    }
+    ready.clear();
+    if (room) more = readIn(in);
+  }
+}
+
+}  // namespace
+
+int keepUnchanged(EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory) {
+  if (plan.files == 0 || old.entryCount() == 0) return 0;
+  Checker checker(old, filesDirectory);
+  if (!checker.started()) return 0;  // every file is packed, as without the check
+  RecordSpill steps(plan.steps.directory(), listMemory);
+  RecordSpill::Reader in = plan.steps.read();
+  std::uint64_t kept = 0;
+  std::uint64_t keptBytes = 0;
+  checker.run(in, steps, kept, keptBytes);
+  if (const int error = in.error() != 0 ? in.error() : steps.error()) return error;
+  plan.steps = std::move(steps);
+  plan.files -= kept;
+  plan.fileBytes -= keptBytes;
+  return 0;
+}
+
+}  // namespace pkzip
