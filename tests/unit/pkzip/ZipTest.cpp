@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -14,6 +15,7 @@
 #include "dosfs/Drives.h"
 #include "pkzip/PackList.h"
 #include "pkzip/PieceDeflater.h"
+#include "pkzip/Report.h"
 #include "pkzip/ZipPacker.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/ShellFixture.h"
@@ -343,6 +345,57 @@ TEST_F(ZipTest, AStreamedFileChangedAfterTheListingIsNamedAndTheRestIsPacked) {
     EXPECT_EQ(entries.at("LOG.TXT").second, text("log line ", 200));
     fs::remove(archive);
   }
+}
+
+// Each file's line is out as soon as the file is in the archive: the line of the
+// small file before a large one is there to read while the large one's pieces are
+// still to be read.
+TEST_F(ZipTest, AFilesLineIsOutBeforeTheFilesAfterItAreRead) {
+  tree.directory("c/PROG");
+  tree.file("c/PROG/A.TXT", text("a small file's line ", 100));
+  tree.file("c/PROG/Z.DAT", text("a large file's line ", 300000));  // some 8 MB: in pieces
+  const std::string directory = tree.path("c/PROG");
+  const std::string archive = tree.path("c/PROG/PROG.ZIP");
+  pkzip::PackList list = pkzip::packList(directory, archive, "PROG.ZIP");
+  int lines[2];
+  ASSERT_EQ(::pipe(lines), 0);
+  std::FILE* out = ::fdopen(lines[1], "w");
+  ASSERT_NE(out, nullptr);
+  // What the pipe holds when the first piece of Z.DAT is about to be read (waited
+  // for a while, as the writer may not be there yet).
+  static int reader = -1;
+  static std::string seen;
+  static bool looked = false;
+  static std::mutex lock;
+  reader = lines[0];
+  seen.clear();
+  looked = false;
+  pkzip::setPieceOpenForTesting([](const std::string&) {
+    const std::lock_guard held(lock);
+    if (std::exchange(looked, true)) return;
+    pollfd ready{reader, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) != 1) return;
+    char bytes[200];
+    const ssize_t n = ::read(reader, bytes, sizeof bytes);
+    if (n > 0) seen.assign(bytes, static_cast<std::size_t>(n));
+  });
+  pkzip::ProgressLines progress(out);
+  const pkzip::PackResult result =
+      pkzip::packFiles(session->drives(), 'C', archive, directory, list.files, &progress);
+  pkzip::setPieceOpenForTesting(nullptr);
+  std::fclose(out);
+  ASSERT_TRUE(result.ok) << result.problem;
+  EXPECT_TRUE(looked);
+  // A's whole line, and nothing of Z's.
+  EXPECT_TRUE(seen.starts_with("  packing  A.TXT: 2290 -> ") && seen.ends_with("% saved)\n") &&
+              seen.find("Z.DAT") == std::string::npos)
+      << seen;
+  std::string rest;
+  char bytes[4096];
+  for (ssize_t n; (n = ::read(lines[0], bytes, sizeof bytes)) > 0;) rest.append(bytes, n);
+  ::close(lines[0]);
+  EXPECT_TRUE(rest.starts_with("  packing  Z.DAT: 7988890 -> ")) << rest;
+  expectUnzipTestPasses(archive);
 }
 
 TEST_F(ZipTest, ALeadingDashIsAnOptionItDoesNotHave) {
