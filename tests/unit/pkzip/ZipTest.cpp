@@ -484,6 +484,48 @@ TEST_F(ZipTest, PacksLargeFilesDeflatedInPieces) {
   EXPECT_EQ(entries.at("RANDOM.BIN").second, noise(2500000));
 }
 
+// Files large enough to go in pieces, of sizes about a whole number of pieces and of
+// every kind of content: each entry is one stream that unzip and libzip read whole.
+TEST_F(ZipTest, LargeFilesOfSizesAroundTheirPiecesAreReadBackWhole) {
+  constexpr std::size_t piece = 256u << 10;
+  const auto sized = [](std::string bytes, std::size_t size) {
+    while (bytes.size() < size) bytes += bytes;
+    bytes.resize(size);
+    return bytes;
+  };
+  const std::string words = text("a record of some words, number ", 20000);
+  std::string turns;
+  for (std::size_t at = 0; turns.size() < 20 * piece; at += 5000) {
+    turns += words.substr(at % (words.size() - 5000), 5000) + noise(5000);
+  }
+  struct Case {
+    const char* name;
+    std::string data;
+    int method;
+  };
+  const std::vector<Case> cases{
+      {"TEXTLESS.DAT", sized(words, 17 * piece - 1), ZIP_CM_DEFLATE},
+      {"TEXTEVEN.DAT", sized(words, 17 * piece), ZIP_CM_DEFLATE},
+      {"TEXTMORE.DAT", sized(words, 17 * piece + 1), ZIP_CM_DEFLATE},
+      {"TURNS.DAT", sized(turns, 20 * piece + 3), ZIP_CM_DEFLATE},
+      {"ZEROS.DAT", std::string(18 * piece, '\0'), ZIP_CM_DEFLATE},
+      {"NOISE.BIN", noise(17 * piece + 1), ZIP_CM_STORE},
+  };
+  tree.directory("c/CUTS");
+  for (const Case& c : cases) tree.file("c/CUTS/" + std::string(c.name), c.data);
+  session->setDirectory('C', {"CUTS"});
+  const auto run = pkzip("CUTS.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectUnzipTestPasses(tree.path("c/CUTS/CUTS.ZIP"));
+  const auto entries = entriesOf(tree.path("c/CUTS/CUTS.ZIP"));
+  ASSERT_EQ(entries.size(), cases.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(entries.at(c.name).first, c.method);
+    EXPECT_TRUE(entries.at(c.name).second == c.data);
+  }
+}
+
 // A file too big to be read whole is streamed through zlib instead, in little memory.
 TEST_F(ZipTest, PacksAFileTooBigToHoldInMemory) {
   {
