@@ -19,9 +19,11 @@ namespace pkzip {
 
 namespace {
 
-// The input buffer is kept from piece to piece up to this size; a last piece that
-// grew with its file gives the rest back.
-constexpr std::size_t keptInput = (512u << 10) + 1;
+// The input buffer is kept from piece to piece up to this size (a piece of the
+// pipeline's, and the byte that finds a last piece's end); a last piece that grew
+// with its file gives the rest back.
+constexpr std::size_t keptInput = (256u << 10) + 1;
+// What the walk of a piece's blocks inflates into, a piece at a time.
 constexpr std::size_t scratchSize = 32u << 10;
 // An empty stored block's lengths (its header's three bits come before them), and
 // the most a piece grows by that block.
