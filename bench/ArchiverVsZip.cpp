@@ -7,23 +7,30 @@
 // archiver's peak resident set there, for 300,000 and 1,000,000 small files packed
 // and then updated (every entry replaced), the update of the 1 GB archive with 10
 // files changed against `zip -u` (wall and CPU time, peak resident set), and the
-// time for 4 GB against four times the 1 GB time. Every archive of ours is checked
-// with `unzip -t`.
+// time for 4 GB against four times the 1 GB time. On the 1 GB set also its total
+// CPU time against libdeflate at level 6 on one thread over the same files (read,
+// CRC and deflate, in this process), and its wall time against that time spread
+// over the cores it may use. Every archive of ours is checked with `unzip -t`.
 //
-//   bench_archiver [--runs N] [--large-runs N] [--no-large] [--update-only]
-//                  [--work DIR] [--keep] [--pkzip PATH] [--against PATH]
+//   bench_archiver [--runs N] [--large-runs N] [--no-large] [--mixed-only]
+//                  [--update-only] [--work DIR] [--keep] [--pkzip PATH]
+//                  [--against PATH]
 //
 // --update-only measures the update against zip -u alone.
 //
+// --mixed-only: of the large sets, the 1 GB mixed set alone.
 // --pkzip times another build of the archiver (an older one, say) in its place, as
 // does KV_BENCH_PROGRAMS naming the folder of one. --against times another build
 // beside it on the three data sets, in the same runs, each run alternating the
 // three programs.
 // Prints one line a figure, fields separated by tabs:
-//   figure  ours  peer  ratio  goal  holds
+//   figure  ours  peer  ratio  goal  holds  load
+// (load: /proc/loadavg's three averages when the figure was given)
 // and the details of each run on standard error.
 
 #include <fcntl.h>
+#include <libdeflate.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,6 +49,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "pkzip/Cores.h"
 
 extern char** environ;
 
@@ -55,6 +63,7 @@ struct Options {
   int largeRuns = 3;
   bool large = true;
   bool updateOnly = false;  // only the update of the 1 GB mixed set against zip -u
+  bool mixedOnly = false;   // of the large sets, 1 GB mixed alone
   fs::path work;
   bool keep = false;
   std::string pkzip;
@@ -69,6 +78,11 @@ fs::path binDirectory() {
 // its own: a child spawned from this one would count this one's peak from before
 // its exec as its own (the spawn shares this process's memory until then).
 constexpr const char* peakMeter = "/usr/bin/time";
+
+double cpuOf(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // Runs program with args in directory, output discarded (standard input from
 // input, when given); true when it exited 0. peakKb: its peak resident set;
@@ -109,13 +123,10 @@ bool run(const std::string& program, const std::vector<std::string>& args,
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return false;
   int status = 0;
-  struct rusage usage {};
+  rusage usage{};
   while (wait4(pid, &status, 0, &usage) < 0) {
   }
-  if (cpuSeconds != nullptr) {
-    *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  }
+  if (cpuSeconds != nullptr) *cpuSeconds = cpuOf(usage);
   if (peakKb != nullptr) {
     std::ifstream peak(peakFile);
     *peakKb = 0;
@@ -190,10 +201,18 @@ bool unzipClean(const std::vector<Job>& jobs) {
   return clean;
 }
 
+// The machine's load when a figure is given (the 1, 5 and 15 minute averages).
+std::string load() {
+  std::ifstream averages("/proc/loadavg");
+  std::string one, five, fifteen;
+  averages >> one >> five >> fifteen;
+  return "load " + one + " " + five + " " + fifteen;
+}
+
 void figure(const std::string& name, const std::string& ours, const std::string& peer, double ratio,
             double goal) {
-  std::printf("%s\t%s\t%s\t%.3f\t<= %.2f\t%s\n", name.c_str(), ours.c_str(), peer.c_str(), ratio,
-              goal, ratio <= goal ? "yes" : "no");
+  std::printf("%s\t%s\t%s\t%.3f\t<= %.2f\t%s\t%s\n", name.c_str(), ours.c_str(), peer.c_str(),
+              ratio, goal, ratio <= goal ? "yes" : "no", load().c_str());
   std::fflush(stdout);
 }
 
@@ -308,9 +327,19 @@ LargeSet largeSet(const Options& options, const std::string& set, const std::str
   return data;
 }
 
+// Whether 7z is on the path: without it, its figures are left out.
+bool sevenZipThere() {
+  static const bool there = [] {
+    const bool found = std::system("command -v 7z >/dev/null 2>&1") == 0;
+    if (!found) std::fputs("7z is not installed: its figures are left out\n", stderr);
+    return found;
+  }();
+  return there;
+}
+
 // One timed pack of the set into archive (in the work folder): by "ours", "zip" or "7z".
 Sample packLarge(const LargeSet& data, const std::string& who, const Options& options,
-                 long* peakKb = nullptr) {
+                 long* peakKb = nullptr, double* cpuSeconds = nullptr) {
   const fs::path archive = data.root.parent_path() / (data.root.filename().string() + ".zip");
   fs::remove(archive);
   fs::remove(data.root / "OURS.ZIP");
@@ -318,7 +347,7 @@ Sample packLarge(const LargeSet& data, const std::string& who, const Options& op
   const auto start = Clock::now();
   if (who == "ours") {
     sample.ok = run(options.pkzip, {"OURS.ZIP"}, data.root,
-                    {"KVDOS_DRIVES=C=" + data.root.string()}, "", peakKb);
+                    {"KVDOS_DRIVES=C=" + data.root.string()}, "", peakKb, cpuSeconds);
   } else if (who == "zip") {
     sample.ok = run("zip", {"-q", archive.string(), "-@"}, data.root, {}, data.list);
   } else {
@@ -333,36 +362,126 @@ Sample packLarge(const LargeSet& data, const std::string& who, const Options& op
   return sample;
 }
 
-// Ours against zip and 7-Zip, alternately, largeRuns times each after a warm-up of ours.
+// libdeflate at level 6 on this one thread over the set's files, each read and
+// deflated whole with its CRC: the least the archiver's work costs. Its CPU time,
+// user and system (the reads).
+double libdeflateSeconds(const LargeSet& data) {
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+  std::vector<unsigned char> in;
+  std::vector<unsigned char> out;
+  std::ifstream list(data.list);
+  std::uint64_t deflated = 0;
+  rusage before{};
+  ::getrusage(RUSAGE_THREAD, &before);
+  for (std::string name; std::getline(list, name);) {
+    const int fd = ::open((data.root / name).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) std::exit(1);
+    in.resize(static_cast<std::size_t>(info.st_size));
+    for (std::size_t got = 0; got < in.size();) {
+      const ssize_t n = ::read(fd, in.data() + got, in.size() - got);
+      if (n <= 0) std::exit(1);
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    deflated += libdeflate_crc32(0, in.data(), in.size()) & 1;
+    out.resize(libdeflate_deflate_compress_bound(compressor, in.size()));
+    deflated +=
+        libdeflate_deflate_compress(compressor, in.data(), in.size(), out.data(), out.size());
+  }
+  rusage after{};
+  ::getrusage(RUSAGE_THREAD, &after);
+  libdeflate_free_compressor(compressor);
+  std::fprintf(stderr, "libdeflate level 6, one thread: %ju B deflated\n",
+               static_cast<std::uintmax_t>(deflated));
+  return cpuOf(after) - cpuOf(before);
+}
+
+// The archiver's total CPU time when it may run on one core alone (so on one
+// thread): what its work costs without the threads that share the machine's caches.
+double oneCoreSeconds(const LargeSet& data, const Options& options) {
+  cpu_set_t all;
+  ::sched_getaffinity(0, sizeof all, &all);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ::sched_setaffinity(0, sizeof one, &one);  // the child takes it over
+  double cpu = 0;
+  packLarge(data, "ours", options, nullptr, &cpu);
+  ::sched_setaffinity(0, sizeof all, &all);
+  fs::remove(data.root / "OURS.ZIP");
+  return cpu;
+}
+
+// Our total CPU time against libdeflate's on one thread, on all cores and on one,
+// and our wall time against that time spread over the cores this process may use.
+void cpuFigures(const std::vector<double>& oursCpu, const std::vector<double>& oneCore,
+                const std::vector<double>& oursWall, const std::vector<double>& reference,
+                const std::string& title, const std::string& runs) {
+  const double cpu = bench::median(oursCpu);
+  const double least = bench::median(reference);
+  const unsigned cores = pkzip::workerThreads();
+  figure("archiver total CPU against libdeflate level 6 on one thread over the same bytes, " +
+             title + runs,
+         seconds(cpu), seconds(least), cpu / least, 1.10);
+  figure("archiver total CPU on one core against libdeflate level 6 on one thread, " + title + runs,
+         seconds(bench::median(oneCore)), seconds(least), bench::median(oneCore) / least, 1.10);
+  figure("archiver wall time against that libdeflate time over the " + std::to_string(cores) +
+             " cores it may use, " + title + runs,
+         seconds(bench::median(oursWall)), seconds(least / cores),
+         bench::median(oursWall) / (least / cores), 1.5);
+}
+
+// Ours against zip and 7-Zip, alternately, largeRuns times each after a warm-up of
+// ours; for the mixed set (sizeGoal), against libdeflate on one thread too.
 void measureLarge(const LargeSet& data, const std::string& title, const Options& options,
                   bool sizeGoal, double* oursMedian) {
   packLarge(data, "ours", options);
-  std::vector<double> ours, zip, sevenZip;
+  std::vector<double> ours, zip, sevenZip, oursCpu, oneCore, reference;
   Sample lastOurs, lastZip;
   bool clean = true;
   long peakKb = 0;
   for (int i = 0; i < options.largeRuns; ++i) {
     long peak = 0;
-    lastOurs = packLarge(data, "ours", options, &peak);
+    double cpu = 0;
+    lastOurs = packLarge(data, "ours", options, &peak, &cpu);
     peakKb = std::max(peakKb, peak);
+    oursCpu.push_back(cpu);
+    if (sizeGoal) {
+      reference.push_back(libdeflateSeconds(data));
+      oneCore.push_back(oneCoreSeconds(data, options));
+    }
     lastZip = packLarge(data, "zip", options);
-    const Sample seven = packLarge(data, "7z", options);
+    const Sample seven = sevenZipThere() ? packLarge(data, "7z", options) : Sample{};
     clean = clean && lastOurs.ok && lastZip.ok && seven.ok;
     ours.push_back(lastOurs.seconds);
     zip.push_back(lastZip.seconds);
     sevenZip.push_back(seven.seconds);
-    std::fprintf(stderr, "%s run %d: ours %.2f s %ju B %ld KB, zip %.2f s %ju B, 7z %.2f s %ju B\n",
-                 title.c_str(), i + 1, lastOurs.seconds, lastOurs.bytes, peak, lastZip.seconds,
-                 lastZip.bytes, seven.seconds, seven.bytes);
+    std::fprintf(
+        stderr,
+        "%s run %d: ours %.2f s (CPU %.2f s) %ju B %ld KB, zip %.2f s %ju B, 7z %.2f s "
+        "%ju B%s%s\n",
+        title.c_str(), i + 1, lastOurs.seconds, cpu, lastOurs.bytes, peak, lastZip.seconds,
+        lastZip.bytes, seven.seconds, seven.bytes,
+        reference.empty() ? "" : (", libdeflate " + seconds(reference.back())).c_str(),
+        oneCore.empty() ? "" : (", ours on one core CPU " + seconds(oneCore.back())).c_str());
   }
   fs::remove(data.root / "OURS.ZIP");
   const std::string runs = " (median of " + std::to_string(options.largeRuns) + ")";
   const double o = bench::median(ours);
   *oursMedian = o;
+  if (!reference.empty()) cpuFigures(oursCpu, oneCore, ours, reference, title, runs);
   figure("archiver wall time against zip -q, " + title + runs, seconds(o),
          seconds(bench::median(zip)), o / bench::median(zip), sizeGoal ? 0.25 : 1.0);
-  figure("archiver wall time against 7z -mx=5 -mmt=on, " + title + runs, seconds(o),
-         seconds(bench::median(sevenZip)), o / bench::median(sevenZip), 1.0);
+  if (sevenZipThere()) {
+    figure("archiver wall time against 7z -mx=5 -mmt=on, " + title + runs, seconds(o),
+           seconds(bench::median(sevenZip)), o / bench::median(sevenZip), 1.0);
+  }
   figure("archiver total size, " + title + (clean ? ", unzip -t clean" : ", FAILED"),
          std::to_string(lastOurs.bytes) + " B", std::to_string(lastZip.bytes) + " B",
          clean ? static_cast<double>(lastOurs.bytes) / static_cast<double>(lastZip.bytes) : 99,
@@ -508,6 +627,7 @@ void measureLargeSets(const Options& options) {
   const LargeSet mixed = largeSet(options, "mixed", "mixed-1g", {"--size", "1024"});
   measureLarge(mixed, "1 GB mixed set", options, true, &oneGb);
   measureUpdate(mixed, "1 GB mixed set", options);
+  if (options.mixedOnly) return;
   measureLarge(largeSet(options, "many", "many-100k", {"--count", "100000"}), "100,000 small files",
                options, false, &many);
   // Peak resident set alone for 300,000 and 1,000,000 files, packed and updated,
@@ -530,8 +650,9 @@ void measureLargeSets(const Options& options) {
 
 int usage() {
   std::fputs(
-      "Usage: bench_archiver [--runs N] [--large-runs N] [--no-large] [--update-only]\n"
-      "                      [--work DIR] [--keep] [--pkzip PATH] [--against PATH]\n",
+      "Usage: bench_archiver [--runs N] [--large-runs N] [--no-large] [--mixed-only]\n"
+      "                      [--update-only] [--work DIR] [--keep] [--pkzip PATH]\n"
+      "                      [--against PATH]\n",
       stderr);
   return 2;
 }
@@ -549,6 +670,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--large-runs" && i + 1 < argc) {
       options.largeRuns = std::atoi(argv[++i]);
       if (options.largeRuns < 1) return usage();
+    } else if (arg == "--mixed-only") {
+      options.mixedOnly = true;
     } else if (arg == "--no-large") {
       options.large = false;
     } else if (arg == "--update-only") {

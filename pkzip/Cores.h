@@ -1,6 +1,6 @@
 #pragma once
-// How many threads the archiver's work may run on: the cores this process may
-// run on, as its affinity allows.
+// The threads a run's work may spread over: one for each core this process may run
+// on (its affinity, as a container or taskset leaves it).
 
 namespace pkzip {
 

@@ -1,11 +1,12 @@
 #include "pkzip/DeflatePipeline.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
+
+#include "pkzip/Cores.h"
 
 namespace pkzip {
 
@@ -26,18 +27,19 @@ constexpr std::uint64_t unitOverhead = 1024;
 constexpr std::size_t batchFiles = 64;
 constexpr std::uint64_t batchBytes = 256u << 10;
 // A file larger than wholeLimit, or one that would keep one core busy well after
-// the others have done the rest, is deflated in pieces on many cores at once: by
-// zlib, a little slower a byte than libdeflate, but then one big file no longer
-// decides how long the whole takes, nor how much memory it needs.
+// the others have done the rest, is deflated in pieces on many cores at once, so
+// that one big file no longer decides how long the whole takes, nor how much
+// memory it needs. Its pieces lose the matches across their cuts: a piece is
+// large enough that this costs little.
 constexpr std::uint64_t wholeLimit = 4u << 20;
 constexpr std::uint64_t pieceSize = 256u << 10;
 constexpr std::uint64_t pieceMinimum = 2 * pieceSize;
-constexpr int pieceLevel = 6;
 constexpr std::uint64_t bytesPerThread = 256u << 10;
-// Each thread holds its compressors' tables and buffers (over a megabyte): no more
-// threads than this, so that the memory a run takes does not grow with the cores.
-// More rarely pay: the writer, one thread, keeps up with about this many.
-constexpr std::uint64_t mostThreads = 8;
+// A thread holds its compressor (some 660 KiB at level 6), the buffers it keeps and
+// the state that walks a piece's blocks: about a mebibyte. The threads share this
+// much, so that a machine of very many cores does not take more memory.
+constexpr std::uint64_t threadMemory = 1u << 20;
+constexpr std::uint64_t threadsBudget = 16u << 20;
 
 constexpr const char* lostFile = "the list of files to pack could not be read";
 
@@ -51,13 +53,6 @@ bool inPieces(std::uint64_t size, std::uint64_t others, std::uint64_t threads) {
 
 }  // namespace
 
-unsigned usableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 DeflatePipeline::DeflatePipeline(FileSource source, std::uint64_t files, std::uint64_t bytes,
                                  int level, std::uint64_t heldElsewhere)
     : source_(std::move(source)),
@@ -66,10 +61,11 @@ DeflatePipeline::DeflatePipeline(FileSource source, std::uint64_t files, std::ui
       window_(std::clamp(sharedBudget - std::min(sharedBudget, heldElsewhere), smallestWindow,
                          largestWindow)),
       total_(bytes) {
-  // A thread costs its start and its compressor's tables: one for each
-  // bytesPerThread of work at most.
-  threads_ = static_cast<unsigned>(std::min<std::uint64_t>(
-      {usableCores(), mostThreads, std::max<std::uint64_t>(1, total_ / bytesPerThread)}));
+  // A thread for each core, as far as their memory allows; as a thread costs its
+  // start and its compressor's tables, one for each bytesPerThread of work at most.
+  threads_ = static_cast<unsigned>(
+      std::min<std::uint64_t>({workerThreads(), threadsBudget / threadMemory,
+                               std::max<std::uint64_t>(1, total_ / bytesPerThread)}));
   try {
     for (unsigned t = 0; t < threads_; ++t) workers_.emplace_back([this] { work(); });
   } catch (const std::system_error&) {
@@ -142,7 +138,7 @@ void DeflatePipeline::work() {
   Deflaters deflaters;
   try {
     deflaters.whole.emplace(level_);
-    deflaters.parts.emplace(pieceLevel);
+    deflaters.parts.emplace(deflaters.whole->compressor());
   } catch (const std::bad_alloc&) {
     // As above: its units come back unread.
   }
@@ -214,6 +210,9 @@ void DeflatePipeline::deflateUnit(Deflaters& deflaters, Slot& slot) {
     }
   } catch (const std::bad_alloc&) {
     piece = {};
+  } catch (const std::logic_error& failure) {
+    piece = {};
+    piece.problem = failure.what();
   }
   if (!piece.readable && piece.problem.empty()) piece.problem = "not enough memory";
   piece.last = unit.last;
@@ -233,9 +232,19 @@ void DeflatePipeline::settleUnit(std::uint64_t sequence, Slot done) {
   if (freed) room_.notify_all();
 }
 
+void DeflatePipeline::whenWaiting(std::function<void()> hook) {
+  waiting_ = std::move(hook);
+}
+
 DeflatePipeline::Slot DeflatePipeline::takeSlot() {
   std::unique_lock lock(mutex_);
-  ready_.wait(lock, [&] { return !slots_.empty() && slots_.front().done; });
+  const auto ready = [&] { return !slots_.empty() && slots_.front().done; };
+  if (waiting_ && !ready()) {
+    lock.unlock();
+    waiting_();
+    lock.lock();
+  }
+  ready_.wait(lock, ready);
   Slot slot = std::move(slots_.front());
   slots_.pop_front();
   ++firstSlot_;

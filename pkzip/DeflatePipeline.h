@@ -1,9 +1,10 @@
 #pragma once
 // Deflates the files to pack on the machine's cores while the archive is written,
 // handing their data over in the order they are written, with a bounded window of
-// work in memory. A small file is deflated whole (libdeflate) and handed over
-// whole; a large one is deflated in pieces on many cores at once (PieceDeflater)
-// and handed over piece by piece, so that no file is ever held whole.
+// work in memory, on a thread for each core as far as the memory budget allows. A
+// small file is deflated whole (libdeflate) and handed over whole; a large one is
+// deflated in pieces on many cores at once (PieceDeflater, with the same
+// compressor) and handed over piece by piece, so that no file is ever held whole.
 
 #include <condition_variable>
 #include <cstdint>
@@ -44,6 +45,9 @@ class DeflatePipeline {
   Next nextFile();
   // The next piece of a streamed file; its last one has last set.
   PackedPiece nextPiece();
+  // hook: called on the writer's side whenever the next file or piece is not ready
+  // yet and the writer is about to wait for it.
+  void whenWaiting(std::function<void()> hook);
 
  private:
   struct Unit {
@@ -104,10 +108,8 @@ class DeflatePipeline {
   std::vector<PackedData> batch_;  // the writer's side: files taken but not handed over
   std::size_t batchAt_ = 0;
   std::optional<PackedPiece> pending_;  // a streamed file's first piece, taken early
-  std::vector<std::jthread> workers_;   // last: joined before the rest goes
+  std::function<void()> waiting_;
+  std::vector<std::jthread> workers_;  // last: joined before the rest goes
 };
-
-// The cores this process may run on.
-unsigned usableCores();
 
 }  // namespace pkzip

@@ -25,12 +25,16 @@ constexpr std::size_t storedChunk = 1u << 20;
 }  // namespace
 
 EntryWriter::EntryWriter(ArchiveWriter& archive, ByteSpill& directory, const OldArchive* old,
-                         const std::string& filesDirectory, DeflatePipeline& pipeline)
+                         const std::string& filesDirectory, DeflatePipeline& pipeline,
+                         PackProgress* progress)
     : archive_(archive),
       directory_(directory),
       old_(old),
       filesDirectory_(filesDirectory),
-      pipeline_(pipeline) {}
+      pipeline_(pipeline),
+      progress_(progress) {
+  if (progress_ != nullptr) pipeline_.whenWaiting([this] { progress_->waiting(); });
+}
 
 std::string EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
   if (old_ != nullptr && old_->preamble() > 0) archive_.copyFrom(old_->fd(), 0, old_->preamble());
@@ -69,16 +73,18 @@ std::string EntryWriter::keep(const OldEntry& entry) {
 
 void EntryWriter::recordPacked(const Step& step, const NewEntry& entry, PackResult& result) {
   appendCentralRecord(directory_.pending(), entry);
-  result.packed.append(
-      encodePacked({step.file.name, step.replaces, entry.uncompressed, entry.compressed}));
+  const PackedFile packed{step.file.name, step.replaces, entry.uncompressed, entry.compressed};
+  result.packed.append(encodePacked(packed));
+  if (progress_ != nullptr) progress_->packed(packed);
 }
 
 // A file its old entry holds as it is now is reported as packed, with the entry's sizes.
 void EntryWriter::recordKept(const Step& step, PackResult& result) {
   const std::optional<CentralValues> entry = centralValues(record_);
   if (!entry) return;  // not so: the record was checked when it was read
-  result.packed.append(
-      encodePacked({step.file.name, true, entry->uncompressed, entry->compressed}));
+  const PackedFile packed{step.file.name, true, entry->uncompressed, entry->compressed};
+  result.packed.append(encodePacked(packed));
+  if (progress_ != nullptr) progress_->packed(packed);
 }
 
 bool EntryWriter::writeWhole(const Step& step, const PackedData& data, PackResult& result) {

@@ -13,6 +13,7 @@
 #include "pkzip/DeflatePipeline.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/OldArchive.h"
+#include "pkzip/PackProgress.h"
 #include "pkzip/RecordSpill.h"
 #include "pkzip/WorkRecords.h"
 #include "pkzip/ZipPacker.h"
@@ -23,8 +24,10 @@ class EntryWriter {
  public:
   // Pre: the pipeline deflates the plan's files (in filesDirectory) in the order of
   // its steps.
+  // progress, when given, is told of each file packed as soon as it is written.
   EntryWriter(ArchiveWriter& archive, ByteSpill& directory, const OldArchive* old,
-              const std::string& filesDirectory, DeflatePipeline& pipeline);
+              const std::string& filesDirectory, DeflatePipeline& pipeline,
+              PackProgress* progress = nullptr);
 
   // Writes every step (encoded Steps); what was packed, left out and written goes
   // into result. An error text (a failure to write is in the archive writer, one
@@ -44,6 +47,7 @@ class EntryWriter {
   const OldArchive* old_;
   const std::string& filesDirectory_;
   DeflatePipeline& pipeline_;
+  PackProgress* progress_;
   std::vector<unsigned char> record_;  // a kept entry's central record
 };
 

@@ -40,6 +40,9 @@ class FileDeflater {
   // The file at path (a link is followed), read to its end.
   PackedData pack(const std::string& path);
 
+  // Its compressor, which a PieceDeflater of the same thread may share.
+  libdeflate_compressor& compressor() { return *compressor_; }
+
  private:
   // A buffer that grows, never initialised: reused from file to file.
   struct Buffer {

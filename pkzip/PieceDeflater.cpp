@@ -1,14 +1,17 @@
 #include "pkzip/PieceDeflater.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "pkzip/ReadOnlyFile.h"
 
@@ -16,10 +19,16 @@ namespace pkzip {
 
 namespace {
 
-constexpr std::uint64_t window = 32 * 1024;
-// The input buffer is kept from piece to piece up to this size; a last piece that
-// grew with its file gives the rest back.
-constexpr std::size_t keptInput = (256u << 10) + window + 1;
+// The input buffer is kept from piece to piece up to this size (a piece of the
+// pipeline's, and the byte that finds a last piece's end); a last piece that grew
+// with its file gives the rest back.
+constexpr std::size_t keptInput = (256u << 10) + 1;
+// What the walk of a piece's blocks inflates into, a piece at a time.
+constexpr std::size_t scratchSize = 32u << 10;
+// An empty stored block's lengths (its header's three bits come before them), and
+// the most a piece grows by that block.
+constexpr std::array<unsigned char, 4> emptyStored{0x00, 0x00, 0xFF, 0xFF};
+constexpr std::size_t continuation = 1 + emptyStored.size();
 
 PieceReadInterrupt readInterrupt = nullptr;
 PieceOpen pieceOpen = nullptr;
@@ -62,14 +71,57 @@ std::string readAt(int fd, std::uint64_t offset, std::uint64_t length, bool toEn
 
 }  // namespace
 
-struct PieceDeflater::Stream {
+struct PieceDeflater::Walker {
   z_stream z{};
+  ByteBuffer scratch = ByteBuffer(scratchSize);  // the inflated bytes, thrown away
 };
 
-PieceDeflater::PieceDeflater(int level) : level_(level) {}
+PieceDeflater::PieceDeflater(libdeflate_compressor& compressor) : compressor_(compressor) {}
 
 PieceDeflater::~PieceDeflater() {
-  if (stream_) deflateEnd(&stream_->z);
+  if (walker_) inflateEnd(&walker_->z);
+}
+
+// Inflating with Z_BLOCK stops after each block's end, where data_type tells the
+// unused bits of the last byte taken and whether the block was the final one: so
+// the bit where each block starts, and where the final one ends, are known.
+void PieceDeflater::continueStream(ByteBuffer& deflated) {
+  if (!walker_) {
+    auto made = std::make_unique<Walker>();
+    if (inflateInit2(&made->z, -15) != Z_OK) throw std::bad_alloc();
+    walker_ = std::move(made);
+  } else {
+    inflateReset(&walker_->z);
+  }
+  z_stream& z = walker_->z;
+  z.next_in = deflated.data();
+  z.avail_in = static_cast<uInt>(deflated.size());
+  std::uint64_t finalStart = 0;  // the bit where the block being walked starts
+  std::uint64_t finalEnd = 0;
+  for (;;) {
+    z.next_out = walker_->scratch.data();
+    z.avail_out = static_cast<uInt>(walker_->scratch.size());
+    const int done = inflate(&z, Z_BLOCK);
+    if (done != Z_OK) throw std::logic_error("its deflated piece does not inflate");
+    if ((z.data_type & 128) == 0) continue;
+    const std::uint64_t bit = (deflated.size() - z.avail_in) * 8 - (z.data_type & 7);
+    if ((z.data_type & 64) != 0) {
+      finalEnd = bit;
+      break;
+    }
+    finalStart = bit;
+  }
+  deflated[finalStart / 8] &= static_cast<unsigned char>(~(1u << (finalStart % 8)));
+  // After the final block's last bit: zeros, for the three bits of a stored block's
+  // header (not final) and up to the byte boundary, then its lengths.
+  const std::size_t end = static_cast<std::size_t>(finalEnd / 8);
+  const std::size_t padded = static_cast<std::size_t>((finalEnd + 3 + 7) / 8);
+  if (finalEnd % 8 != 0) deflated[end] &= static_cast<unsigned char>((1u << (finalEnd % 8)) - 1);
+  deflated.resize(padded + emptyStored.size());
+  std::fill(deflated.begin() + static_cast<std::ptrdiff_t>(end + (finalEnd % 8 != 0 ? 1 : 0)),
+            deflated.begin() + static_cast<std::ptrdiff_t>(padded), 0);
+  std::copy(emptyStored.begin(), emptyStored.end(),
+            deflated.begin() + static_cast<std::ptrdiff_t>(padded));
 }
 
 PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, std::uint64_t length,
@@ -78,40 +130,27 @@ PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, s
   const ReadOnlyFile file(path);
   struct stat info {};
   if (const char* problem = file.problem(info)) return unreadable(problem);
-  const std::uint64_t before = std::min(offset, window);
-  if (std::string problem = readAt(file.fd(), offset - before, before + length, last, input_);
-      !problem.empty()) {
+  // The pieces before this one, read from the file's bytes up to offset, are no
+  // longer all there.
+  if (static_cast<std::uint64_t>(info.st_size) < offset) {
+    return unreadable("it shrank while it was read");
+  }
+  if (std::string problem = readAt(file.fd(), offset, length, last, input_); !problem.empty()) {
     return unreadable(std::move(problem));
   }
-  if (input_.size() < before) return unreadable("it shrank while it was read");
   PackedPiece piece;
   piece.readable = true;
-  const unsigned char* bytes = input_.data() + before;
-  piece.size = input_.size() - before;
+  piece.size = input_.size();
   piece.mode = info.st_mode;
   piece.modified = info.st_mtime;
-  piece.crc = static_cast<std::uint32_t>(crc32_z(0, bytes, piece.size));
-
-  // One stream state a thread, reset for each piece: no allocation a piece.
-  if (!stream_) {
-    auto made = std::make_unique<Stream>();
-    if (deflateInit2(&made->z, level_, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-      throw std::bad_alloc();
-    }
-    stream_ = std::move(made);
-  } else {
-    deflateReset(&stream_->z);
-  }
-  z_stream& z = stream_->z;
-  if (before > 0) deflateSetDictionary(&z, input_.data(), static_cast<uInt>(before));
-  piece.deflated.resize(deflateBound(&z, piece.size) + 16);
-  z.next_in = const_cast<unsigned char*>(bytes);
-  z.avail_in = static_cast<uInt>(piece.size);
-  z.next_out = piece.deflated.data();
-  z.avail_out = static_cast<uInt>(piece.deflated.size());
-  const int done = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
-  if (done != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0) throw std::bad_alloc();
-  piece.deflated.resize(piece.deflated.size() - z.avail_out);
+  piece.crc = libdeflate_crc32(0, input_.data(), input_.size());
+  const std::size_t bound = libdeflate_deflate_compress_bound(&compressor_, input_.size());
+  piece.deflated.resize(bound + continuation);
+  const std::size_t deflated = libdeflate_deflate_compress(
+      &compressor_, input_.data(), input_.size(), piece.deflated.data(), bound);
+  if (deflated == 0) throw std::logic_error("a piece does not fit its bound");
+  piece.deflated.resize(deflated);
+  if (!last) continueStream(piece.deflated);
   if (input_.capacity() > keptInput) ByteBuffer().swap(input_);
   return piece;
 }

@@ -1,10 +1,10 @@
 #pragma once
-// Deflates a large file in pieces on many cores at once, as one deflate stream:
-// each piece but the last ends on a byte boundary with an empty stored block (a
-// sync flush) and no final block, so the pieces in order are the file's stream; a
-// piece after the first starts from the 32 KiB before it as its dictionary, so
-// matches across the cut are not lost. libdeflate has neither, so this is zlib,
-// whose state stays inside the deflater.
+// Deflates a large file in pieces on many cores at once, as one deflate stream.
+// Each piece is deflated on its own by libdeflate, whose output always ends with a
+// final block: for a piece but the last, its blocks are walked (zlib's inflate,
+// stopping at each block's end) to find that block, whose final bit is cleared, and
+// where it ends, after which an empty stored block brings the piece to a byte
+// boundary, as a sync flush would. The pieces in order are then the file's stream.
 
 #include <sys/types.h>
 
@@ -14,6 +14,8 @@
 #include <string>
 
 #include "pkzip/ByteBuffer.h"
+
+struct libdeflate_compressor;
 
 namespace pkzip {
 
@@ -30,8 +32,8 @@ struct PackedPiece {
 
 class PieceDeflater {
  public:
-  // level: zlib's 1 to 9.
-  explicit PieceDeflater(int level);
+  // compressor: libdeflate's, borrowed for as long as this deflater is used.
+  explicit PieceDeflater(libdeflate_compressor& compressor);
   ~PieceDeflater();
   PieceDeflater(const PieceDeflater&) = delete;
   PieceDeflater& operator=(const PieceDeflater&) = delete;
@@ -41,10 +43,14 @@ class PieceDeflater {
   PackedPiece pack(const std::string& path, std::uint64_t offset, std::uint64_t length, bool last);
 
  private:
-  struct Stream;  // zlib's stream state, made at the first piece and reset for each
-  int level_;
-  std::unique_ptr<Stream> stream_;
-  ByteBuffer input_;  // the dictionary, then the piece: reused from piece to piece
+  struct Walker;  // zlib's inflate state, made at the first piece that is not last
+  // Makes the piece's stream go on: its final block no longer final, and an empty
+  // stored block after it.
+  void continueStream(ByteBuffer& deflated);
+
+  libdeflate_compressor& compressor_;
+  std::unique_ptr<Walker> walker_;
+  ByteBuffer input_;  // the piece: reused from piece to piece
 };
 
 // Test seam: when set, asked before each read of a piece's file; true makes that

@@ -81,4 +81,13 @@ void writeLines(std::FILE* out, const std::string& text) {
   }
 }
 
+void ProgressLines::packed(const PackedFile& file) {
+  writeLines(out_, fileLine(file.replaced ? "updating" : "packing ", file.name, file.size,
+                            file.packedSize));
+}
+
+void ProgressLines::waiting() {
+  std::fflush(out_);
+}
+
 }  // namespace pkzip

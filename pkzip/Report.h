@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pkzip/PackProgress.h"
+
 namespace pkzip {
 
 constexpr std::size_t lineWidth = 79;
@@ -29,5 +31,18 @@ std::string fileLine(const std::string& verb, const std::string& name, std::uint
 
 // Writes text to out as fitted lines, each with its line end.
 void writeLines(std::FILE* out, const std::string& text);
+
+// Each file's line written to out as soon as it is packed ("packing " or
+// "updating"), and out flushed whenever the packing waits for its work, so that a
+// long run shows how far it is.
+class ProgressLines : public PackProgress {
+ public:
+  explicit ProgressLines(std::FILE* out) : out_(out) {}
+  void packed(const PackedFile& file) override;
+  void waiting() override;
+
+ private:
+  std::FILE* out_;
+};
 
 }  // namespace pkzip

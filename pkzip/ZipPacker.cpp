@@ -84,12 +84,13 @@ class Temporary {
 class Update {
  public:
   Update(const dosfs::Drives& drives, char drive, const std::string& archivePath,
-         const std::string& directory, RecordSorter& files)
+         const std::string& directory, RecordSorter& files, PackProgress* progress)
       : drives_(drives),
         drive_(drive),
         path_(archivePath),
         directory_(directory),
         files_(files),
+        progress_(progress),
         result_(parentOf(archivePath)) {}
 
   PackResult run() {
@@ -147,7 +148,7 @@ class Update {
             return false;
           },
           plan.files, plan.fileBytes, deflateLevel, listsHeld);
-      EntryWriter writer(archive, directory, old_.get(), directory_, pipeline);
+      EntryWriter writer(archive, directory, old_.get(), directory_, pipeline, progress_);
       problem = writer.write(steps, result_);
     } catch (const std::system_error& error) {
       return failure(std::string("cannot start its work: ") + error.what());
@@ -197,6 +198,7 @@ class Update {
   const std::string& path_;
   const std::string& directory_;
   RecordSorter& files_;
+  PackProgress* progress_;
   struct stat oldInfo_ {};
   bool exists_ = false;
   std::unique_ptr<OldArchive> old_;
@@ -206,8 +208,8 @@ class Update {
 }  // namespace
 
 PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::string& archivePath,
-                     const std::string& directory, RecordSorter& files) {
-  return Update(drives, archiveDrive, archivePath, directory, files).run();
+                     const std::string& directory, RecordSorter& files, PackProgress* progress) {
+  return Update(drives, archiveDrive, archivePath, directory, files, progress).run();
 }
 
 PackResult::PackResult(const std::string& workDirectory)

@@ -7,6 +7,7 @@
 
 #include "dosfs/Drives.h"
 #include "pkzip/PackList.h"
+#include "pkzip/PackProgress.h"
 #include "pkzip/RecordSorter.h"
 #include "pkzip/RecordSpill.h"
 
@@ -36,7 +37,9 @@ struct PackResult {
 // (stale ones there are removed first), checked against archiveDrive's capacity,
 // flushed and renamed over it: on failure the old archive (or its absence) is left
 // as it was. An old archive whose records do not add up is refused.
+// progress, when given, is told of each file as soon as its entry is written.
 PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::string& archivePath,
-                     const std::string& directory, RecordSorter& files);
+                     const std::string& directory, RecordSorter& files,
+                     PackProgress* progress = nullptr);
 
 }  // namespace pkzip

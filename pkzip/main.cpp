@@ -81,24 +81,13 @@ std::optional<dosfs::ResolvedPath> archiveNamed(dosfs::DriveSession& session,
   return archive;
 }
 
-// The lines of a packing that wrote the archive, or had nothing to write; its exit
-// status.
+// The lines that follow the files' own of a packing that wrote the archive, or had
+// nothing to write; its exit status.
 int reportPacked(pkzip::PackResult& result, const pkzip::PackList& list, const pc::Bytes& where,
                  const pc::Bytes& archiveText) {
   result.unread.insert(result.unread.end(), list.unread.begin(), list.unread.end());
   std::sort(result.unread.begin(), result.unread.end(),
             [](const pkzip::UnreadFile& a, const pkzip::UnreadFile& b) { return a.name < b.name; });
-  pkzip::RecordSpill::Reader packed = result.packed.read();
-  std::string record;
-  while (packed.next(record)) {
-    const pkzip::PackedFile file = pkzip::decodePacked(record);
-    pkzip::writeLines(stdout, pkzip::fileLine(file.replaced ? "updating" : "packing ", file.name,
-                                              file.size, file.packedSize));
-  }
-  if (packed.error() != 0) {
-    error(std::string("  the list of files packed could not be read back (") +
-          std::strerror(packed.error()) + ")");
-  }
   reportDuplicates(result.duplicates);
   reportUnread(result.unread);
   if (result.packed.count() == 0) {
@@ -145,8 +134,10 @@ int pack(dosfs::DriveSession& session, const pc::Bytes& spec) {
           " not written");
     return 1;
   }
-  pkzip::PackResult result =
-      pkzip::packFiles(session.drives(), archive->drive, archive->hostPath, directory, list.files);
+  // Each file's line is written as soon as the file is in the archive.
+  pkzip::ProgressLines progress(stdout);
+  pkzip::PackResult result = pkzip::packFiles(session.drives(), archive->drive, archive->hostPath,
+                                              directory, list.files, &progress);
   if (!result.ok) {
     if (result.diskFull) {
       error(std::string("Disk full on ") + archive->drive + ": - " + archiveText + " not written");

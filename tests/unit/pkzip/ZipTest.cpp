@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -14,6 +15,7 @@
 #include "dosfs/Drives.h"
 #include "pkzip/PackList.h"
 #include "pkzip/PieceDeflater.h"
+#include "pkzip/Report.h"
 #include "pkzip/ZipPacker.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/ShellFixture.h"
@@ -345,6 +347,57 @@ TEST_F(ZipTest, AStreamedFileChangedAfterTheListingIsNamedAndTheRestIsPacked) {
   }
 }
 
+// Each file's line is out as soon as the file is in the archive: the line of the
+// small file before a large one is there to read while the large one's pieces are
+// still to be read.
+TEST_F(ZipTest, AFilesLineIsOutBeforeTheFilesAfterItAreRead) {
+  tree.directory("c/PROG");
+  tree.file("c/PROG/A.TXT", text("a small file's line ", 100));
+  tree.file("c/PROG/Z.DAT", text("a large file's line ", 300000));  // some 8 MB: in pieces
+  const std::string directory = tree.path("c/PROG");
+  const std::string archive = tree.path("c/PROG/PROG.ZIP");
+  pkzip::PackList list = pkzip::packList(directory, archive, "PROG.ZIP");
+  int lines[2];
+  ASSERT_EQ(::pipe(lines), 0);
+  std::FILE* out = ::fdopen(lines[1], "w");
+  ASSERT_NE(out, nullptr);
+  // What the pipe holds when the first piece of Z.DAT is about to be read (waited
+  // for a while, as the writer may not be there yet).
+  static int reader = -1;
+  static std::string seen;
+  static bool looked = false;
+  static std::mutex lock;
+  reader = lines[0];
+  seen.clear();
+  looked = false;
+  pkzip::setPieceOpenForTesting([](const std::string&) {
+    const std::lock_guard held(lock);
+    if (std::exchange(looked, true)) return;
+    pollfd ready{reader, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) != 1) return;
+    char bytes[200];
+    const ssize_t n = ::read(reader, bytes, sizeof bytes);
+    if (n > 0) seen.assign(bytes, static_cast<std::size_t>(n));
+  });
+  pkzip::ProgressLines progress(out);
+  const pkzip::PackResult result =
+      pkzip::packFiles(session->drives(), 'C', archive, directory, list.files, &progress);
+  pkzip::setPieceOpenForTesting(nullptr);
+  std::fclose(out);
+  ASSERT_TRUE(result.ok) << result.problem;
+  EXPECT_TRUE(looked);
+  // A's whole line, and nothing of Z's.
+  EXPECT_TRUE(seen.starts_with("  packing  A.TXT: 2290 -> ") && seen.ends_with("% saved)\n") &&
+              seen.find("Z.DAT") == std::string::npos)
+      << seen;
+  std::string rest;
+  char bytes[4096];
+  for (ssize_t n; (n = ::read(lines[0], bytes, sizeof bytes)) > 0;) rest.append(bytes, n);
+  ::close(lines[0]);
+  EXPECT_TRUE(rest.starts_with("  packing  Z.DAT: 7988890 -> ")) << rest;
+  expectUnzipTestPasses(archive);
+}
+
 TEST_F(ZipTest, ALeadingDashIsAnOptionItDoesNotHave) {
   for (const char* option : {"-x", "--bogus", "-"}) {
     SCOPED_TRACE(option);
@@ -429,6 +482,48 @@ TEST_F(ZipTest, PacksLargeFilesDeflatedInPieces) {
   EXPECT_EQ(entries.at("RECORDS.DAT").second, readFile(tree.path("c/BIG/RECORDS.DAT")));
   EXPECT_EQ(entries.at("RANDOM.BIN").first, ZIP_CM_STORE);
   EXPECT_EQ(entries.at("RANDOM.BIN").second, noise(2500000));
+}
+
+// Files large enough to go in pieces, of sizes about a whole number of pieces and of
+// every kind of content: each entry is one stream that unzip and libzip read whole.
+TEST_F(ZipTest, LargeFilesOfSizesAroundTheirPiecesAreReadBackWhole) {
+  constexpr std::size_t piece = 256u << 10;
+  const auto sized = [](std::string bytes, std::size_t size) {
+    while (bytes.size() < size) bytes += bytes;
+    bytes.resize(size);
+    return bytes;
+  };
+  const std::string words = text("a record of some words, number ", 20000);
+  std::string turns;
+  for (std::size_t at = 0; turns.size() < 20 * piece; at += 5000) {
+    turns += words.substr(at % (words.size() - 5000), 5000) + noise(5000);
+  }
+  struct Case {
+    const char* name;
+    std::string data;
+    int method;
+  };
+  const std::vector<Case> cases{
+      {"TEXTLESS.DAT", sized(words, 17 * piece - 1), ZIP_CM_DEFLATE},
+      {"TEXTEVEN.DAT", sized(words, 17 * piece), ZIP_CM_DEFLATE},
+      {"TEXTMORE.DAT", sized(words, 17 * piece + 1), ZIP_CM_DEFLATE},
+      {"TURNS.DAT", sized(turns, 20 * piece + 3), ZIP_CM_DEFLATE},
+      {"ZEROS.DAT", std::string(18 * piece, '\0'), ZIP_CM_DEFLATE},
+      {"NOISE.BIN", noise(17 * piece + 1), ZIP_CM_STORE},
+  };
+  tree.directory("c/CUTS");
+  for (const Case& c : cases) tree.file("c/CUTS/" + std::string(c.name), c.data);
+  session->setDirectory('C', {"CUTS"});
+  const auto run = pkzip("CUTS.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectUnzipTestPasses(tree.path("c/CUTS/CUTS.ZIP"));
+  const auto entries = entriesOf(tree.path("c/CUTS/CUTS.ZIP"));
+  ASSERT_EQ(entries.size(), cases.size());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(entries.at(c.name).first, c.method);
+    EXPECT_TRUE(entries.at(c.name).second == c.data);
+  }
 }
 
 // A file too big to be read whole is streamed through zlib instead, in little memory.
