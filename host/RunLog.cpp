@@ -13,6 +13,7 @@
 
 #include "host/FatalRecord.h"
 #include "host/LocalTimestamp.h"
+#include "host/RaisedSignalHeld.h"
 #include "host/SafeWrite.h"
 
 namespace pc::host {
@@ -27,37 +28,6 @@ hostio::Fd openForAppending(const std::string& file) {
   }
   return fd;
 }
-
-// Holds SIGXFSZ off while it lives: a write beyond the file size limit then fails
-// with EFBIG instead of ending the program, and the signal it raised is taken back.
-class FileSizeSignalHeld {
- public:
-  FileSizeSignalHeld() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGXFSZ);
-    sigset_t pending;
-    sigpending(&pending);
-    alreadyPending_ = sigismember(&pending, SIGXFSZ) == 1;
-    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-  }
-  ~FileSizeSignalHeld() {
-    sigset_t pending;
-    sigpending(&pending);
-    if (!alreadyPending_ && sigismember(&pending, SIGXFSZ) == 1) {
-      const timespec zero{0, 0};
-      while (sigtimedwait(&set_, nullptr, &zero) < 0 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
-  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
-
- private:
-  sigset_t set_;
-  sigset_t previous_;
-  bool alreadyPending_ = false;
-};
 
 // The names of the DOS errors that keep a program from starting.
 const char* startErrorName(std::uint16_t error) {
@@ -169,7 +139,7 @@ void RunLog::write(const std::vector<std::string>& lines) {
       localTimestamp(clock_()) + ' ' + program_ + '[' + std::to_string(pid_) + "] ";
   std::string text;
   for (const std::string& line : lines) text += prefix + line + '\n';
-  const FileSizeSignalHeld held;
+  const RaisedSignalHeld held(SIGXFSZ);
   writeError_ = writeAll(fd_.get(), text.data(), text.size(), mayRaiseSigpipe_);
   if (writeError_ != 0 && armed_) disarmFatalRecord();
 }

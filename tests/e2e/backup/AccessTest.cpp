@@ -26,7 +26,6 @@ namespace {
 using ::e2e::ExitStatus;
 namespace fs = std::filesystem;
 
-const char* kNotBackedUp = "Kelvarin is NOT fully backed up. These commands failed:";
 constexpr uid_t nobody = 65534;
 const char* setpriv = "/usr/bin/setpriv";
 

@@ -22,8 +22,6 @@ using ::e2e::ExitStatus;
 using ::e2e::PtySession;
 namespace fs = std::filesystem;
 
-const char* kNotBackedUp = "Kelvarin is NOT fully backed up. These commands failed:";
-
 // The sandbox's options with KVDOS_DRIVES replaced by map.
 ::e2e::SessionOptions withDrives(const BackupSandbox& sandbox, const std::string& map) {
   ::e2e::SessionOptions o = sandbox.options();

@@ -26,8 +26,6 @@ using ::e2e::ExitStatus;
 using ::e2e::PtySession;
 namespace fs = std::filesystem;
 
-const char* kNotBackedUp = "Kelvarin is NOT fully backed up. These commands failed:";
-
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

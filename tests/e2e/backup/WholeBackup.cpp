@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kBackedUp = "Kelvarin is now backed up on 3 different disks";
-const char* kNotBackedUp = "Kelvarin is NOT fully backed up. These commands failed:";
 const char* kEmptyDiskPrompt = "Place an EMPTY 1.44MB disk.  Press Y when ready.";
 
 std::string readFile(const fs::path& path) {

@@ -28,6 +28,8 @@ inline const char* kClearQuestion = "Go ahead and delete all those old files in 
 inline const char* kAbortQuestion = "Are you sure you want to ABORT [Y/n]?";
 // The interpreter's question before DEL empties the floppy.
 inline const char* kDeleteQuestion = "Delete every file in A:\\ (Y/N)?";
+// The heading of the list of failed commands.
+inline const char* kNotBackedUp = "Kelvarin is NOT fully backed up. These commands failed:";
 
 // Whether KVBACK10 and the stand-ins are built.
 bool programsBuilt();

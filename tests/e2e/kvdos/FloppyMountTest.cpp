@@ -78,8 +78,7 @@ TEST(FloppyMountE2E, AFloppyTakenOutBeforeYIsNotReadyAndNothingIsBackedUpBeneath
     s.send("y");
   }
 
-  const char* notBackedUp = "Kelvarin is NOT fully backed up. These commands failed:";
-  ASSERT_TRUE(s.waitForScreenContains(notBackedUp, std::chrono::seconds(60)));
+  ASSERT_TRUE(s.waitForScreenContains(backup::e2e::kNotBackedUp, std::chrono::seconds(60)));
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
   EXPECT_TRUE(s.terminalRestored());
   const std::string text = backup::e2e::wholeText(s.screen());

@@ -64,98 +64,96 @@ TEST(InputWait, AWaitThatDoesNotSleepStillTakesTheTerminalBackAfterAContinue) {
   }
 }
 
-TEST(InputWait, AResizeRedrawsOnlyOnceTheTerminalHoldsTheScreen) {
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
-  auto resize = [&](int cols, int rows) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(cols);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
-    ASSERT_EQ(raise(SIGWINCH), 0);
-  };
-  {
-    TerminalModes modes(slave);
-    SignalGuard signals(slave, modes.saved());
-    StringSink sink;
-    TerminalDisplay display(sink, Geometry{80, 25});
-    InputPump pump(slave, signals.signalFd());
-    InputWait inputWait(display, pump, &modes, slave);
+// A pseudo-terminal (its slave side non-blocking) and the wait of a program on it,
+// raw, with "shown" on its screen and the output so far taken.
+struct WaitOnAPty {
+  static std::pair<int, int> openPty() {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return {-1, -1};
+    fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK);
+    return {master, slave};
+  }
+  explicit WaitOnAPty(std::pair<int, int> ends = openPty())
+      : master(ends.first), slave(ends.second), modes(slave), signals(slave, modes.saved()) {
     modes.enterRaw();
     takeResized();
     display.write({3, 5}, "shown", 0x0E);
     display.moveCursor({7, 9});
     display.flushOutput();
     sink.take();
-
-    // Row by row: a terminal one short of the screen in either way is too small.
-    for (auto [cols, rows] : {std::pair{79, 25}, std::pair{80, 24}}) {
-      resize(cols, rows);
-      inputWait.deliver();
-      EXPECT_EQ(sink.take(), "") << cols << "x" << rows << ": nothing drawn on it";
-    }
-    resize(100, 30);
-    inputWait.deliver();
-    std::string drawn = sink.take();
-    EXPECT_NE(drawn.find("\x1b[2J"), std::string::npos) << "the screen painted anew";
-    EXPECT_NE(drawn.find("shown"), std::string::npos);
-    EXPECT_NE(drawn.find("\x1b[7;9H"), std::string::npos) << "the cursor put back";
-    EXPECT_FALSE(takeResized()) << "the resize was taken";
   }
-  close(master);
-  close(slave);
+  ~WaitOnAPty() {
+    modes.restore();
+    close(master);
+    close(slave);
+  }
+  void resize(int cols, int rows) const {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(cols);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master, TIOCSWINSZ, &size);
+  }
+
+  int master;
+  int slave;
+  TerminalModes modes;
+  SignalGuard signals;
+  StringSink sink;
+  TerminalDisplay display{sink, Geometry{80, 25}};
+  InputPump pump{slave, signals.signalFd()};
+  InputWait inputWait{display, pump, &modes, slave};
+};
+
+TEST(InputWait, AResizeRedrawsOnlyOnceTheTerminalHoldsTheScreen) {
+  WaitOnAPty pty;
+  ASSERT_GE(pty.slave, 0);
+  auto resize = [&](int cols, int rows) {
+    pty.resize(cols, rows);
+    ASSERT_EQ(raise(SIGWINCH), 0);
+  };
+  // Row by row: a terminal one short of the screen in either way is too small.
+  for (auto [cols, rows] : {std::pair{79, 25}, std::pair{80, 24}}) {
+    resize(cols, rows);
+    pty.inputWait.deliver();
+    EXPECT_EQ(pty.sink.take(), "") << cols << "x" << rows << ": nothing drawn on it";
+  }
+  resize(100, 30);
+  pty.inputWait.deliver();
+  std::string drawn = pty.sink.take();
+  EXPECT_NE(drawn.find("\x1b[2J"), std::string::npos) << "the screen painted anew";
+  EXPECT_NE(drawn.find("shown"), std::string::npos);
+  EXPECT_NE(drawn.find("\x1b[7;9H"), std::string::npos) << "the cursor put back";
+  EXPECT_FALSE(takeResized()) << "the resize was taken";
 }
 
 // The resize comes while the wait flushes the display: after the wait looked for one
 // and before its pump empties the signal pipe, so no byte is left to wake its sleep.
 // The next wait of the keyboard's loop redraws; none sleeps through the resize.
 TEST(InputWait, AResizeBetweenTheLookAndTheSleepIsRedrawnWithoutAKey) {
-  int master = -1;
-  int slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
-  winsize size{};
-  size.ws_col = 80;
-  size.ws_row = 25;
-  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
-  {
-    TerminalModes modes(slave);
-    SignalGuard signals(slave, modes.saved());
-    StringSink sink;
-    TerminalDisplay display(sink, Geometry{80, 25});
-    InputPump pump(slave, signals.signalFd());
-    InputWait inputWait(display, pump, &modes, slave);
-    modes.enterRaw();
-    takeResized();
-    display.write({3, 5}, "shown", 0x0E);
-    display.flushOutput();
-    sink.take();
-
-    display.write({4, 5}, "more", 0x0E);
-    bool raised = false;
-    bool redrawn = false;
-    sink.onWrite = [&] {
-      if (!std::exchange(raised, true)) {
-        raise(SIGWINCH);
-      } else if (!redrawn && sink.written.find("\x1b[2J") != std::string::npos) {
-        // The sysop answers the screen that came back.
-        redrawn = true;
-        ASSERT_EQ(write(master, "y", 1), 1);
-      }
-    };
-    // The keyboard's loop, bounded: a wait that sleeps through the resize ends only
-    // at the deadline, with nothing redrawn.
-    const auto deadline = monotonicNow() + std::chrono::seconds(10);
-    while (!inputWait.until(deadline) && monotonicNow() < deadline) {
+  WaitOnAPty pty;
+  ASSERT_GE(pty.slave, 0);
+  pty.resize(80, 25);
+  pty.display.write({4, 5}, "more", 0x0E);
+  bool raised = false;
+  bool redrawn = false;
+  pty.sink.onWrite = [&] {
+    if (!std::exchange(raised, true)) {
+      raise(SIGWINCH);
+    } else if (!redrawn && pty.sink.written.find("\x1b[2J") != std::string::npos) {
+      // The sysop answers the screen that came back.
+      redrawn = true;
+      ASSERT_EQ(write(pty.master, "y", 1), 1);
     }
-    ASSERT_TRUE(raised);
-    EXPECT_TRUE(redrawn) << "the screen painted anew before the wait slept";
-    EXPECT_NE(sink.written.find("more"), std::string::npos);
+  };
+  // The keyboard's loop, bounded: a wait that sleeps through the resize ends only
+  // at the deadline, with nothing redrawn.
+  const auto deadline = monotonicNow() + std::chrono::seconds(10);
+  while (!pty.inputWait.until(deadline) && monotonicNow() < deadline) {
   }
-  close(master);
-  close(slave);
+  ASSERT_TRUE(raised);
+  EXPECT_TRUE(redrawn) << "the screen painted anew before the wait slept";
+  EXPECT_NE(pty.sink.written.find("more"), std::string::npos);
 }
 
 }  // namespace
