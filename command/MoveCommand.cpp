@@ -155,8 +155,7 @@ class FileMoves {
         status_ = 1;
         continue;
       }
-      say(context_,
-          "Moved " + from_ + (from_.back() == '\\' ? "" : "\\") + file.name + " to " + file.to);
+      say(context_, "Moved " + sourceText(file.name) + " to " + file.to);
     }
     waiting_.clear();
   }
@@ -167,6 +166,11 @@ class FileMoves {
     status_ = 1;
   }
 
+  // The DOS path of a file of the source directory.
+  pc::Bytes sourceText(const std::string& name) const {
+    return from_ + (from_.back() == '\\' ? "" : "\\") + name;
+  }
+
   // An archive that stays where it was is added to by the next backup's PKZIP there,
   // and files deleted since would come back from it: a second line says so.
   Complaint keptArchiveAdvice(const std::string& name) const {
@@ -174,7 +178,7 @@ class FileMoves {
     if (upper.size() < 4 || upper.compare(upper.size() - 4, 4, ".ZIP") != 0) return {};
     struct stat info {};
     if (::lstat(hostio::pathIn(source_.directory.hostPath, name).c_str(), &info) != 0) return {};
-    return "\n  The next backup adds to " + from_ + (from_.back() == '\\' ? "" : "\\") + name +
+    return "\n  The next backup adds to " + sourceText(name) +
            ": delete it first for a true snapshot";
   }
 

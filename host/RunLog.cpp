@@ -1,6 +1,5 @@
 #include "host/RunLog.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,15 +14,14 @@
 #include "host/LocalTimestamp.h"
 #include "host/RaisedSignalHeld.h"
 #include "host/SafeWrite.h"
+#include "hostio/AppendFile.h"
 
 namespace pc::host {
 namespace {
 
-hostio::Fd openForAppending(const std::string& file) {
-  // Non-blocking for the open only: a FIFO nobody reads is refused, not waited on.
-  hostio::Fd fd(::open(file.c_str(),
-                       O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
-  if (!fd.valid() || ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+hostio::Fd openLog(const std::string& file) {
+  hostio::Fd fd = hostio::openForAppending(file, 0666);
+  if (!fd.valid()) {
     throw RunLogError("cannot open the log " + file + " for appending: " + std::strerror(errno));
   }
   return fd;
@@ -62,7 +60,7 @@ RunLog::RunLog(const std::string& file, std::string program, TerminalCharset cha
       program_(std::move(program)),
       charset_(std::move(charset)),
       clock_(std::move(clock)),
-      fd_(openForAppending(file)),
+      fd_(openLog(file)),
       mayRaiseSigpipe_(mayRaiseSigpipe(fd_.get())),
       pid_(static_cast<long>(::getpid())),
       output_(charset_.kind() == TerminalCharset::Kind::Utf8) {

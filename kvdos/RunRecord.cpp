@@ -1,23 +1,19 @@
 #include "kvdos/RunRecord.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "hostio/Fd.h"
+#include "hostio/AppendFile.h"
 #include "kvdos/LaunchError.h"
 
 namespace kvdos {
 
 namespace {
 
-// O_NONBLOCK: a FIFO with no reader is refused at once rather than waited on.
+// A FIFO with no reader is refused at once rather than waited on.
 void checkAppendable(const std::string& file, const std::string& named) {
-  const hostio::Fd record(::open(
-      file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600));
+  const hostio::Fd record = hostio::openForAppending(file, 0600);
   if (!record.valid()) {
     const int error = errno;
     throw LaunchError(named + ": cannot be opened for appending: " + std::strerror(error));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostio/Path.h"
+#include "hostio/ReadWrite.h"
 #include "pkzip/ByteBuffer.h"
 #include "pkzip/Cores.h"
 #include "pkzip/EntryRecords.h"
@@ -47,13 +48,13 @@ std::optional<std::uint32_t> crcOf(int fd, std::uint64_t size, ByteBuffer& buffe
   std::uint32_t crc = 0;
   std::uint64_t done = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
+    int error = 0;
+    const std::size_t n = hostio::readUpTo(fd, buffer.data(), buffer.size(), error);
+    if (error != 0) return std::nullopt;
     if (n == 0) break;
-    done += static_cast<std::uint64_t>(n);
+    done += n;
     if (done > size) return std::nullopt;
-    crc = libdeflate_crc32(crc, buffer.data(), static_cast<std::size_t>(n));
+    crc = libdeflate_crc32(crc, buffer.data(), n);
   }
   if (done != size) return std::nullopt;
   return crc;

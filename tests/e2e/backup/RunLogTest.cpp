@@ -70,23 +70,6 @@ std::vector<std::string> commandLinesOfARun() {
   return lines;
 }
 
-// Answers the questions, clears the three disks and confirms them for the backup.
-void backUpClearingTheDisks(PtySession& s) {
-  ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y"));
-  for (int disk = 1; disk <= 3; ++disk) {
-    ASSERT_TRUE(waitForCount(s, "Press Y when ready?", disk));
-    s.send("Y\r");
-    ASSERT_TRUE(waitForCount(s, kDeleteQuestion, disk));
-    s.send("Y\r");
-  }
-  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
-  s.send(" ");
-  for (int disk = 1; disk <= 3; ++disk) {
-    ASSERT_TRUE(waitForCount(s, "Place an EMPTY 1.44MB disk.  Press Y when ready.", disk));
-    s.send("y");
-  }
-}
-
 TEST(RunLogE2E, AWholeBackupWithAFailedCommandIsRecordedLineByLine) {
   if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
   BackupSandbox sandbox;
@@ -95,7 +78,7 @@ TEST(RunLogE2E, AWholeBackupWithAFailedCommandIsRecordedLineByLine) {
   ::e2e::SessionOptions options = sandbox.options();
   options.environment.push_back("KVDOS_LOG=" + record.string());
   PtySession s(options);
-  ASSERT_NO_FATAL_FAILURE(backUpClearingTheDisks(s));
+  ASSERT_NO_FATAL_FAILURE(answerAWholeBackup(s, [](int) {}));
   ASSERT_TRUE(s.waitForScreenContains(kNotBackedUp, std::chrono::seconds(60)));
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
   EXPECT_TRUE(s.terminalRestored());
@@ -170,7 +153,7 @@ TEST(RunLogE2E, AFullDiskUnderTheRecordStopsNothingAndIsToldAtTheEnd) {
   ::e2e::SessionOptions options = sandbox.options();
   options.environment.push_back("KVDOS_LOG=/dev/full");
   PtySession s(options);
-  ASSERT_NO_FATAL_FAILURE(backUpClearingTheDisks(s));
+  ASSERT_NO_FATAL_FAILURE(answerAWholeBackup(s, [](int) {}));
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0), std::chrono::seconds(60)));
   EXPECT_TRUE(s.terminalRestored());
   const std::string note = "KVBACK10: the log /dev/full is incomplete: No space left on device\r\n";

@@ -104,8 +104,8 @@ std::vector<std::string> archivesOnDisk(int disk) {
   return o;
 }
 
-void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& insertDisk,
-                    ::e2e::PtySession::Duration stepTimeout) {
+void answerAWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& insertDisk,
+                        ::e2e::PtySession::Duration stepTimeout) {
   ASSERT_NO_FATAL_FAILURE(answerTheQuestions(s, "Y", "CD\\KV", stepTimeout));
   for (int disk = 1; disk <= 3; ++disk) {
     SCOPED_TRACE("clearing disk " + std::to_string(disk));
@@ -127,6 +127,12 @@ void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& i
     ASSERT_NO_FATAL_FAILURE(insertDisk(disk));
     s.send("y");
   }
+}
+
+void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& insertDisk,
+                    ::e2e::PtySession::Duration stepTimeout) {
+  ASSERT_NO_FATAL_FAILURE(answerAWholeBackup(s, insertDisk, stepTimeout));
+  const auto packing = std::max<::e2e::PtySession::Duration>(stepTimeout, std::chrono::seconds(60));
   ASSERT_TRUE(s.waitFor(
       [](const ::e2e::Screen& screen) {
         return occurrences(screen, kBackedUp) > 0 || occurrences(screen, kNotBackedUp) > 0;

@@ -41,10 +41,15 @@ std::vector<std::string> archivesOnDisk(int disk);
 // as COMSPEC and on PATH.
 ::e2e::SessionOptions wizardOptions(const ::e2e::Sandbox& box, const std::filesystem::path& floppy);
 
-// Answers the questions (clearing the disks), puts in disk n by insertDisk(n) before
-// each "Press Y when ready" of the clearing pass and each "Place an EMPTY 1.44MB
-// disk" of the backup, and waits for the completion text and exit status 0. Each
-// step may take stepTimeout (longer over a slow link), the packing a minute at least.
+// Answers the questions (clearing the disks) and puts in disk n by insertDisk(n)
+// before each "Press Y when ready" of the clearing pass and each "Place an EMPTY
+// 1.44MB disk" of the backup, up to the last disk's Y. Each step may take stepTimeout
+// (longer over a slow link), the packing a minute at least.
+void answerAWholeBackup(
+    ::e2e::PtySession& s, const std::function<void(int disk)>& insertDisk,
+    ::e2e::PtySession::Duration stepTimeout = ::e2e::PtySession::kDefaultTimeout);
+
+// answerAWholeBackup, then waits for the completion text and exit status 0.
 void runWholeBackup(::e2e::PtySession& s, const std::function<void(int disk)>& insertDisk,
                     ::e2e::PtySession::Duration stepTimeout = ::e2e::PtySession::kDefaultTimeout);
 
