@@ -1,7 +1,9 @@
 #pragma once
-// Reads and writes that carry on where a signal cut them short (EINTR).
+// Reads and writes that carry on where a signal cut them short (EINTR) or a transfer
+// came back short, and the flush of a directory's entries.
 
 #include <cstddef>
+#include <cstdint>
 
 namespace hostio {
 
@@ -11,5 +13,18 @@ int writeAll(int fd, const void* data, std::size_t size);
 // Reads until size bytes are in or the end of the file. Result: the bytes read;
 // error gets 0, or the errno of the read that failed (the bytes before it count).
 std::size_t readUpTo(int fd, void* buffer, std::size_t size, int& error);
+
+// Reads from offset on until size bytes are in or the end of the file, leaving the
+// file position alone. Result and error as readUpTo.
+std::size_t readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset, int& error);
+
+// Writes all size bytes at offset, leaving the file position alone. Result: 0, or the
+// errno of the write that failed.
+int writeAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
+
+// Flushes a directory's entries (a rename, a creation or a deletion in it). Result: 0,
+// or the errno of the open or the flush; a file system that cannot flush a directory
+// (EINVAL) counts as done.
+int syncDirectory(const char* path);
 
 }  // namespace hostio

@@ -146,4 +146,41 @@ TEST(HostReadWrite, CarriesOnAfterSignalsAndReportsFailures) {
   EXPECT_EQ(error, EBADF);
 }
 
+// Positional reads and writes leave the file position where it was, stop at the end
+// of the file, and report the errno of a failure; a directory flush reports a path
+// that is not a directory.
+TEST(HostReadWrite, ReadsAndWritesAtAnOffsetWithoutMovingThePosition) {
+  kvtest::TempTree tree;
+  const std::string path = tree.path("data");
+  hostio::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(fd.valid());
+  ASSERT_EQ(hostio::writeAll(fd.get(), "0123456789", 10), 0);
+  ASSERT_EQ(::lseek(fd.get(), 2, SEEK_SET), 2);
+  EXPECT_EQ(hostio::writeAt(fd.get(), "ab", 2, 8), 0);
+  EXPECT_EQ(hostio::writeAt(fd.get(), "XY", 2, 12), 0);  // past the end: a hole of one byte
+  char buffer[32] = {};
+  int error = -1;
+  EXPECT_EQ(hostio::readAt(fd.get(), buffer, 4, 6, error), 4u);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::string(buffer, 4), "67ab");
+  const std::size_t tail = hostio::readAt(fd.get(), buffer, sizeof buffer, 9, error);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::string(buffer, tail), std::string("b\0\0XY", 5));
+  EXPECT_EQ(hostio::readAt(fd.get(), buffer, 4, 100, error), 0u);  // past the end
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(::lseek(fd.get(), 0, SEEK_CUR), 2);
+
+  EXPECT_EQ(hostio::readAt(-1, buffer, 1, 0, error), 0u);
+  EXPECT_EQ(error, EBADF);
+  EXPECT_EQ(hostio::writeAt(-1, "x", 1, 0), EBADF);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  hostio::Fd reader(ends[0]), writer(ends[1]);
+  EXPECT_EQ(hostio::writeAt(writer.get(), "x", 1, 0), ESPIPE);
+
+  EXPECT_EQ(hostio::syncDirectory(tree.root().c_str()), 0);
+  EXPECT_EQ(hostio::syncDirectory(path.c_str()), ENOTDIR);
+  EXPECT_EQ(hostio::syncDirectory(tree.path("missing").c_str()), ENOENT);
+}
+
 }  // namespace
