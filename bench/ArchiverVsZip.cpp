@@ -46,6 +46,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -209,10 +210,18 @@ std::string load() {
   return "load " + one + " " + five + " " + fifteen;
 }
 
+// goal: the ratio to stay at or under; a figure without one gives noGoal.
+constexpr double noGoal = -1;
+
 void figure(const std::string& name, const std::string& ours, const std::string& peer, double ratio,
             double goal) {
-  std::printf("%s\t%s\t%s\t%.3f\t<= %.2f\t%s\t%s\n", name.c_str(), ours.c_str(), peer.c_str(),
-              ratio, goal, ratio <= goal ? "yes" : "no", load().c_str());
+  if (goal == noGoal) {
+    std::printf("%s\t%s\t%s\t%.3f\t-\t-\t%s\n", name.c_str(), ours.c_str(), peer.c_str(), ratio,
+                load().c_str());
+  } else {
+    std::printf("%s\t%s\t%s\t%.3f\t<= %.2f\t%s\t%s\n", name.c_str(), ours.c_str(), peer.c_str(),
+                ratio, goal, ratio <= goal ? "yes" : "no", load().c_str());
+  }
   std::fflush(stdout);
 }
 
@@ -365,16 +374,17 @@ Sample packLarge(const LargeSet& data, const std::string& who, const Options& op
 // libdeflate at level 6 on this one thread over the set's files, each read and
 // deflated whole with its CRC: the least the archiver's work costs. Its CPU time,
 // user and system (the reads).
-double libdeflateSeconds(const LargeSet& data) {
+// Reads, CRCs and deflates the files of names whose place in the list is thread
+// modulo threads; result: this thread's CPU time, and the deflated bytes added up.
+double libdeflateShare(const std::vector<std::string>& names, const LargeSet& data,
+                       unsigned thread, unsigned threads, std::uint64_t& deflated) {
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
   std::vector<unsigned char> in;
   std::vector<unsigned char> out;
-  std::ifstream list(data.list);
-  std::uint64_t deflated = 0;
   rusage before{};
   ::getrusage(RUSAGE_THREAD, &before);
-  for (std::string name; std::getline(list, name);) {
-    const int fd = ::open((data.root / name).c_str(), O_RDONLY | O_CLOEXEC);
+  for (std::size_t i = thread; i < names.size(); i += threads) {
+    const int fd = ::open((data.root / names[i]).c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (fd < 0 || ::fstat(fd, &info) != 0) std::exit(1);
     in.resize(static_cast<std::size_t>(info.st_size));
@@ -392,9 +402,37 @@ double libdeflateSeconds(const LargeSet& data) {
   rusage after{};
   ::getrusage(RUSAGE_THREAD, &after);
   libdeflate_free_compressor(compressor);
-  std::fprintf(stderr, "libdeflate level 6, one thread: %ju B deflated\n",
-               static_cast<std::uintmax_t>(deflated));
   return cpuOf(after) - cpuOf(before);
+}
+
+// libdeflate at level 6 over the set's files on threads threads at once (the files
+// dealt out in turn): the CPU time of all of them. On one thread it is the least
+// CPU the set's bytes take; on as many threads as the archiver uses it shows what
+// running on all the cores at once costs on this machine, whatever the program.
+double libdeflateSeconds(const LargeSet& data, unsigned threads = 1) {
+  std::vector<std::string> names;
+  {
+    std::ifstream list(data.list);
+    for (std::string name; std::getline(list, name);) names.push_back(name);
+  }
+  std::vector<double> cpu(threads);
+  std::vector<std::uint64_t> deflated(threads);
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+      workers.emplace_back(
+          [&, t] { cpu[t] = libdeflateShare(names, data, t, threads, deflated[t]); });
+    }
+  }
+  double total = 0;
+  std::uint64_t bytes = 0;
+  for (unsigned t = 0; t < threads; ++t) {
+    total += cpu[t];
+    bytes += deflated[t];
+  }
+  std::fprintf(stderr, "libdeflate level 6, %u thread%s: %ju B deflated, CPU %.2f s\n", threads,
+               threads == 1 ? "" : "s", static_cast<std::uintmax_t>(bytes), total);
+  return total;
 }
 
 // The archiver's total CPU time when it may run on one core alone (so on one
@@ -422,13 +460,23 @@ double oneCoreSeconds(const LargeSet& data, const Options& options) {
 // and our wall time against that time spread over the cores this process may use.
 void cpuFigures(const std::vector<double>& oursCpu, const std::vector<double>& oneCore,
                 const std::vector<double>& oursWall, const std::vector<double>& reference,
-                const std::string& title, const std::string& runs) {
+                const std::vector<double>& allCores, const std::string& title,
+                const std::string& runs) {
   const double cpu = bench::median(oursCpu);
   const double least = bench::median(reference);
+  const double spread = bench::median(allCores);
   const unsigned cores = pkzip::workerThreads();
   figure("archiver total CPU against libdeflate level 6 on one thread over the same bytes, " +
              title + runs,
          seconds(cpu), seconds(least), cpu / least, 1.10);
+  figure("archiver total CPU against libdeflate level 6 over the same bytes on " +
+             std::to_string(cores) + " threads at once, " + title + runs,
+         seconds(cpu), seconds(spread), cpu / spread, 1.10);
+  figure("libdeflate level 6 total CPU on " + std::to_string(cores) +
+             " threads at once against on one thread, the same bytes (what this machine "
+             "charges for all its cores busy), " +
+             title + runs,
+         seconds(spread), seconds(least), spread / least, noGoal);
   figure("archiver total CPU on one core against libdeflate level 6 on one thread, " + title + runs,
          seconds(bench::median(oneCore)), seconds(least), bench::median(oneCore) / least, 1.10);
   figure("archiver wall time against that libdeflate time over the " + std::to_string(cores) +
@@ -442,7 +490,7 @@ void cpuFigures(const std::vector<double>& oursCpu, const std::vector<double>& o
 void measureLarge(const LargeSet& data, const std::string& title, const Options& options,
                   bool sizeGoal, double* oursMedian) {
   packLarge(data, "ours", options);
-  std::vector<double> ours, zip, sevenZip, oursCpu, oneCore, reference;
+  std::vector<double> ours, zip, sevenZip, oursCpu, oneCore, reference, allCores;
   Sample lastOurs, lastZip;
   bool clean = true;
   long peakKb = 0;
@@ -454,6 +502,7 @@ void measureLarge(const LargeSet& data, const std::string& title, const Options&
     oursCpu.push_back(cpu);
     if (sizeGoal) {
       reference.push_back(libdeflateSeconds(data));
+      allCores.push_back(libdeflateSeconds(data, pkzip::workerThreads()));
       oneCore.push_back(oneCoreSeconds(data, options));
     }
     lastZip = packLarge(data, "zip", options);
@@ -475,7 +524,7 @@ void measureLarge(const LargeSet& data, const std::string& title, const Options&
   const std::string runs = " (median of " + std::to_string(options.largeRuns) + ")";
   const double o = bench::median(ours);
   *oursMedian = o;
-  if (!reference.empty()) cpuFigures(oursCpu, oneCore, ours, reference, title, runs);
+  if (!reference.empty()) cpuFigures(oursCpu, oneCore, ours, reference, allCores, title, runs);
   figure("archiver wall time against zip -q, " + title + runs, seconds(o),
          seconds(bench::median(zip)), o / bench::median(zip), sizeGoal ? 0.25 : 1.0);
   if (sevenZipThere()) {
