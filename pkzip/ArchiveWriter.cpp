@@ -43,6 +43,7 @@ void ArchiveWriter::writeAt(std::uint64_t offset, const unsigned char* bytes, st
 }
 
 void ArchiveWriter::flush() {
+  settle();
   if (buffer_.empty() || error_ != 0) return;
   writeAt(written_, buffer_.data(), buffer_.size());
   written_ += buffer_.size();
@@ -51,6 +52,7 @@ void ArchiveWriter::flush() {
 }
 
 void ArchiveWriter::append(std::span<const unsigned char> bytes) {
+  settle();
   if (error_ != 0) return;
   if (buffer_.size() + bytes.size() > bufferSize) flush();
   if (bytes.size() >= bufferSize) {  // large data goes straight to the file
@@ -63,6 +65,7 @@ void ArchiveWriter::append(std::span<const unsigned char> bytes) {
 }
 
 void ArchiveWriter::overwrite(std::uint64_t offset, std::span<const unsigned char> bytes) {
+  settle();
   if (error_ != 0) return;
   std::size_t inFile = 0;
   if (offset < written_) {
@@ -76,6 +79,7 @@ void ArchiveWriter::overwrite(std::uint64_t offset, std::span<const unsigned cha
 }
 
 void ArchiveWriter::cutBack(std::uint64_t offset) {
+  settle();
   if (error_ != 0) return;
   if (offset >= written_) {
     buffer_.resize(static_cast<std::size_t>(offset - written_));
@@ -105,24 +109,47 @@ void ArchiveWriter::bufferCopy(int from, std::uint64_t offset, std::size_t lengt
   }
 }
 
+// Kept entries come mostly in long runs, one after another in the old archive as
+// in the new one: a run is copied at once.
 void ArchiveWriter::copyFrom(int from, std::uint64_t offset, std::uint64_t length) {
+  if (error_ != 0) return;
+  if (pending_.length > 0 && from == pending_.from &&
+      offset == pending_.offset + pending_.length) {
+    pending_.length += length;
+    return;
+  }
+  settle();
+  pending_ = {from, offset, length};
+}
+
+void ArchiveWriter::settle() {
+  if (pending_.length == 0) return;
+  const Copy copy = pending_;
+  pending_ = {};
+  if (error_ == 0) copyNow(copy);
+}
+
+void ArchiveWriter::copyNow(const Copy& copy) {
+  const int from = copy.from;
+  std::uint64_t length = copy.length;
   if (length <= bufferedCopy) {
-    bufferCopy(from, offset, static_cast<std::size_t>(length));
+    bufferCopy(from, copy.offset, static_cast<std::size_t>(length));
     return;
   }
   flush();
-  auto in = static_cast<off_t>(offset);
+  auto in = static_cast<off_t>(copy.offset);
   auto out = static_cast<off_t>(written_);
+  // A file written back as it goes gets its run in steps, each started to the disk.
+  const std::uint64_t step = writeBack_ ? writeBackStep : std::uint64_t{1} << 30;
   while (length > 0 && error_ == 0) {
-    const ssize_t n =
-        ::copy_file_range(from, &in, fd_, &out,
-                          static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30)), 0);
+    const ssize_t n = ::copy_file_range(
+        from, &in, fd_, &out, static_cast<std::size_t>(std::min(length, step)), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // not to be done in the kernel here: copied below
     length -= static_cast<std::uint64_t>(n);
     written_ += static_cast<std::uint64_t>(n);
+    startWriteBack();
   }
-  startWriteBack();
   std::vector<unsigned char> chunk;
   while (length > 0 && error_ == 0) {
     chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, bufferSize)));
@@ -136,6 +163,7 @@ void ArchiveWriter::copyFrom(int from, std::uint64_t offset, std::uint64_t lengt
     in += n;
     written_ += static_cast<std::uint64_t>(n);
     length -= static_cast<std::uint64_t>(n);
+    startWriteBack();
   }
 }
 
