@@ -591,6 +591,27 @@ void changeFiles(const LargeSet& data, const std::vector<std::string>& picks, in
   }
 }
 
+// The least any update that keeps the old archive until the new one is on the disk
+// takes, whatever it checks or deflates: the archive's bytes copied (cp) into a new
+// file, flushed, and renamed over the old one (a copy made beforehand), after the
+// disk's writing is done. Result: seconds, or -1 when a step failed.
+double durableCopySeconds(const fs::path& root) {
+  const fs::path archive = root / "OURS.ZIP";
+  const fs::path older = root.parent_path() / "durable-old.zip";
+  const fs::path newer = root.parent_path() / "durable-new.zip";
+  std::error_code ignored;
+  fs::copy_file(archive, older, fs::copy_options::overwrite_existing, ignored);
+  ::sync();
+  const auto start = Clock::now();
+  const bool ok = run("sh", {"-c", "cp \"$1\" \"$2\" && sync \"$2\" && mv \"$2\" \"$3\"", "sh",
+                             archive.string(), newer.string(), older.string()},
+                      root);
+  const double taken = std::chrono::duration<double>(Clock::now() - start).count();
+  fs::remove(older, ignored);
+  fs::remove(newer, ignored);
+  return ok ? taken : -1;
+}
+
 // Updating the set's archive after 10 of its files changed: ours (every file's
 // data checked against its entry) against `zip -u` given the names, alternately,
 // after a warm-up of each, the disk's writing done before each: wall time (also
@@ -609,7 +630,7 @@ void measureUpdate(const LargeSet& data, const std::string& title, const Options
   constexpr std::size_t changed = 10;
   bool clean = run(options.pkzip, {"OURS.ZIP"}, data.root, drives) &&
                run("zip", {"-q", theirs.string(), "-@"}, data.root, {}, data.list);
-  std::vector<double> ours, zip, zipFlushed, oursCpu, zipCpu;
+  std::vector<double> ours, zip, zipFlushed, oursCpu, zipCpu, durableCopy;
   long peakKb = 0;
   for (int i = 0; i <= options.largeRuns && clean; ++i) {
     std::vector<std::string> picks;
@@ -634,11 +655,15 @@ void measureUpdate(const LargeSet& data, const std::string& title, const Options
     // does not: its time with its archive flushed after it.
     clean = run("sync", {theirs.string()}, data.root) && clean;
     const double zipFlushedTime = std::chrono::duration<double>(Clock::now() - middle).count();
+    const double floorTime = durableCopySeconds(data.root);
+    clean = floorTime >= 0 && clean;
     std::fprintf(stderr,
                  "%s update run %d: ours %.2f s (CPU %.2f s) %ld KB, zip -u %.2f s (CPU %.2f s), "
-                 "flushed %.2f s\n",
-                 title.c_str(), i, oursTime, cpu[0], peak, zipTime, cpu[1], zipFlushedTime);
+                 "flushed %.2f s, the archive copied, flushed and renamed %.2f s\n",
+                 title.c_str(), i, oursTime, cpu[0], peak, zipTime, cpu[1], zipFlushedTime,
+                 floorTime);
     if (i == 0) continue;  // the warm-up
+    durableCopy.push_back(floorTime);
     ours.push_back(oursTime);
     zip.push_back(zipTime);
     zipFlushed.push_back(zipFlushedTime);
@@ -662,6 +687,11 @@ void measureUpdate(const LargeSet& data, const std::string& title, const Options
   const double zf = bench::median(zipFlushed);
   figure("archiver wall time against zip -u and its archive flushed, " + what + runs, seconds(o),
          seconds(zf), o / zf, 1.0);
+  const double dc = bench::median(durableCopy);
+  figure("archiver wall time against the least a durable replace of the archive takes (its "
+         "bytes copied by cp, flushed, renamed over a copy), " +
+             what + runs,
+         seconds(o), seconds(dc), o / dc, noGoal);
   const double oc = bench::median(oursCpu);
   const double zc = bench::median(zipCpu);
   figure("archiver CPU time against zip -u, " + what + runs, seconds(oc), seconds(zc), oc / zc,
