@@ -12,6 +12,7 @@
 
 #include "hostio/Fd.h"
 #include "hostio/Path.h"
+#include "hostio/ReadWrite.h"
 #include "pkzip/ArchiveTemporary.h"
 #include "pkzip/EntryPlan.h"
 #include "pkzip/EntryRecords.h"
@@ -38,12 +39,6 @@ constexpr std::uint64_t listsHeld = 3 * (listMemory + ByteSpill::pieceSize) + 2 
                                     directoryMemory + ByteSpill::pieceSize;
 
 using hostio::parentOf;
-
-// Flushes a directory's entries (the rename in it), where the file system can.
-void syncDirectory(const std::string& path) {
-  const hostio::Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
-}
 
 PackResult failure(std::string problem, bool diskFull = false) {
   PackResult result;
@@ -189,7 +184,9 @@ class Update {
       return writeFailure("cannot put the archive in place", errno);
     }
     temporary.release();
-    if (exists_) syncDirectory(parentOf(path_));
+    // The rename's entry flushed where the file system can; the archive is in place
+    // either way.
+    if (exists_) hostio::syncDirectory(parentOf(path_).c_str());
     return std::nullopt;
   }
 
