@@ -79,13 +79,15 @@ class Temporary {
 class Update {
  public:
   Update(const dosfs::Drives& drives, char drive, const std::string& archivePath,
-         const std::string& directory, RecordSorter& files, PackProgress* progress)
+         const std::string& directory, RecordSorter& files, PackProgress* progress,
+         const PieceReading& reading)
       : drives_(drives),
         drive_(drive),
         path_(archivePath),
         directory_(directory),
         files_(files),
         progress_(progress),
+        reading_(reading),
         result_(parentOf(archivePath)) {}
 
   PackResult run() {
@@ -142,7 +144,7 @@ class Update {
             }
             return false;
           },
-          plan.files, plan.fileBytes, deflateLevel, listsHeld);
+          plan.files, plan.fileBytes, deflateLevel, listsHeld, reading_);
       EntryWriter writer(archive, directory, old_.get(), directory_, pipeline, progress_);
       problem = writer.write(steps, result_);
     } catch (const std::system_error& error) {
@@ -196,6 +198,7 @@ class Update {
   const std::string& directory_;
   RecordSorter& files_;
   PackProgress* progress_;
+  const PieceReading& reading_;
   struct stat oldInfo_ {};
   bool exists_ = false;
   std::unique_ptr<OldArchive> old_;
@@ -205,8 +208,9 @@ class Update {
 }  // namespace
 
 PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::string& archivePath,
-                     const std::string& directory, RecordSorter& files, PackProgress* progress) {
-  return Update(drives, archiveDrive, archivePath, directory, files, progress).run();
+                     const std::string& directory, RecordSorter& files, PackProgress* progress,
+                     const PieceReading& reading) {
+  return Update(drives, archiveDrive, archivePath, directory, files, progress, reading).run();
 }
 
 PackResult::PackResult(const std::string& workDirectory)
