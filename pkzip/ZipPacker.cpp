@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "dosfs/DriveSpace.h"
 #include "hostio/Fd.h"
 #include "hostio/Path.h"
 #include "hostio/ReadWrite.h"
@@ -173,7 +174,7 @@ class Update {
   std::optional<PackResult> putInPlace(Temporary& temporary) {
     const std::uint64_t oldSize = exists_ ? static_cast<std::uint64_t>(oldInfo_.st_size) : 0;
     old_.reset();
-    if (!drives_.fits(drive_, 0, oldSize)) {
+    if (!dosfs::DriveSpace(drives_, drive_).fits(0, oldSize)) {
       return failure("the archive does not fit on the disk", true);
     }
     const mode_t mask = ::umask(0);
