@@ -9,6 +9,7 @@
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveLock.h"
 #include "dosfs/Drives.h"
+#include "dosfs/DrivesFromEnvironment.h"
 #include "host/HostMachine.h"
 
 namespace {
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   // would empty the current drive: refuse before the terminal is touched.
   std::optional<std::vector<dosfs::DriveLock>> locks;
   try {
-    const dosfs::Drives drives = dosfs::Drives::fromEnvironment();
+    const dosfs::Drives drives = dosfs::drivesFromEnvironment();
     if (!drives.has('A')) {
       std::fputs(
           "KVBACK10: no floppy drive: run kvdos --floppy DIR KVBACK10 (or map A: in "

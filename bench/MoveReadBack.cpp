@@ -58,7 +58,8 @@ void moveSet(benchmark::State& state, command::ReadBack readBack) {
     for (const fs::path& file : files) {
       const std::string name = file.filename().string();
       const auto result =
-          command::moveFile('C', tree->path("c/") + name, space, tree->path("a/") + name, readBack);
+          command::moveFile('C', tree->path("c/") + name, space, tree->path("a/") + name, readBack,
+                            command::MoveOperations{});
       if (result.outcome != command::MoveOutcome::Moved) {
         state.SkipWithError(("MOVE " + name + " failed").c_str());
         return;

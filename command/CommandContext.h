@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "command/MoveOperations.h"
 #include "dosfs/DiskFault.h"
 #include "dosfs/DriveSession.h"
 #include "pc/Types.h"
@@ -17,6 +18,9 @@ struct CommandContext {
   // in is a terminal kept quiet (hostio::QuietTerminal): the questions echo what
   // they read.
   bool echoInput = false;
+  // The calls MOVE makes where a medium can fail it, and the tell of its steps: the
+  // system's, unless a test gives its own.
+  MoveOperations moveOperations{};
 };
 
 // Writes text and a line end to out, or to err.

@@ -1,15 +1,14 @@
 #include <array>
 
 #include "command/Commands.h"
+#include "dosexec/Arguments.h"
 #include "dosfs/DosPath.h"
 
 namespace command {
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
+using dosexec::isBlank;
 
 pc::BytesView trim(pc::BytesView text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);

@@ -11,6 +11,7 @@
 #include "dosfs/MoveTemporary.h"
 #include "hostio/Fd.h"
 #include "hostio/Path.h"
+#include "hostio/ReadWrite.h"
 
 namespace command {
 
@@ -31,21 +32,8 @@ MoveOutcome writeOutcome(int error) {
   }
 }
 
-CopyTamper copyTamper = nullptr;
-CopyClose copyClose = nullptr;
-CopyChmod copyChmod = nullptr;
-CopyInterrupt copyInterrupt = nullptr;
-StepTrace stepTrace = nullptr;
-
-void traced(DurableStep step, const std::string& path) {
-  if (stepTrace != nullptr) stepTrace(step, path);
-}
-
-// The seam's signal: true when the call about to be made is to fail with EINTR.
-bool interrupted() {
-  if (copyInterrupt == nullptr || !copyInterrupt()) return false;
-  errno = EINTR;
-  return true;
+void traced(const MoveOperations& operations, DurableStep step, const std::string& path) {
+  if (operations.trace != nullptr) operations.trace(step, path);
 }
 
 // Whether a file system refused to keep a file's permission bits or times, as FAT
@@ -56,9 +44,10 @@ bool attributesRefused(int error) {
 
 // Gives the copy the source's permission bits and times. Result: 0 or the errno
 // that fails the move; a refusal is no failure where attributes are optional.
-int copyAttributes(int out, const struct stat& info, bool optional) {
+int copyAttributes(int out, const struct stat& info, bool optional,
+                   const MoveOperations& operations) {
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
-  const auto chmod = copyChmod != nullptr ? copyChmod : ::fchmod;
+  const auto chmod = operations.chmod;
   const auto failed = [optional](int result) {
     return result != 0 && !(optional && attributesRefused(errno));
   };
@@ -66,39 +55,21 @@ int copyAttributes(int out, const struct stat& info, bool optional) {
   return 0;
 }
 
-// Reads up to size bytes at offset, fewer only at the end of the file. Result: the
-// count, or -1 with errno set.
-ssize_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got =
-        interrupted() ? -1
-                      : ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
-}
-
 // Copies source's bytes, mode and times into the open file out and flushes it.
-MoveResult copyInto(int in, int out, const struct stat& info, bool optionalAttributes) {
+MoveResult copyInto(int in, int out, const struct stat& info, bool optionalAttributes,
+                    const MoveOperations& operations) {
   char buffer[64 * 1024];
   for (;;) {
-    const ssize_t got = interrupted() ? -1 : ::read(in, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return {MoveOutcome::ReadFailed, errno};
+    int error = 0;
+    const std::size_t got =
+        hostio::readUpTo(in, buffer, sizeof buffer, error, operations.transfers);
+    if (error != 0) return {MoveOutcome::ReadFailed, error};
     if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put =
-          interrupted() ? -1 : ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return {writeOutcome(errno), errno};
-      done += put;
+    if (const int failed = hostio::writeAll(out, buffer, got, operations.transfers); failed != 0) {
+      return {writeOutcome(failed), failed};
     }
   }
-  if (const int error = copyAttributes(out, info, optionalAttributes); error != 0) {
+  if (const int error = copyAttributes(out, info, optionalAttributes, operations); error != 0) {
     return {writeOutcome(error), error};
   }
   if (::fsync(out) != 0) return {writeOutcome(errno), errno};
@@ -107,21 +78,21 @@ MoveResult copyInto(int in, int out, const struct stat& info, bool optionalAttri
 
 // Reads the flushed copy back from the medium, not from the page cache, and compares
 // it with the source, byte for byte and in length.
-MoveResult compareWithSource(int in, int out) {
+MoveResult compareWithSource(int in, int out, const hostio::Transfers& calls) {
   // Clean pages are dropped: what is read next comes from the medium.
   ::posix_fadvise(out, 0, 0, POSIX_FADV_DONTNEED);
   constexpr std::size_t block = 64 * 1024;
   std::vector<char> original(block), copy(block);
-  for (off_t offset = 0;; offset += static_cast<off_t>(block)) {
-    const ssize_t want = readAt(in, original.data(), block, offset);
-    if (want < 0) return {MoveOutcome::ReadFailed, errno};
-    const ssize_t got = readAt(out, copy.data(), block, offset);
-    if (got < 0) return {MoveOutcome::WriteFailed, errno};
-    if (got != want ||
-        std::memcmp(original.data(), copy.data(), static_cast<std::size_t>(got)) != 0) {
+  for (std::uint64_t offset = 0;; offset += block) {
+    int error = 0;
+    const std::size_t want = hostio::readAt(in, original.data(), block, offset, error, calls);
+    if (error != 0) return {MoveOutcome::ReadFailed, error};
+    const std::size_t got = hostio::readAt(out, copy.data(), block, offset, error, calls);
+    if (error != 0) return {MoveOutcome::WriteFailed, error};
+    if (got != want || std::memcmp(original.data(), copy.data(), got) != 0) {
       return {MoveOutcome::CopyDiffers, 0};
     }
-    if (static_cast<std::size_t>(got) < block) return {};
+    if (got < block) return {};
   }
 }
 
@@ -129,7 +100,8 @@ MoveResult compareWithSource(int in, int out) {
 // flush: some FAT drivers answer reads of a small file through the descriptor that
 // wrote it with zeros or errors, while a fresh one reads what reached the disk. The
 // name must still lead to the copy written.
-MoveResult readBackAndCompare(int in, int out, const std::string& temporary) {
+MoveResult readBackAndCompare(int in, int out, const std::string& temporary,
+                              const hostio::Transfers& calls) {
   const hostio::Fd back(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (back.get() < 0) return {MoveOutcome::WriteFailed, errno};
   struct stat written {
@@ -140,11 +112,12 @@ MoveResult readBackAndCompare(int in, int out, const std::string& temporary) {
   if (written.st_dev != reopened.st_dev || written.st_ino != reopened.st_ino) {
     return {MoveOutcome::CopyDiffers, 0};
   }
-  return compareWithSource(in, back.get());
+  return compareWithSource(in, back.get(), calls);
 }
 
 MoveResult copyAcross(const std::string& source, const struct stat& info, const std::string& target,
-                      ReadBack readBack, bool optionalAttributes) {
+                      ReadBack readBack, bool optionalAttributes,
+                      const MoveOperations& operations) {
   const hostio::Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) return {MoveOutcome::ReadFailed, errno};
   const std::string directory = hostio::parentOf(target);
@@ -153,18 +126,18 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
   // move's sweep takes it for debris while it is written.
   hostio::Fd out(dosfs::createMoveTemporary(directory, temporary));
   if (out.get() < 0) return {writeOutcome(errno), errno};
-  MoveResult result = copyInto(in.get(), out.get(), info, optionalAttributes);
-  if (result.outcome == MoveOutcome::Moved) traced(DurableStep::CopyFlushed, target);
+  MoveResult result = copyInto(in.get(), out.get(), info, optionalAttributes, operations);
+  if (result.outcome == MoveOutcome::Moved) traced(operations, DurableStep::CopyFlushed, target);
   if (result.outcome == MoveOutcome::Moved && readBack == ReadBack::Yes) {
-    if (copyTamper != nullptr) copyTamper(out.get());
-    result = readBackAndCompare(in.get(), out.get(), temporary);
+    if (operations.tamper != nullptr) operations.tamper(out.get());
+    result = readBackAndCompare(in.get(), out.get(), temporary, operations.transfers);
   }
   // The copy is closed before it takes the target's name: a close that reports a
   // failed write must not have replaced a file already there. Without its lock the
   // temporary could be swept by a concurrent move in the moment before the rename;
   // the rename then fails and the source stays.
   if (result.outcome == MoveOutcome::Moved) {
-    if (const int error = out.close(copyClose != nullptr ? copyClose : ::close); error != 0) {
+    if (const int error = out.close(operations.close); error != 0) {
       result = {writeOutcome(error), error};
     }
   }
@@ -175,41 +148,24 @@ MoveResult copyAcross(const std::string& source, const struct stat& info, const 
     ::unlink(temporary.c_str());
     return result;
   }
-  traced(DurableStep::Renamed, target);
+  traced(operations, DurableStep::Renamed, target);
   return {};
 }
 
 }  // namespace
 
-void setCopyTamperForTesting(CopyTamper tamper) {
-  copyTamper = tamper;
-}
-
-void setCopyCloseForTesting(CopyClose close) {
-  copyClose = close;
-}
-
-void setCopyChmodForTesting(CopyChmod chmod) {
-  copyChmod = chmod;
-}
-
-void setCopyInterruptForTesting(CopyInterrupt interrupt) {
-  copyInterrupt = interrupt;
-}
-
-void setStepTraceForTesting(StepTrace trace) {
-  stepTrace = trace;
-}
-
-bool flushDirectory(const std::string& directory) {
-  const hostio::Fd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0 || (::fsync(fd.get()) != 0 && errno != EINVAL)) return false;
-  traced(DurableStep::DirectoryFlushed, directory);
+bool flushDirectory(const std::string& directory, const MoveOperations& operations) {
+  if (const int error = hostio::syncDirectory(directory.c_str()); error != 0) {
+    errno = error;
+    return false;
+  }
+  traced(operations, DurableStep::DirectoryFlushed, directory);
   return true;
 }
 
 MoveResult placeFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
-                     const std::string& target, ReadBack readBack, bool& copied) {
+                     const std::string& target, ReadBack readBack, bool& copied,
+                     const MoveOperations& operations) {
   copied = false;
   struct stat info {
   }, entry{};
@@ -232,28 +188,32 @@ MoveResult placeFile(char sourceDrive, const std::string& source, dosfs::DriveSp
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (!targetSpace.fits(size, replacing)) return {MoveOutcome::DiskFull, 0};
   const bool floppy = targetSpace.drives().removable(targetSpace.drive());
-  const MoveResult result = copyAcross(source, info, target, readBack, floppy);
+  const MoveResult result = copyAcross(source, info, target, readBack, floppy, operations);
   if (result.outcome != MoveOutcome::Moved) return result;
   targetSpace.added(size, replacing);
   copied = true;
   return {};
 }
 
-MoveResult removeSource(const std::string& source) {
+MoveResult removeSource(const std::string& source, const MoveOperations& operations) {
   if (::unlink(source.c_str()) != 0) return {MoveOutcome::SourceKept, errno};
-  traced(DurableStep::SourceRemoved, source);
+  traced(operations, DurableStep::SourceRemoved, source);
   return {};
 }
 
 MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
-                    const std::string& target, ReadBack readBack) {
+                    const std::string& target, ReadBack readBack,
+                    const MoveOperations& operations) {
   bool copied = false;
-  const MoveResult placed = placeFile(sourceDrive, source, targetSpace, target, readBack, copied);
+  const MoveResult placed =
+      placeFile(sourceDrive, source, targetSpace, target, readBack, copied, operations);
   if (placed.outcome != MoveOutcome::Moved || !copied) return placed;
   // Until the copy's name is on disk the source must stay.
-  if (!flushDirectory(hostio::parentOf(target))) return {MoveOutcome::SourceKept, errno};
-  const MoveResult removed = removeSource(source);
-  if (removed.outcome == MoveOutcome::Moved) flushDirectory(hostio::parentOf(source));
+  if (!flushDirectory(hostio::parentOf(target), operations)) {
+    return {MoveOutcome::SourceKept, errno};
+  }
+  const MoveResult removed = removeSource(source, operations);
+  if (removed.outcome == MoveOutcome::Moved) flushDirectory(hostio::parentOf(source), operations);
   return removed;
 }
 

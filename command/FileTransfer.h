@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "command/MoveOperations.h"
 #include "dosfs/DriveSpace.h"
 
 namespace command {
@@ -40,8 +41,9 @@ enum class ReadBack { No, Yes };
 // source is untouched and no new file is left at the target. The copy takes the
 // source's permission bits and times; a floppy's file system that refuses them (FAT
 // keeps neither) does not fail the move, since the data read back is what matters.
+// operations: the calls the move makes and the tell of its steps.
 MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
-                    const std::string& target, ReadBack readBack);
+                    const std::string& target, ReadBack readBack, const MoveOperations& operations);
 
 // The steps of moveFile, for moves of many files that flush each directory once
 // for a batch of them (MoveBatch). placeFile does everything up to the removal of
@@ -49,39 +51,12 @@ MoveResult moveFile(char sourceDrive, const std::string& source, dosfs::DriveSpa
 // yet flushed, and the source still there; Moved without it, a rename within the
 // drive that is complete.
 MoveResult placeFile(char sourceDrive, const std::string& source, dosfs::DriveSpace& targetSpace,
-                     const std::string& target, ReadBack readBack, bool& copied);
+                     const std::string& target, ReadBack readBack, bool& copied,
+                     const MoveOperations& operations);
 // Flushes a directory's entries; a file system that cannot flush directories
 // (EINVAL) has nothing to flush. False with errno set when it fails.
-bool flushDirectory(const std::string& directory);
+bool flushDirectory(const std::string& directory, const MoveOperations& operations);
 // Removes a copied file's source (a link: the link). Moved, or SourceKept.
-MoveResult removeSource(const std::string& source);
-
-// Test seam: when set, called with the copy's open descriptor after the copy is
-// flushed and before it is read back, so a test can damage what reached the medium.
-using CopyTamper = void (*)(int copy);
-void setCopyTamperForTesting(CopyTamper tamper);
-
-// Test seam: when set, closes the copy in place of close(2), so a test can make the
-// close fail as a medium that writes late can. Result and errno as close(2).
-using CopyClose = int (*)(int copy);
-void setCopyCloseForTesting(CopyClose close);
-
-// Test seam: when set, sets the copy's permission bits in place of fchmod(2), so a
-// test can make a file system refuse them. Result and errno as fchmod(2).
-using CopyChmod = int (*)(int copy, mode_t mode);
-void setCopyChmodForTesting(CopyChmod chmod);
-
-// Test seam: when set, asked before each read and write of the copy (and of its read
-// back); true makes that call fail with EINTR, as a signal arriving there would.
-using CopyInterrupt = bool (*)();
-void setCopyInterruptForTesting(CopyInterrupt interrupt);
-
-// Test seam: when set, told of each step that decides what a crash leaves, right
-// after it succeeded: a copy flushed (with its target's path), a copy renamed to its
-// target, a directory flushed, a source removed. A test can check their order, or
-// end the process at any one of them.
-enum class DurableStep { CopyFlushed, Renamed, DirectoryFlushed, SourceRemoved };
-using StepTrace = void (*)(DurableStep step, const std::string& path);
-void setStepTraceForTesting(StepTrace trace);
+MoveResult removeSource(const std::string& source, const MoveOperations& operations);
 
 }  // namespace command

@@ -18,7 +18,8 @@ constexpr std::chrono::milliseconds batchWait{500};
 MoveResult MoveBatch::place(char sourceDrive, const std::string& source, const std::string& target,
                             ReadBack readBack) {
   bool copied = false;
-  const MoveResult result = placeFile(sourceDrive, source, targetSpace_, target, readBack, copied);
+  const MoveResult result =
+      placeFile(sourceDrive, source, targetSpace_, target, readBack, copied, operations_);
   if (result.outcome != MoveOutcome::Moved) return result;
   if (placed_.empty()) started_ = std::chrono::steady_clock::now();
   placed_.push_back({source, copied});
@@ -36,7 +37,7 @@ std::vector<MoveResult> MoveBatch::settle() {
   bool flushed = true;
   int error = 0;
   for (const std::string& directory : targetDirectories_) {
-    if (!flushDirectory(directory)) {
+    if (!flushDirectory(directory, operations_)) {
       flushed = false;
       error = errno;
     }
@@ -49,7 +50,7 @@ std::vector<MoveResult> MoveBatch::settle() {
     } else if (!flushed) {
       outcomes.push_back({MoveOutcome::SourceKept, error});
     } else {
-      outcomes.push_back(removeSource(file.source));
+      outcomes.push_back(removeSource(file.source, operations_));
       if (outcomes.back().outcome == MoveOutcome::Moved) {
         sourceDirectories_.insert(hostio::parentOf(file.source));
       }
@@ -60,7 +61,7 @@ std::vector<MoveResult> MoveBatch::settle() {
 }
 
 void MoveBatch::finish() {
-  for (const std::string& directory : sourceDirectories_) flushDirectory(directory);
+  for (const std::string& directory : sourceDirectories_) flushDirectory(directory, operations_);
   sourceDirectories_.clear();
 }
 

@@ -20,7 +20,9 @@ namespace command {
 // neither.
 class MoveBatch {
  public:
-  explicit MoveBatch(dosfs::DriveSpace& targetSpace) : targetSpace_(targetSpace) {}
+  // operations: the calls the moves make and the tell of their steps, borrowed.
+  MoveBatch(dosfs::DriveSpace& targetSpace, const MoveOperations& operations)
+      : targetSpace_(targetSpace), operations_(operations) {}
   MoveBatch(const MoveBatch&) = delete;
   MoveBatch& operator=(const MoveBatch&) = delete;
 
@@ -45,6 +47,7 @@ class MoveBatch {
   };
 
   dosfs::DriveSpace& targetSpace_;
+  const MoveOperations& operations_;
   std::vector<Placed> placed_;
   std::set<std::string> targetDirectories_;  // of the batch's copies
   std::set<std::string> sourceDirectories_;  // that sources have left

@@ -99,7 +99,7 @@ class FileMoves {
         target_(target),
         from_(dosfs::dosPathText(source.directory.drive, source.directory.names)),
         targetSpace_(context.session.drives(), target.drive),
-        batch_(targetSpace_),
+        batch_(targetSpace_, context.moveOperations),
         spellings_(target.name ? Spellings() : Spellings(target.directory)) {}
 
   // Moves name; says so when its batch settles, or complains at once of what kept

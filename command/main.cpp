@@ -7,17 +7,10 @@
 
 #include "cli/InfoOptions.h"
 #include "command/Commands.h"
+#include "dosexec/Arguments.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/DriveSession.h"
 #include "hostio/QuietTerminal.h"
-
-namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Keys typed while the line runs show only when a question reads them; the
@@ -33,7 +26,7 @@ int main(int argc, char** argv) {
   }
   pc::Bytes tail = dosexec::joinArguments(argc, argv);
   pc::BytesView rest = tail;
-  while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+  while (!rest.empty() && dosexec::isBlank(rest.front())) rest.remove_prefix(1);
   if (rest.empty()) {
     std::puts("Command interpreter stand-in: runs one line given as /C LINE.");
     return 0;

@@ -2,14 +2,6 @@
 
 namespace dosexec {
 
-namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-}  // namespace
-
 pc::Bytes joinArguments(int argc, char** argv) {
   pc::Bytes tail;
   for (int i = 1; i < argc; ++i) {

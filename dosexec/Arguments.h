@@ -7,7 +7,12 @@
 
 namespace dosexec {
 
-// The words of text, split at spaces and tabs.
+// Whether c is a blank of a command tail, between its words: a space or a tab.
+inline bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// The words of text, split at blanks.
 std::vector<pc::Bytes> splitWords(pc::BytesView text);
 
 // A program's arguments as one command tail: they may come as one argument

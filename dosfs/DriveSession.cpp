@@ -13,6 +13,7 @@
 
 #include "dosfs/DosPath.h"
 #include "dosfs/DriveError.h"
+#include "dosfs/DrivesFromEnvironment.h"
 #include "hostio/Directory.h"
 #include "hostio/Path.h"
 
@@ -57,7 +58,7 @@ DriveState initialDriveState(const Drives& drives, const std::string& hostDirect
 }  // namespace
 
 DriveSession::DriveSession(std::shared_ptr<const MountCheck> mounts)
-    : drives_(Drives::fromEnvironment()), mounts_(std::move(mounts)) {
+    : drives_(drivesFromEnvironment()), mounts_(std::move(mounts)) {
   assert(mounts_ != nullptr);
   const char* named = std::getenv(stateVariable);
   if (named != nullptr) previousVariable_ = named;

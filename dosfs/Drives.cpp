@@ -1,13 +1,10 @@
 #include "dosfs/Drives.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "dosfs/DriveError.h"
-#include "dosfs/DriveOverlap.h"
-#include "dosfs/DriveSpace.h"
 #include "dosfs/MoveTemporary.h"
 
 namespace dosfs {
@@ -44,14 +41,6 @@ bool writableInDos(const std::string& name) {
 }
 
 }  // namespace
-
-Drives Drives::fromEnvironment() {
-  const char* map = std::getenv("KVDOS_DRIVES");
-  Drives drives = parse(map != nullptr ? map : "C=/");
-  drives.requireDirectories();
-  requireFloppiesApart(drives, "KVDOS_DRIVES");
-  return drives;
-}
 
 void Drives::requireDirectories() const {
   for (const auto& [drive, root] : roots_) {
@@ -176,10 +165,6 @@ std::optional<std::uint64_t> Drives::usedBytes(char drive) const {
   }
   if (error) return std::nullopt;
   return total;
-}
-
-bool Drives::fits(char drive, std::uint64_t adding, std::uint64_t replacing) const {
-  return DriveSpace(*this, drive).fits(adding, replacing);
 }
 
 }  // namespace dosfs

@@ -24,14 +24,10 @@ struct DriveLocation {
 
 class Drives {
  public:
-  // From KVDOS_DRIVES ("A=/srv/floppy-a;B=/srv/floppy-b;C=/srv/dos"), or one drive
-  // C: at the host root when it is unset. Throws DriveError on a malformed map, on
-  // a mapped directory that does not exist (a program starts only on drives that are
-  // there), and on a floppy drive that overlaps another drive (see DriveOverlap.h).
-  static Drives fromEnvironment();
-  // Throws DriveError naming the faulty entry. A map with exactly one of A: and B:
-  // has the other as the same drive, as a PC with one floppy drive has.
-  // An entry "L@=DIR" maps a drive that is the medium mounted at DIR (mountPoint).
+  // The map as KVDOS_DRIVES gives it (checked as a program starts on it:
+  // drivesFromEnvironment). Throws DriveError naming the faulty entry. A map with exactly one of A:
+  // and B: has the other as the same drive, as a PC with one floppy drive has. An entry "L@=DIR"
+  // maps a drive that is the medium mounted at DIR (mountPoint).
   static Drives parse(const std::string& map);
   // The map entry of one drive: "A=/srv/floppy", or "A@=/media/floppy" for the
   // mount point of a medium.
@@ -69,10 +65,6 @@ class Drives {
   // the temporaries of moves that died; nullopt when the tree cannot be read to the
   // end. Pre: has(drive).
   std::optional<std::uint64_t> usedBytes(char drive) const;
-  // Whether writing adding bytes, while replacing a file of replacing bytes, keeps
-  // the drive within its capacity and its medium's room (DriveSpace::fits, for one
-  // write).
-  bool fits(char drive, std::uint64_t adding, std::uint64_t replacing) const;
 
  private:
   std::map<char, std::string> roots_;

@@ -16,8 +16,6 @@ namespace dosfs {
 
 namespace {
 
-TemporaryCreated temporaryCreated = nullptr;
-
 bool sameInode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -50,7 +48,7 @@ std::string randomLetters(std::size_t count, std::string_view alphabet) {
 }
 
 int createLockedTemporary(const std::string& directory, const TemporaryNames& names,
-                          std::string& path) {
+                          std::string& path, TemporaryCreated created) {
   // A sweep may find the new file in the moment before it is locked and remove it;
   // then the name no longer leads to the locked file, and a fresh one is made.
   // A name taken by another file is tried again with new letters.
@@ -60,7 +58,7 @@ int createLockedTemporary(const std::string& directory, const TemporaryNames& na
         ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid() && errno == EEXIST) continue;
     if (!fd.valid()) return -1;
-    if (temporaryCreated != nullptr) temporaryCreated(candidate);
+    if (created != nullptr) created(candidate);
     if (::flock(fd.get(), LOCK_EX) == 0 && stillNamed(fd.get(), candidate)) {
       path = std::move(candidate);
       return fd.release();
@@ -68,10 +66,6 @@ int createLockedTemporary(const std::string& directory, const TemporaryNames& na
   }
   errno = EAGAIN;
   return -1;
-}
-
-void setTemporaryCreatedForTesting(TemporaryCreated hook) {
-  temporaryCreated = hook;
 }
 
 TemporaryState lockStateOf(const std::string& path) {

@@ -22,16 +22,15 @@ struct TemporaryNames {
 // alphabet.
 std::string randomLetters(std::size_t count, std::string_view alphabet);
 
+// Called with a new temporary's path right after it is created and before it is
+// locked, the moment in which another run's sweep may remove it (a test's).
+using TemporaryCreated = void (*)(const std::string& path);
+
 // Creates a new temporary named by names in directory (mode 0600) and locks it.
 // Result: its open descriptor with path set to it, or -1 with errno set. The lock
-// lasts until the descriptor is closed.
+// lasts until the descriptor is closed. created: when given, told of each file made.
 int createLockedTemporary(const std::string& directory, const TemporaryNames& names,
-                          std::string& path);
-
-// Test seam: when set, called with a new temporary's path right after it is created
-// and before it is locked, the moment in which another run's sweep may remove it.
-using TemporaryCreated = void (*)(const std::string& path);
-void setTemporaryCreatedForTesting(TemporaryCreated hook);
+                          std::string& path, TemporaryCreated created = nullptr);
 
 enum class TemporaryState {
   notOne,  // path names no regular file (any more)

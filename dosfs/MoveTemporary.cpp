@@ -50,8 +50,8 @@ bool hasMoveTemporaryForm(std::string_view name) {
          alphanumeric(name.substr(legacyPrefix.size()));
 }
 
-int createMoveTemporary(const std::string& directory, std::string& path) {
-  return createLockedTemporary(directory, moveNames, path);
+int createMoveTemporary(const std::string& directory, std::string& path, TemporaryCreated created) {
+  return createLockedTemporary(directory, moveNames, path, created);
 }
 
 bool isStaleMoveTemporary(const std::string& path) {

@@ -23,7 +23,9 @@ bool hasMoveTemporaryForm(std::string_view name);
 // Creates a new temporary in directory (mode 0600), with an 8.3 name so that any
 // FAT disk can hold it, and locks it. Result: its open descriptor with path set to
 // it, or -1 with errno set. The lock lasts until the descriptor is closed.
-int createMoveTemporary(const std::string& directory, std::string& path);
+// created: as createLockedTemporary's.
+int createMoveTemporary(const std::string& directory, std::string& path,
+                        TemporaryCreated created = nullptr);
 
 // Whether path is a move temporary that no live move holds.
 bool isStaleMoveTemporary(const std::string& path);

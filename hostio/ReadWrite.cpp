@@ -8,11 +8,11 @@
 
 namespace hostio {
 
-int writeAll(int fd, const void* data, std::size_t size) {
+int writeAll(int fd, const void* data, std::size_t size, const Transfers& calls) {
   const char* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t put = ::write(fd, bytes + done, size - done);
+    const ssize_t put = calls.write(fd, bytes + done, size - done);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return errno;
     done += static_cast<std::size_t>(put);
@@ -20,12 +20,12 @@ int writeAll(int fd, const void* data, std::size_t size) {
   return 0;
 }
 
-std::size_t readUpTo(int fd, void* buffer, std::size_t size, int& error) {
+std::size_t readUpTo(int fd, void* buffer, std::size_t size, int& error, const Transfers& calls) {
   char* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   error = 0;
   while (done < size) {
-    const ssize_t got = ::read(fd, bytes + done, size - done);
+    const ssize_t got = calls.read(fd, bytes + done, size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error = errno;
@@ -37,12 +37,14 @@ std::size_t readUpTo(int fd, void* buffer, std::size_t size, int& error) {
   return done;
 }
 
-std::size_t readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset, int& error) {
+std::size_t readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset, int& error,
+                   const Transfers& calls) {
   char* bytes = static_cast<char*>(buffer);
   std::size_t done = 0;
   error = 0;
   while (done < size) {
-    const ssize_t got = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t got =
+        calls.pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error = errno;
@@ -54,11 +56,13 @@ std::size_t readAt(int fd, void* buffer, std::size_t size, std::uint64_t offset,
   return done;
 }
 
-int writeAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+int writeAt(int fd, const void* data, std::size_t size, std::uint64_t offset,
+            const Transfers& calls) {
   const char* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t put = ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t put =
+        calls.pwrite(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return errno;
     done += static_cast<std::size_t>(put);

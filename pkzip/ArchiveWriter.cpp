@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hostio/ReadWrite.h"
+
 namespace pkzip {
 
 namespace {
@@ -35,11 +37,7 @@ void ArchiveWriter::startWriteBack() {
 }
 
 void ArchiveWriter::writeAt(std::uint64_t offset, const unsigned char* bytes, std::size_t size) {
-  for (std::size_t done = 0; done < size && error_ == 0;) {
-    const ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno != EINTR) error_ = errno;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
+  if (error_ == 0) error_ = hostio::writeAt(fd_, bytes, size, offset);
 }
 
 void ArchiveWriter::flush() {
@@ -96,16 +94,10 @@ void ArchiveWriter::bufferCopy(int from, std::uint64_t offset, std::size_t lengt
   if (error_ != 0) return;
   const std::size_t start = buffer_.size();
   buffer_.resize(start + length);
-  for (std::size_t done = 0; done < length;) {
-    const ssize_t n = ::pread(from, buffer_.data() + start + done, length - done,
-                              static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : EIO;  // the old archive ended early: it changed meanwhile
-      buffer_.resize(start);
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+  int error = 0;
+  if (hostio::readAt(from, buffer_.data() + start, length, offset, error) < length) {
+    error_ = error != 0 ? error : EIO;  // the old archive ended early: it changed meanwhile
+    buffer_.resize(start);
   }
 }
 
@@ -153,16 +145,16 @@ void ArchiveWriter::copyNow(const Copy& copy) {
   std::vector<unsigned char> chunk;
   while (length > 0 && error_ == 0) {
     chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, bufferSize)));
-    const ssize_t n = ::pread(from, chunk.data(), chunk.size(), in);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : EIO;  // the old archive ended early: it changed meanwhile
+    int error = 0;
+    if (hostio::readAt(from, chunk.data(), chunk.size(), static_cast<std::uint64_t>(in), error) <
+        chunk.size()) {
+      error_ = error != 0 ? error : EIO;  // the old archive ended early: it changed meanwhile
       break;
     }
-    writeAt(written_, chunk.data(), static_cast<std::size_t>(n));
-    in += n;
-    written_ += static_cast<std::uint64_t>(n);
-    length -= static_cast<std::uint64_t>(n);
+    writeAt(written_, chunk.data(), chunk.size());
+    in += static_cast<off_t>(chunk.size());
+    written_ += chunk.size();
+    length -= chunk.size();
     startWriteBack();
   }
 }

@@ -54,10 +54,12 @@ bool inPieces(std::uint64_t size, std::uint64_t others, std::uint64_t threads) {
 }  // namespace
 
 DeflatePipeline::DeflatePipeline(FileSource source, std::uint64_t files, std::uint64_t bytes,
-                                 int level, std::uint64_t heldElsewhere)
+                                 int level, std::uint64_t heldElsewhere,
+                                 const PieceReading& reading)
     : source_(std::move(source)),
       files_(files),
       level_(level),
+      reading_(reading),
       window_(std::clamp(sharedBudget - std::min(sharedBudget, heldElsewhere), smallestWindow,
                          largestWindow)),
       total_(bytes) {
@@ -138,7 +140,7 @@ void DeflatePipeline::work() {
   Deflaters deflaters;
   try {
     deflaters.whole.emplace(level_);
-    deflaters.parts.emplace(deflaters.whole->compressor());
+    deflaters.parts.emplace(deflaters.whole->compressor(), reading_);
   } catch (const std::bad_alloc&) {
     // As above: its units come back unread.
   }

@@ -29,9 +29,9 @@ class DeflatePipeline {
   using FileSource = std::function<bool(std::string& path, std::uint64_t& size)>;
   // files: how many the source gives; bytes: their listed sizes together. level:
   // libdeflate's. heldElsewhere: the bytes the run holds besides the pipeline's
-  // work, which the window gives way to.
+  // work, which the window gives way to. reading: how large files' pieces are read.
   DeflatePipeline(FileSource source, std::uint64_t files, std::uint64_t bytes, int level,
-                  std::uint64_t heldElsewhere);
+                  std::uint64_t heldElsewhere, const PieceReading& reading = {});
   ~DeflatePipeline();
   DeflatePipeline(const DeflatePipeline&) = delete;
   DeflatePipeline& operator=(const DeflatePipeline&) = delete;
@@ -91,6 +91,7 @@ class DeflatePipeline {
   std::uint64_t listed_ = 0;  // the files taken from the source
   std::deque<Listed> ahead_;  // taken, their units not all handed out
   int level_;
+  PieceReading reading_;
   std::uint64_t window_;  // the most the units handed out may hold
   std::uint64_t total_ = 0;
   unsigned threads_ = 1;

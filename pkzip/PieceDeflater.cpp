@@ -13,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "hostio/ReadWrite.h"
 #include "pkzip/ReadOnlyFile.h"
 
 namespace pkzip {
@@ -30,16 +31,6 @@ constexpr std::size_t scratchSize = 32u << 10;
 constexpr std::array<unsigned char, 4> emptyStored{0x00, 0x00, 0xFF, 0xFF};
 constexpr std::size_t continuation = 1 + emptyStored.size();
 
-PieceReadInterrupt readInterrupt = nullptr;
-PieceOpen pieceOpen = nullptr;
-
-// The seam's signal: true when the read about to be made is to fail with EINTR.
-bool interrupted() {
-  if (readInterrupt == nullptr || !readInterrupt()) return false;
-  errno = EINTR;
-  return true;
-}
-
 PackedPiece unreadable(std::string problem) {
   PackedPiece piece;
   piece.problem = std::move(problem);
@@ -48,22 +39,16 @@ PackedPiece unreadable(std::string problem) {
 
 // Reads length bytes at offset into out (to the end of the file when toEnd): why
 // they could not be read, empty when they were.
-std::string readAt(int fd, std::uint64_t offset, std::uint64_t length, bool toEnd,
-                   ByteBuffer& out) {
+std::string readAt(int fd, std::uint64_t offset, std::uint64_t length, bool toEnd, ByteBuffer& out,
+                   const hostio::Transfers& calls) {
   out.resize(length + (toEnd ? 1 : 0));
   std::size_t got = 0;
   for (;;) {
-    if (got == out.size()) {
-      if (!toEnd) return {};
-      out.resize(out.size() * 2);
-    }
-    const ssize_t n = interrupted() ? -1
-                                    : ::pread(fd, out.data() + got, out.size() - got,
-                                              static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::strerror(errno);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    int error = 0;
+    got += hostio::readAt(fd, out.data() + got, out.size() - got, offset + got, error, calls);
+    if (error != 0) return std::strerror(error);
+    if (got < out.size() || !toEnd) break;
+    out.resize(out.size() * 2);  // the file grew: read on to its end
   }
   out.resize(got);
   return toEnd || got == length ? std::string() : std::string("it shrank while it was read");
@@ -76,7 +61,8 @@ struct PieceDeflater::Walker {
   ByteBuffer scratch = ByteBuffer(scratchSize);  // the inflated bytes, thrown away
 };
 
-PieceDeflater::PieceDeflater(libdeflate_compressor& compressor) : compressor_(compressor) {}
+PieceDeflater::PieceDeflater(libdeflate_compressor& compressor, const PieceReading& reading)
+    : compressor_(compressor), reading_(reading) {}
 
 PieceDeflater::~PieceDeflater() {
   if (walker_) inflateEnd(&walker_->z);
@@ -126,7 +112,7 @@ void PieceDeflater::continueStream(ByteBuffer& deflated) {
 
 PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, std::uint64_t length,
                                 bool last) {
-  if (pieceOpen != nullptr) pieceOpen(path);
+  if (reading_.beforeOpen != nullptr) reading_.beforeOpen(path);
   const ReadOnlyFile file(path);
   struct stat info {};
   if (const char* problem = file.problem(info)) return unreadable(problem);
@@ -135,7 +121,8 @@ PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, s
   if (static_cast<std::uint64_t>(info.st_size) < offset) {
     return unreadable("it shrank while it was read");
   }
-  if (std::string problem = readAt(file.fd(), offset, length, last, input_); !problem.empty()) {
+  if (std::string problem = readAt(file.fd(), offset, length, last, input_, reading_.transfers);
+      !problem.empty()) {
     return unreadable(std::move(problem));
   }
   PackedPiece piece;
@@ -153,14 +140,6 @@ PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, s
   if (!last) continueStream(piece.deflated);
   if (input_.capacity() > keptInput) ByteBuffer().swap(input_);
   return piece;
-}
-
-void setPieceReadInterruptForTesting(PieceReadInterrupt interrupt) {
-  readInterrupt = interrupt;
-}
-
-void setPieceOpenForTesting(PieceOpen open) {
-  pieceOpen = open;
 }
 
 }  // namespace pkzip

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "hostio/ReadWrite.h"
 #include "pkzip/ByteBuffer.h"
 
 struct libdeflate_compressor;
@@ -30,10 +31,20 @@ struct PackedPiece {
   ByteBuffer deflated;     // its part of the deflate stream
 };
 
+// How a piece's file is read: the system's reads, and nothing before the open, unless
+// a test replaces them: its reads fail on demand (with EINTR, as a signal arriving
+// there would), or beforeOpen, called with a piece's path (on the thread that packs
+// it) right before its file is opened, changes what the path names after the
+// listing and before the reading.
+struct PieceReading {
+  hostio::Transfers transfers;
+  void (*beforeOpen)(const std::string& path) = nullptr;
+};
+
 class PieceDeflater {
  public:
   // compressor: libdeflate's, borrowed for as long as this deflater is used.
-  explicit PieceDeflater(libdeflate_compressor& compressor);
+  explicit PieceDeflater(libdeflate_compressor& compressor, const PieceReading& reading = {});
   ~PieceDeflater();
   PieceDeflater(const PieceDeflater&) = delete;
   PieceDeflater& operator=(const PieceDeflater&) = delete;
@@ -49,19 +60,9 @@ class PieceDeflater {
   void continueStream(ByteBuffer& deflated);
 
   libdeflate_compressor& compressor_;
+  PieceReading reading_;
   std::unique_ptr<Walker> walker_;
   ByteBuffer input_;  // the piece: reused from piece to piece
 };
-
-// Test seam: when set, asked before each read of a piece's file; true makes that
-// read fail with EINTR, as a signal arriving there would.
-using PieceReadInterrupt = bool (*)();
-void setPieceReadInterruptForTesting(PieceReadInterrupt interrupt);
-
-// Test seam: when set, called with a piece's path (on the thread that packs it) right
-// before its file is opened, so a test can change what the path names after the
-// listing and before the reading.
-using PieceOpen = void (*)(const std::string& path);
-void setPieceOpenForTesting(PieceOpen open);
 
 }  // namespace pkzip

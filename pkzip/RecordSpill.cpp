@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hostio/ReadWrite.h"
+
 namespace pkzip {
 
 namespace {
@@ -69,15 +71,15 @@ bool RecordSpill::Reader::take(char* out, std::size_t n) {
     }
     const std::size_t wanted = static_cast<std::size_t>(
         std::min<std::uint64_t>(buffer_.size(), std::min(end_, bytes_->spilled()) - at_));
-    const ssize_t got = ::pread(bytes_->fd(), buffer_.data(), wanted, static_cast<off_t>(at_));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      error_ = got < 0 ? errno : EIO;
+    int error = 0;
+    const std::size_t got = hostio::readAt(bytes_->fd(), buffer_.data(), wanted, at_, error);
+    if (got == 0) {
+      error_ = error != 0 ? error : EIO;
       return false;
     }
-    at_ += static_cast<std::uint64_t>(got);
+    at_ += got;
     bufferAt_ = 0;
-    bufferEnd_ = static_cast<std::size_t>(got);
+    bufferEnd_ = got;
   }
   return true;
 }

@@ -65,9 +65,11 @@ std::optional<std::uint32_t> crcOf(int fd, std::uint64_t size, ByteBuffer& buffe
 // descriptor after the data does).
 bool headerAgrees(const OldArchive& old, const OldEntry& entry, const CentralValues& central) {
   std::vector<unsigned char> header(zipformat::localSize + central.name.size());
-  const ssize_t n =
-      ::pread(old.fd(), header.data(), header.size(), static_cast<off_t>(entry.localOffset));
-  if (n != static_cast<ssize_t>(header.size())) return false;
+  int error = 0;
+  if (hostio::readAt(old.fd(), header.data(), header.size(), entry.localOffset, error) !=
+      header.size()) {
+    return false;
+  }
   zipformat::Cursor fields(header);
   const bool signed_ = fields.u32() == zipformat::localSignature;
   fields.skip(2);  // version needed

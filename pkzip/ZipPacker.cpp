@@ -10,8 +10,10 @@
 #include <optional>
 #include <system_error>
 
+#include "dosfs/DriveSpace.h"
 #include "hostio/Fd.h"
 #include "hostio/Path.h"
+#include "hostio/ReadWrite.h"
 #include "pkzip/ArchiveTemporary.h"
 #include "pkzip/EntryPlan.h"
 #include "pkzip/EntryRecords.h"
@@ -38,12 +40,6 @@ constexpr std::uint64_t listsHeld = 3 * (listMemory + ByteSpill::pieceSize) + 2 
                                     directoryMemory + ByteSpill::pieceSize;
 
 using hostio::parentOf;
-
-// Flushes a directory's entries (the rename in it), where the file system can.
-void syncDirectory(const std::string& path) {
-  const hostio::Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.valid()) ::fsync(fd.get());
-}
 
 PackResult failure(std::string problem, bool diskFull = false) {
   PackResult result;
@@ -84,13 +80,15 @@ class Temporary {
 class Update {
  public:
   Update(const dosfs::Drives& drives, char drive, const std::string& archivePath,
-         const std::string& directory, RecordSorter& files, PackProgress* progress)
+         const std::string& directory, RecordSorter& files, PackProgress* progress,
+         const PieceReading& reading)
       : drives_(drives),
         drive_(drive),
         path_(archivePath),
         directory_(directory),
         files_(files),
         progress_(progress),
+        reading_(reading),
         result_(parentOf(archivePath)) {}
 
   PackResult run() {
@@ -147,7 +145,7 @@ class Update {
             }
             return false;
           },
-          plan.files, plan.fileBytes, deflateLevel, listsHeld);
+          plan.files, plan.fileBytes, deflateLevel, listsHeld, reading_);
       EntryWriter writer(archive, directory, old_.get(), directory_, pipeline, progress_);
       problem = writer.write(steps, result_);
     } catch (const std::system_error& error) {
@@ -176,7 +174,7 @@ class Update {
   std::optional<PackResult> putInPlace(Temporary& temporary) {
     const std::uint64_t oldSize = exists_ ? static_cast<std::uint64_t>(oldInfo_.st_size) : 0;
     old_.reset();
-    if (!drives_.fits(drive_, 0, oldSize)) {
+    if (!dosfs::DriveSpace(drives_, drive_).fits(0, oldSize)) {
       return failure("the archive does not fit on the disk", true);
     }
     const mode_t mask = ::umask(0);
@@ -189,7 +187,9 @@ class Update {
       return writeFailure("cannot put the archive in place", errno);
     }
     temporary.release();
-    if (exists_) syncDirectory(parentOf(path_));
+    // The rename's entry flushed where the file system can; the archive is in place
+    // either way.
+    if (exists_) hostio::syncDirectory(parentOf(path_).c_str());
     return std::nullopt;
   }
 
@@ -199,6 +199,7 @@ class Update {
   const std::string& directory_;
   RecordSorter& files_;
   PackProgress* progress_;
+  const PieceReading& reading_;
   struct stat oldInfo_ {};
   bool exists_ = false;
   std::unique_ptr<OldArchive> old_;
@@ -208,8 +209,9 @@ class Update {
 }  // namespace
 
 PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::string& archivePath,
-                     const std::string& directory, RecordSorter& files, PackProgress* progress) {
-  return Update(drives, archiveDrive, archivePath, directory, files, progress).run();
+                     const std::string& directory, RecordSorter& files, PackProgress* progress,
+                     const PieceReading& reading) {
+  return Update(drives, archiveDrive, archivePath, directory, files, progress, reading).run();
 }
 
 PackResult::PackResult(const std::string& workDirectory)

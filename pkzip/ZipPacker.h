@@ -8,6 +8,7 @@
 #include "dosfs/Drives.h"
 #include "pkzip/PackList.h"
 #include "pkzip/PackProgress.h"
+#include "pkzip/PieceDeflater.h"
 #include "pkzip/RecordSorter.h"
 #include "pkzip/RecordSpill.h"
 
@@ -38,8 +39,10 @@ struct PackResult {
 // flushed and renamed over it: on failure the old archive (or its absence) is left
 // as it was. An old archive whose records do not add up is refused.
 // progress, when given, is told of each file as soon as its entry is written.
+// reading: how the pieces of large files are read (a test's, to change a file at the
+// moment its first piece is opened).
 PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::string& archivePath,
                      const std::string& directory, RecordSorter& files,
-                     PackProgress* progress = nullptr);
+                     PackProgress* progress = nullptr, const PieceReading& reading = {});
 
 }  // namespace pkzip

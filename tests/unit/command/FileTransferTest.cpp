@@ -23,20 +23,16 @@ class FileTransferTest : public ::testing::Test {
   FileTransferTest()
       : drives(dosfs::Drives::parse("A=" + tree.directory("a") + ";C=" + tree.directory("c"))),
         source(tree.file("c/MAIN.ZIP", std::string(200000, 'm'))) {}
-  ~FileTransferTest() override {
-    setCopyTamperForTesting(nullptr);
-    setCopyChmodForTesting(nullptr);
-    setCopyInterruptForTesting(nullptr);
-  }
 
   MoveResult move(const std::string& from, char drive, const std::string& to, ReadBack readBack) {
     dosfs::DriveSpace space(drives, drive);
-    return moveFile('C', from, space, to, readBack);
+    return moveFile('C', from, space, to, readBack, operations);
   }
 
   kvtest::TempTree tree;
   dosfs::Drives drives;
   std::string source;
+  MoveOperations operations;  // the system's calls unless a test replaces some
 };
 
 int tampered = 0;
@@ -55,9 +51,9 @@ void cutShort(int copy) {
 }
 
 TEST_F(FileTransferTest, CopyThatReadsBackWrongKeepsTheSourceAndLeavesNoCopy) {
-  for (const CopyTamper tamper : {&flipOneByte, &cutShort}) {
+  for (void (*tamper)(int) : {&flipOneByte, &cutShort}) {
     tampered = 0;
-    setCopyTamperForTesting(tamper);
+    operations.tamper = tamper;
     const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes);
     EXPECT_EQ(result.outcome, MoveOutcome::CopyDiffers);
     EXPECT_EQ(tampered, 1);
@@ -68,10 +64,10 @@ TEST_F(FileTransferTest, CopyThatReadsBackWrongKeepsTheSourceAndLeavesNoCopy) {
 
 TEST_F(FileTransferTest, VerifiedCopyMovesAndUnverifiedOneIsNeverReadBack) {
   tampered = 0;
-  setCopyTamperForTesting(&flipOneByte);
+  operations.tamper = &flipOneByte;
   EXPECT_EQ(move(source, 'C', tree.path("c/MOVED.ZIP"), ReadBack::No).outcome, MoveOutcome::Moved);
   EXPECT_EQ(tampered, 0);
-  setCopyTamperForTesting(nullptr);
+  operations.tamper = nullptr;
   const std::string moved = tree.path("c/MOVED.ZIP");
   EXPECT_EQ(move(moved, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes).outcome, MoveOutcome::Moved);
   EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
@@ -83,7 +79,7 @@ TEST_F(FileTransferTest, CopyAcrossDrivesWithoutReadBackIsNeverReadBack) {
   drives = dosfs::Drives::parse("A=" + tree.directory("a") + ";C=" + tree.directory("c") +
                                 ";D=" + tree.directory("d"));
   tampered = 0;
-  setCopyTamperForTesting(&flipOneByte);
+  operations.tamper = &flipOneByte;
   EXPECT_EQ(move(source, 'D', tree.path("d/MAIN.ZIP"), ReadBack::No).outcome, MoveOutcome::Moved);
   EXPECT_EQ(tampered, 0);
   EXPECT_EQ(kvtest::readFile(tree.path("d/MAIN.ZIP")), std::string(200000, 'm'));
@@ -100,8 +96,8 @@ void countsTampering(int) {
 // A write that failed is not read back, whatever a read back would find.
 TEST_F(FileTransferTest, FailedWriteOntoAFloppyStaysAWriteFailure) {
   tampered = 0;
-  setCopyChmodForTesting(&chmodFails);
-  setCopyTamperForTesting(&countsTampering);
+  operations.chmod = &chmodFails;
+  operations.tamper = &countsTampering;
   const MoveResult result = move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes);
   EXPECT_EQ(result.outcome, MoveOutcome::WriteFailed);
   EXPECT_EQ(result.hostError, EIO);
@@ -112,12 +108,25 @@ TEST_F(FileTransferTest, FailedWriteOntoAFloppyStaysAWriteFailure) {
 
 int interruptions = 0;
 bool everyOtherCall() {
-  return ++interruptions % 2 == 1;
+  if (++interruptions % 2 == 0) return false;
+  errno = EINTR;
+  return true;
+}
+ssize_t interruptedRead(int fd, void* buffer, std::size_t size) {
+  return everyOtherCall() ? -1 : ::read(fd, buffer, size);
+}
+ssize_t interruptedWrite(int fd, const void* data, std::size_t size) {
+  return everyOtherCall() ? -1 : ::write(fd, data, size);
+}
+ssize_t interruptedPread(int fd, void* buffer, std::size_t size, off_t offset) {
+  return everyOtherCall() ? -1 : ::pread(fd, buffer, size, offset);
 }
 
 TEST_F(FileTransferTest, CopyInterruptedBySignalsEndsWhole) {
   interruptions = 0;
-  setCopyInterruptForTesting(&everyOtherCall);
+  operations.transfers.read = interruptedRead;
+  operations.transfers.write = interruptedWrite;
+  operations.transfers.pread = interruptedPread;
   EXPECT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes).outcome, MoveOutcome::Moved);
   EXPECT_GT(interruptions, 6) << "reads, writes and the read back were interrupted";
   EXPECT_EQ(kvtest::readFile(tree.path("a/MAIN.ZIP")), std::string(200000, 'm'));
@@ -134,7 +143,7 @@ int chmodRefused(int, mode_t) {
 // a chmod in several ways. On a floppy the data read back is what counts; on any
 // other drive a refused chmod still fails the move.
 TEST_F(FileTransferTest, FloppyWhoseFileSystemRefusesPermissionBitsStillTakesTheFile) {
-  setCopyChmodForTesting(&chmodRefused);
+  operations.chmod = &chmodRefused;
   for (const int error : {EPERM, ENOSYS, EOPNOTSUPP, EINVAL}) {
     SCOPED_TRACE(std::strerror(error));
     chmodError = error;
@@ -172,7 +181,7 @@ void listFloppy(int) {
 // A floppy without long names must hold the copy under its temporary name.
 TEST_F(FileTransferTest, CopyIsWrittenUnderAnEightDotThreeName) {
   floppyToList = tree.path("a");
-  setCopyTamperForTesting(&listFloppy);
+  operations.tamper = &listFloppy;
   ASSERT_EQ(move(source, 'A', tree.path("a/MAIN.ZIP"), ReadBack::Yes).outcome, MoveOutcome::Moved);
   ASSERT_EQ(namesWhileCopying.size(), 1u);
   const std::string& name = namesWhileCopying.front();
@@ -218,9 +227,6 @@ struct CommandRun {
 
 class FailingCloseTest : public kvtest::ShellFixture {
  protected:
-  FailingCloseTest() { setCopyCloseForTesting(&closeFailing); }
-  ~FailingCloseTest() override { setCopyCloseForTesting(nullptr); }
-
   // MOVE arguments run in C:\KV, which holds a 70,000-byte MAIN.ZIP.
   CommandRun moveFromKv(pc::BytesView arguments) {
     tree.file("c/KV/MAIN.ZIP", std::string(70000, 'm'));
@@ -229,6 +235,7 @@ class FailingCloseTest : public kvtest::ShellFixture {
     std::FILE* err = std::tmpfile();
     EXPECT_TRUE(out != nullptr && err != nullptr);
     CommandContext context{*session, out, err, stdin};
+    context.moveOperations.close = &closeFailing;
     CommandRun run{moveFiles(context, arguments), contents(out), contents(err)};
     std::fclose(out);
     std::fclose(err);

@@ -48,8 +48,6 @@ std::string contents(std::FILE* stream) {
 
 class MoveCrashTest : public kvtest::ShellFixture {
  protected:
-  ~MoveCrashTest() override { setStepTraceForTesting(nullptr); }
-
   // count files of different sizes in C:\KV, and none on the floppy.
   void makeFiles(int count) {
     fs::remove_all(tree.path("a"));
@@ -71,20 +69,22 @@ class MoveCrashTest : public kvtest::ShellFixture {
     std::FILE* out = std::tmpfile();
     EXPECT_NE(out, nullptr);
     CommandContext context{*session, out, out, stdin};
+    context.moveOperations.trace = tell;
     const int status = moveFiles(context, arguments);
     std::pair<int, std::string> run{status, contents(out)};
     std::fclose(out);
     return run;
   }
 
-  std::map<std::string, std::string> files;  // name: bytes
+  std::map<std::string, std::string> files;                           // name: bytes
+  void (*tell)(DurableStep step, const std::string& path) = nullptr;  // of the moves' steps
 };
 
 TEST_F(MoveCrashTest, NoSourceGoesBeforeItsCopysNameIsFlushedAndTheSourceDirectoryIsFlushedOnce) {
   makeFiles(150);  // more than one batch
   std::vector<Step> trace;
   steps = &trace;
-  setStepTraceForTesting(&record);
+  tell = &record;
   const auto [status, output] = move("*.* A:");
   EXPECT_EQ(status, 0) << output;
 
@@ -139,7 +139,7 @@ TEST_F(MoveCrashTest, KilledAtAnyStepEveryFileIsWholeOnTheFloppyOrInC) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       killAt = step;
-      setStepTraceForTesting(&killAtStep);
+      tell = &killAtStep;
       move("*.* A:");
       ::_exit(3);  // the move ended before the step: a fault of the count above
     }

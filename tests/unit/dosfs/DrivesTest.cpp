@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include "dosfs/DriveError.h"
+#include "dosfs/DriveSpace.h"
 #include "dosfs/Drives.h"
+#include "dosfs/DrivesFromEnvironment.h"
 #include "tests/support/TempTree.h"
 
 namespace dosfs {
@@ -20,7 +22,7 @@ TEST(DrivesTest, ReadsTheMap) {
 
 TEST(DrivesTest, WithoutMapHasOneDriveAtTheHostRoot) {
   const kvtest::ScopedVariable map("KVDOS_DRIVES", std::nullopt);
-  const Drives drives = Drives::fromEnvironment();
+  const Drives drives = drivesFromEnvironment();
   EXPECT_EQ(drives.letters(), std::vector<char>{'C'});
   EXPECT_EQ(drives.hostPath('C', {"usr", "bin", "x"}), "/usr/bin/x");
 }
@@ -74,11 +76,11 @@ TEST(DrivesTest, AProgramStartsOnlyOnMappedDirectoriesThatExist) {
     SCOPED_TRACE(c.map);
     const kvtest::ScopedVariable map("KVDOS_DRIVES", c.map);
     if (c.error.empty()) {
-      EXPECT_NO_THROW(Drives::fromEnvironment());
+      EXPECT_NO_THROW(drivesFromEnvironment());
       continue;
     }
     try {
-      Drives::fromEnvironment();
+      drivesFromEnvironment();
       ADD_FAILURE() << "accepted";
     } catch (const DriveError& error) {
       EXPECT_EQ(error.what(), c.error);
@@ -106,10 +108,10 @@ TEST(DrivesTest, FloppiesHoldAtMostTheirCapacity) {
   EXPECT_EQ(drives.capacity('A'), floppyCapacity);
   EXPECT_FALSE(drives.capacity('C').has_value());
   EXPECT_EQ(drives.usedBytes('A'), 1024u);
-  EXPECT_TRUE(drives.fits('A', floppyCapacity - 1024, 0));
-  EXPECT_FALSE(drives.fits('A', floppyCapacity - 1023, 0));
-  EXPECT_TRUE(drives.fits('A', floppyCapacity - 24, 1000));  // OLD.ZIP replaced
-  EXPECT_TRUE(drives.fits('C', floppyCapacity * 10, 0));
+  EXPECT_TRUE(DriveSpace(drives, 'A').fits(floppyCapacity - 1024, 0));
+  EXPECT_FALSE(DriveSpace(drives, 'A').fits(floppyCapacity - 1023, 0));
+  EXPECT_TRUE(DriveSpace(drives, 'A').fits(floppyCapacity - 24, 1000));  // OLD.ZIP replaced
+  EXPECT_TRUE(DriveSpace(drives, 'C').fits(floppyCapacity * 10, 0));
   // A link holds no bytes of the floppy; a temporary of a move that died holds none
   // either, one that a live move writes (and locks) does.
   std::filesystem::create_symlink(tree.path("a/OLD.ZIP"), tree.path("a/LINK.ZIP"));

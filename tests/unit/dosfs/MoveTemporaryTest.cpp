@@ -21,10 +21,8 @@ TEST(MoveTemporaryTest, ATemporarySweptBeforeItWasLockedIsReplacedByAFreshOne) {
   kvtest::TempTree tree;
   const std::string directory = tree.directory("a");
   sweeps = 0;
-  setTemporaryCreatedForTesting(&sweptOnce);
   std::string path;
-  const int fd = createMoveTemporary(directory, path);
-  setTemporaryCreatedForTesting(nullptr);
+  const int fd = createMoveTemporary(directory, path, &sweptOnce);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(sweeps, 2) << "a second name was made";
   struct stat opened {

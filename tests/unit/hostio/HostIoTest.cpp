@@ -183,4 +183,49 @@ TEST(HostReadWrite, ReadsAndWritesAtAnOffsetWithoutMovingThePosition) {
   EXPECT_EQ(hostio::syncDirectory(tree.path("missing").c_str()), ENOENT);
 }
 
+// Transfers cut to three bytes, and every other call failing with EINTR: each loop
+// carries on from where the last call ended, at the right offset.
+int shortCalls = 0;
+bool cutShort(std::size_t& size) {
+  if (++shortCalls % 2 == 1) {
+    errno = EINTR;
+    return true;
+  }
+  size = std::min<std::size_t>(size, 3);
+  return false;
+}
+ssize_t shortRead(int fd, void* buffer, std::size_t size) {
+  return cutShort(size) ? -1 : ::read(fd, buffer, size);
+}
+ssize_t shortWrite(int fd, const void* data, std::size_t size) {
+  return cutShort(size) ? -1 : ::write(fd, data, size);
+}
+ssize_t shortPread(int fd, void* buffer, std::size_t size, off_t offset) {
+  return cutShort(size) ? -1 : ::pread(fd, buffer, size, offset);
+}
+ssize_t shortPwrite(int fd, const void* data, std::size_t size, off_t offset) {
+  return cutShort(size) ? -1 : ::pwrite(fd, data, size, offset);
+}
+
+TEST(HostReadWrite, ShortAndInterruptedTransfersCarryOnWhereTheyEnded) {
+  kvtest::TempTree tree;
+  const std::string path = tree.path("data");
+  hostio::Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  ASSERT_TRUE(fd.valid());
+  const hostio::Transfers calls{shortRead, shortWrite, shortPread, shortPwrite};
+  shortCalls = 0;
+  ASSERT_EQ(hostio::writeAll(fd.get(), "0123456789", 10, calls), 0);
+  EXPECT_EQ(hostio::writeAt(fd.get(), "abcdefg", 7, 2, calls), 0);
+  char buffer[32] = {};
+  int error = -1;
+  EXPECT_EQ(hostio::readAt(fd.get(), buffer, 8, 1, error, calls), 8u);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::string(buffer, 8), "1abcdefg");
+  ASSERT_EQ(::lseek(fd.get(), 0, SEEK_SET), 0);
+  EXPECT_EQ(hostio::readUpTo(fd.get(), buffer, sizeof buffer, error, calls), 10u);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(std::string(buffer, 10), "01abcdefg9");
+  EXPECT_GT(shortCalls, 20);
+}
+
 }  // namespace

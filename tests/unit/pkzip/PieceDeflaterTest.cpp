@@ -3,8 +3,10 @@
 // listed is unreadable, and says that it shrank.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -140,7 +142,14 @@ TEST(PieceDeflaterTest, AReadInterruptedBySignalStillEndsWhole) {
   const std::string path = tree.file("BIG.DAT", data);
   static int calls = 0;
   calls = 0;
-  pkzip::setPieceReadInterruptForTesting([] { return ++calls % 2 == 1; });
+  pkzip::PieceReading reading;
+  reading.transfers.pread = [](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    if (++calls % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return ::pread(fd, buffer, size, offset);
+  };
   struct Case {
     const char* what;
     std::uint64_t offset;
@@ -154,7 +163,7 @@ TEST(PieceDeflaterTest, AReadInterruptedBySignalStillEndsWhole) {
     SCOPED_TRACE(c.what);
     const int before = calls;
     pkzip::FileDeflater whole(6);
-    pkzip::PieceDeflater deflater(whole.compressor());
+    pkzip::PieceDeflater deflater(whole.compressor(), reading);
     const pkzip::PackedPiece piece = deflater.pack(path, c.offset, c.length, c.last);
     EXPECT_GE(calls - before, 2);  // each read met the signal first
     ASSERT_TRUE(piece.readable) << piece.problem;
@@ -164,7 +173,6 @@ TEST(PieceDeflaterTest, AReadInterruptedBySignalStillEndsWhole) {
               static_cast<std::uint32_t>(crc32_z(
                   0, reinterpret_cast<const unsigned char*>(data.data() + c.offset), size)));
   }
-  pkzip::setPieceReadInterruptForTesting(nullptr);
 }
 
 }  // namespace

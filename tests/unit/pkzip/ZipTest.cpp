@@ -325,13 +325,13 @@ TEST_F(ZipTest, AStreamedFileChangedAfterTheListingIsNamedAndTheRestIsPacked) {
     static void (*change)(const std::string&) = nullptr;
     static std::mutex lock;
     change = c.change;
-    pkzip::setPieceOpenForTesting([](const std::string& path) {
+    pkzip::PieceReading reading;
+    reading.beforeOpen = [](const std::string& path) {
       const std::lock_guard held(lock);
       if (change != nullptr) std::exchange(change, nullptr)(path);
-    });
+    };
     const pkzip::PackResult result =
-        pkzip::packFiles(session->drives(), 'C', archive, directory, list.files);
-    pkzip::setPieceOpenForTesting(nullptr);
+        pkzip::packFiles(session->drives(), 'C', archive, directory, list.files, nullptr, reading);
     ASSERT_TRUE(result.ok) << result.problem;
     ASSERT_EQ(result.unread.size(), 1u);
     EXPECT_EQ(result.unread[0].name, "BIG.DAT");
@@ -370,7 +370,8 @@ TEST_F(ZipTest, AFilesLineIsOutBeforeTheFilesAfterItAreRead) {
   reader = lines[0];
   seen.clear();
   looked = false;
-  pkzip::setPieceOpenForTesting([](const std::string&) {
+  pkzip::PieceReading reading;
+  reading.beforeOpen = [](const std::string&) {
     const std::lock_guard held(lock);
     if (std::exchange(looked, true)) return;
     pollfd ready{reader, POLLIN, 0};
@@ -378,11 +379,10 @@ TEST_F(ZipTest, AFilesLineIsOutBeforeTheFilesAfterItAreRead) {
     char bytes[200];
     const ssize_t n = ::read(reader, bytes, sizeof bytes);
     if (n > 0) seen.assign(bytes, static_cast<std::size_t>(n));
-  });
+  };
   pkzip::ProgressLines progress(out);
   const pkzip::PackResult result =
-      pkzip::packFiles(session->drives(), 'C', archive, directory, list.files, &progress);
-  pkzip::setPieceOpenForTesting(nullptr);
+      pkzip::packFiles(session->drives(), 'C', archive, directory, list.files, &progress, reading);
   std::fclose(out);
   ASSERT_TRUE(result.ok) << result.problem;
   EXPECT_TRUE(looked);
