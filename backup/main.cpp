@@ -21,6 +21,10 @@ constexpr const char* kHelp =
     "them onto three floppy disks, asking for each disk in turn. It takes no other\n"
     "arguments and needs a terminal of at least 80x24.\n"
     "\n"
+    "Ctrl-Alt-P (or the terminal's Print key) switches the echo of its text to the\n"
+    "printer, the file or device KVDOS_PRN names; Ctrl-Alt-S pauses it until the\n"
+    "next key. Ctrl-P and Ctrl-S alone are characters of an answer.\n"
+    "\n"
     "Start it through the launcher, which maps the drives, for example\n"
     "  cd /srv/bbs && kvdos --floppy /media/floppy KVBACK10\n"
     "then answer CD\\KV and A. See KVBACK10(1) and kvdos(1).\n";

@@ -112,6 +112,15 @@ bool isLetter(std::uint8_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// Ctrl-Alt-P and Ctrl-Alt-S, Alt with the control code c, stand for the PC keys no
+// terminal has: Ctrl-PrtSc (the printer echo's switch) and Ctrl-NumLock (the pause).
+// Ctrl-P and Ctrl-S alone stay the characters 16 and 19, which answers may hold.
+std::optional<KeyEvent> ctrlAltKey(std::uint8_t c) {
+  if (c == charcode::ctrl('p')) return keys::named(Named::PrintScreen, ctrl);
+  if (c == charcode::ctrl('s')) return keys::named(Named::NumLock, ctrl);
+  return std::nullopt;
+}
+
 // Alt with the key that types c, for ESC c; none when Alt gives that key no code.
 std::optional<KeyEvent> altKey(std::uint8_t c) {
   if (isLetter(c)) {
@@ -129,7 +138,7 @@ std::optional<KeyEvent> altKey(std::uint8_t c) {
     case 0x09:
       return keys::named(Named::Tab, alt);
     default:
-      return std::nullopt;
+      return ctrlAltKey(c);
   }
 }
 
@@ -350,7 +359,7 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeEightBit(BytesView bytes) {
 void TerminalKeyDecoder::addKeyStrings(const std::vector<TerminalKeyString>& strings) {
   for (const TerminalKeyString& string : strings) {
     if (string.sequence.size() >= 2 && byteAt(string.sequence, 0) == esc) {
-      keyStrings_.emplace_back(string.sequence, keys::named(string.key));
+      keyStrings_.emplace_back(string.sequence, keys::named(string.key, string.modifiers));
     }
   }
 }
@@ -517,6 +526,9 @@ TerminalKeyDecoder::Step TerminalKeyDecoder::decodeUtf8(BytesView bytes) {
     if (!valid) return {k, std::nullopt};
     c = (c << 6) | (next & 0x3F);
   }
+  // A C1 code is a control code with the eighth bit set: a Meta key of a terminal
+  // that sets that bit (xterm's default) in a UTF-8 locale.
+  if (c >= 0x80 && c < 0xA0) return {length, ctrlAltKey(static_cast<std::uint8_t>(c - 0x80))};
   auto b = unicodeToCp437(c);
   if (!b) return {length, std::nullopt};
   return {length, keys::character(*b)};

@@ -2,7 +2,10 @@
 // Terminal input bytes to PC key events. Pure and table-driven: its built-in table
 // understands what xterm, tmux and screen, the Linux console and rxvt send, and the
 // key strings of the terminal's own description (terminfo) come first when given.
-// Bytes may arrive split across any number of feeds.
+// Bytes may arrive split across any number of feeds. The PC keys no terminal has,
+// Ctrl-PrtSc and Ctrl-NumLock, come from Ctrl-Alt-P and Ctrl-Alt-S (ESC before the
+// control code, or the code with its eighth bit set as a UTF-8 C1 code), and
+// Ctrl-PrtSc also from the Print key of a description that has one (kprt).
 //
 // What a terminal answers rather than a key is read to its end and dropped, however
 // it is cut into reads: control sequences with a private marker (ESC [ ? 1 ; 2 c,

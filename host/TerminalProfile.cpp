@@ -14,18 +14,35 @@ using keys::Named;
 struct KeyCapability {
   const char* name;
   Named key;
+  std::uint8_t modifiers = 0;
 };
 
-// The terminfo key capabilities of the keys the programs read.
-constexpr std::array<KeyCapability, 22> keyCapabilities = {{
-    {"kf1", Named::F1},       {"kf2", Named::F2},       {"kf3", Named::F3},
-    {"kf4", Named::F4},       {"kf5", Named::F5},       {"kf6", Named::F6},
-    {"kf7", Named::F7},       {"kf8", Named::F8},       {"kf9", Named::F9},
-    {"kf10", Named::F10},     {"kf11", Named::F11},     {"kf12", Named::F12},
-    {"kich1", Named::Insert}, {"kdch1", Named::Delete}, {"khome", Named::Home},
-    {"kend", Named::End},     {"kpp", Named::PageUp},   {"knp", Named::PageDown},
-    {"kcuu1", Named::Up},     {"kcud1", Named::Down},   {"kcub1", Named::Left},
+// The terminfo key capabilities of the keys the programs read. The terminal's Print
+// key is the PC's Ctrl-PrtSc, the printer echo's switch.
+constexpr std::array<KeyCapability, 23> keyCapabilities = {{
+    {"kf1", Named::F1},
+    {"kf2", Named::F2},
+    {"kf3", Named::F3},
+    {"kf4", Named::F4},
+    {"kf5", Named::F5},
+    {"kf6", Named::F6},
+    {"kf7", Named::F7},
+    {"kf8", Named::F8},
+    {"kf9", Named::F9},
+    {"kf10", Named::F10},
+    {"kf11", Named::F11},
+    {"kf12", Named::F12},
+    {"kich1", Named::Insert},
+    {"kdch1", Named::Delete},
+    {"khome", Named::Home},
+    {"kend", Named::End},
+    {"kpp", Named::PageUp},
+    {"knp", Named::PageDown},
+    {"kcuu1", Named::Up},
+    {"kcud1", Named::Down},
+    {"kcub1", Named::Left},
     {"kcuf1", Named::Right},
+    {"kprt", Named::PrintScreen, modifier::ctrl},
 }};
 
 // A string capability of the terminal set up last, or nullptr when it has none.
@@ -77,7 +94,7 @@ TerminalProfile profileOf(const char* term) {
     const char* sequence = stringCapability(capability.name);
     // A key string is a sequence, never one printable byte a sysop types.
     if (sequence != nullptr && sequence[0] == '\x1b' && sequence[1] != '\0') {
-      profile.keys.push_back({sequence, capability.key});
+      profile.keys.push_back({sequence, capability.key, capability.modifiers});
     }
   }
   readDescription(profile);

@@ -20,6 +20,7 @@ namespace pc::host {
 struct TerminalKeyString {
   Bytes sequence;
   keys::Named key;
+  std::uint8_t modifiers = 0;  // pc::modifier bits the key comes with
   friend bool operator==(const TerminalKeyString&, const TerminalKeyString&) = default;
 };
 

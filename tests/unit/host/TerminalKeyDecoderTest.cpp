@@ -212,6 +212,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"meta sends escape", esc(esc("[A")), {named(Named::Up, A)}},
         Case{"meta sends escape", esc(esc("x")), {named(Named::Esc), keys::alt('x')}}));
 
+// The PC keys no terminal has: Ctrl-Alt-P is Ctrl-PrtSc, Ctrl-Alt-S Ctrl-NumLock, as
+// ESC before the control code or as the C1 code of an eighth-bit Meta in UTF-8. Ctrl-P
+// and Ctrl-S alone stay characters, and no other control code with Alt is one of them.
+INSTANTIATE_TEST_SUITE_P(
+    EchoAndPauseKeys, DecodesKeys,
+    ::testing::Values(Case{"meta sends escape", esc("\x10"), {named(Named::PrintScreen, C)}},
+                      Case{"meta sends escape", esc("\x13"), {named(Named::NumLock, C)}},
+                      Case{"eighth-bit meta", "\xc2\x90", {named(Named::PrintScreen, C)}},
+                      Case{"eighth-bit meta", "\xc2\x93", {named(Named::NumLock, C)}},
+                      Case{"any", "\x10\x13", {keys::ctrl('p'), keys::ctrl('s')}},
+                      Case{"meta sends escape", esc("\x11"), {named(Named::Esc), keys::ctrl('q')}},
+                      Case{"eighth-bit meta", "\xc2\x91x", {keys::character('x')}},
+                      Case{"meta sends escape",
+                           esc(esc("\x10")),
+                           {named(Named::Esc), named(Named::PrintScreen, C)}}));
+
 // Junk of every kind is dropped and the decoder is back in step for the key after it,
 // a plain character or a sequence of its own.
 INSTANTIATE_TEST_SUITE_P(
@@ -325,7 +341,7 @@ TEST(TerminalKeyDecoder, AnAnswerCutByTheEscapeDelayIsDroppedToItsEnd) {
 // (whatever key it is) takes the key typed after it.
 TEST(TerminalKeyDecoder, NoKeyStringOfADescriptionIsTakenForAnAnswer) {
   const std::string answers = esc("[?1;2c") + esc("]11;rgb:0000/0000/0000") + esc("\\");
-  for (const char* term : {"xterm", "linux", "putty", "scoansi", "vt100", "rxvt"}) {
+  for (const char* term : {"xterm", "linux", "putty", "scoansi", "vt100", "rxvt", "wy60"}) {
     SCOPED_TRACE(term);
     const TerminalProfile profile = profileOf(term);
     if (!profile.described) {
@@ -336,8 +352,8 @@ TEST(TerminalKeyDecoder, NoKeyStringOfADescriptionIsTakenForAnAnswer) {
       TerminalKeyDecoder d;
       d.addKeyStrings(profile.keys);
       const std::string bytes = answers + key.sequence + answers + key.sequence;
-      EXPECT_EQ(decodeBytewise(d, bytes), inputs({named(key.key), named(key.key)}))
-          << key.sequence.substr(1);
+      const KeyEvent k = named(key.key, key.modifiers);
+      EXPECT_EQ(decodeBytewise(d, bytes), inputs({k, k})) << key.sequence.substr(1);
     }
     for (const auto& [name, value] : profile.strings) {
       // kmous is the start of a mouse report, which nothing here asks for.
@@ -363,7 +379,8 @@ TEST(TerminalKeyDecoder, GivesThePcKeyWords) {
         Expect{esc("[1;3P"), 0x6800}, Expect{esc(esc("OP")), 0x6800}, Expect{esc("[24~"), 0x8600},
         Expect{esc("[A"), 0x4800}, Expect{esc("[1;5D"), 0x7300}, Expect{esc("[Z"), 0x0F00},
         Expect{esc("x"), 0x2D00}, Expect{"\x7f", 0x0E08}, Expect{"\r", 0x1C0D}, Expect{"y", 0x1579},
-        Expect{"\x03", 0x2E03}}) {
+        Expect{"\x03", 0x2E03}, Expect{esc("\x10"), 0x7200}, Expect{"\x10", 0x1910},
+        Expect{"\x13", 0x1F13}}) {
     TerminalKeyDecoder d;
     auto out = d.feed(e.bytes);
     ASSERT_EQ(out.size(), 1u) << e.bytes;

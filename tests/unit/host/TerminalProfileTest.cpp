@@ -95,5 +95,26 @@ TEST(TerminalProfile, KeyStringsOfTheDescriptionComeBeforeTheBuiltInTable) {
   EXPECT_FALSE(described.pending());
 }
 
+// The Print key of a description that has one is Ctrl-PrtSc, the printer echo's
+// switch; Wyse's is ESC P, which is otherwise Alt-P.
+TEST(TerminalProfile, ThePrintKeyIsCtrlPrtSc) {
+  const TerminalProfile wyse = profileOf("wy60");
+  if (!wyse.described) {
+    std::printf("no terminfo description of wy60 here: not checked\n");
+  } else {
+    EXPECT_EQ(keyString(wyse, Named::PrintScreen), Bytes("\x1bP"));
+  }
+  for (const char* term : {"xterm", "linux"}) {
+    const TerminalProfile profile = profileOf(term);
+    EXPECT_EQ(keyString(profile, Named::PrintScreen), std::nullopt) << term;
+  }
+  TerminalKeyDecoder described;
+  described.addKeyStrings({{"\x1bP", Named::PrintScreen, pc::modifier::ctrl}});
+  const auto got = described.feed("\x1bPq");
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(std::get<KeyEvent>(got[0]).word, std::uint16_t{0x7200});
+  EXPECT_EQ(got[1], TerminalInput(keys::character('q')));
+}
+
 }  // namespace
 }  // namespace pc::host
