@@ -73,5 +73,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "KVBACK10: %s\n", error.what());
     return 1;
   }
-  return pc::host::runOnHost(backup::run);
+  // A fatal signal removes the lock files as the locks' own end does.
+  std::vector<std::string> lockFiles;
+  for (const dosfs::DriveLock& lock : *locks) lockFiles.push_back(lock.path());
+  return pc::host::runOnHost(backup::run, lockFiles);
 }

@@ -4,7 +4,8 @@
 // $XDG_RUNTIME_DIR, else the temporary directory), since the medium is swapped during
 // the run. The kernel drops the lock when its holder dies, so a lock file left by a
 // killed run never blocks the next one, and the programs a run starts do not hold it.
-// A run that ends removes its lock file.
+// A run that ends removes its lock file (the wizard on a fatal signal too, by the
+// path() it hands to its signal guard).
 
 #include <optional>
 #include <string>

@@ -32,9 +32,10 @@ std::string unescaped(const std::string& field) {
 
 }  // namespace
 
-bool isMountPoint(const std::string& directory) {
+bool isMountPoint(const std::string& directory, MountTest test) {
   struct statx info {};
-  if (::statx(AT_FDCWD, directory.c_str(), AT_NO_AUTOMOUNT, STATX_INO, &info) == 0 &&
+  if (test == MountTest::Attribute &&
+      ::statx(AT_FDCWD, directory.c_str(), AT_NO_AUTOMOUNT, STATX_INO, &info) == 0 &&
       (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
     return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   }

@@ -9,9 +9,15 @@
 
 namespace dosfs {
 
+// How a mount point is told: by the kernel's mount-root attribute where the kernel
+// knows it (Linux 5.8 and later), else by the directory lying on another device than
+// its parent (which misses a bind mount within one file system); or by the device
+// alone, as on an older kernel.
+enum class MountTest { Attribute, Device };
+
 // Whether the directory (an absolute path with links resolved) is the root of a
 // mount. Unknown (it cannot be examined) counts as not mounted.
-bool isMountPoint(const std::string& directory);
+bool isMountPoint(const std::string& directory, MountTest test = MountTest::Attribute);
 
 // The host's mount table (/proc/self/mountinfo), read once for several lookups.
 class MountTable {

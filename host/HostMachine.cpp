@@ -58,7 +58,7 @@ Geometry terminalGeometry(int fd) {
 
 }  // namespace
 
-HostMachine::HostMachine(RunLog* log)
+HostMachine::HostMachine(RunLog* log, const std::vector<std::string>& heldFiles)
     : tty_(openTerminal()),
       profile_(usableProfile()),
       charset_(TerminalCharset::fromEnvironment()),
@@ -97,6 +97,7 @@ HostMachine::HostMachine(RunLog* log)
     const std::string& file = session_.stateFile();
     signals_.removeOnFatal(file, file.substr(0, file.rfind('/')));
   }
+  for (const std::string& held : heldFiles) signals_.removeHeldOnFatal(held);
   // A program's own flush is a point where keys typed meanwhile arrive, as they
   // would by interrupt; the wait flushes first, so the order holds there too.
   display_.setFlushHook([this] { wait_.deliver(); });
@@ -126,10 +127,11 @@ namespace {
 
 // Runs program on a machine made here; reason gets why it ended other than by its
 // own end.
-int runOnMachine(Program program, RunLog* log, std::string& reason) {
+int runOnMachine(Program program, RunLog* log, const std::vector<std::string>& heldFiles,
+                 std::string& reason) {
   std::optional<HostMachine> host;
   try {
-    host.emplace(log);
+    host.emplace(log, heldFiles);
   } catch (const std::exception& e) {  // no terminal, or a faulty drive map
     reason = e.what();
     return 1;
@@ -150,7 +152,7 @@ int runOnMachine(Program program, RunLog* log, std::string& reason) {
 
 }  // namespace
 
-int runOnHost(Program program) {
+int runOnHost(Program program, const std::vector<std::string>& heldFiles) {
   const char* name = program_invocation_short_name;
   std::optional<RunLog> log;
   try {
@@ -164,7 +166,7 @@ int runOnHost(Program program) {
     log->armForFatalSignals();
   }
   std::string reason;
-  const int code = runOnMachine(program, log ? &*log : nullptr, reason);
+  const int code = runOnMachine(program, log ? &*log : nullptr, heldFiles, reason);
   if (!reason.empty()) std::fprintf(stderr, "%s: %s\n", name, reason.c_str());
   if (log) {
     disarmFatalRecord();

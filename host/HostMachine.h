@@ -5,6 +5,8 @@
 // (SIGTERM, SIGHUP, SIGQUIT) hands the terminal back on its own way out.
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "dosexec/ChildStart.h"
 #include "dosfs/DriveSession.h"
@@ -40,7 +42,9 @@ class HostMachine {
   // cursor (TERM=dumb), TerminalTooSmall (before anything on the terminal has
   // changed) for one below 80x24, DriveError for a faulty drive map. log (when not
   // null, outliving the machine) records each child's command line, output and end.
-  explicit HostMachine(RunLog* log = nullptr);
+  // heldFiles: files the run holds locked (its drives' lock files) that a fatal
+  // signal removes along with the session's state.
+  explicit HostMachine(RunLog* log = nullptr, const std::vector<std::string>& heldFiles = {});
   // Flushes the display, restores colours and the terminal's cursor, then the
   // sysop's settings and the signal dispositions.
   ~HostMachine();
@@ -82,7 +86,7 @@ class HostMachine {
 // returns 1. When KVDOS_LOG names a file, the run is recorded there (RunLog); a file
 // that cannot be opened is refused the same way before the terminal is touched, and
 // a record left incomplete by a write error is told on stderr once the terminal is
-// handed back.
-int runOnHost(Program program);
+// handed back. heldFiles: as HostMachine takes them.
+int runOnHost(Program program, const std::vector<std::string>& heldFiles = {});
 
 }  // namespace pc::host

@@ -25,6 +25,8 @@ volatile sig_atomic_t guardActive = 0;
 // changed while a fatal signal could read them.
 char fatalFile[4096] = {};
 char fatalDirectory[4096] = {};
+// Files the run holds that the fatal path removes too (its drives' lock files).
+char fatalHeld[SignalGuard::heldFilesMax][4096] = {};
 // Lock-free, so the handlers may use them.
 std::atomic<bool> rawInForce{false};
 std::atomic<bool> continued{false};
@@ -135,6 +137,10 @@ extern "C" void onFatal(int sig) {
   signalChild(SIGCONT);
   if (fatalFd >= 0) handBackTerminal();
   writeFatalRecord(sig);
+  // Still held while removed, so that no other run locks one meanwhile.
+  for (const char* held : fatalHeld) {
+    if (held[0] != 0) unlink(held);
+  }
   if (fatalFile[0] != 0) unlink(fatalFile);
   if (fatalDirectory[0] != 0) rmdir(fatalDirectory);
   struct sigaction dfl {};
@@ -223,6 +229,7 @@ SignalGuard::~SignalGuard() {
   fatalFd = -1;
   fatalFile[0] = 0;
   fatalDirectory[0] = 0;
+  for (char* held : fatalHeld) held[0] = 0;
   close(signalPipe[0]);
   close(signalPipe[1]);
   signalPipe[0] = signalPipe[1] = -1;
@@ -247,6 +254,17 @@ void SignalGuard::removeOnFatal(const std::string& file, const std::string& dire
   std::snprintf(fatalFile, sizeof fatalFile, "%s", fits ? file.c_str() : "");
   std::snprintf(fatalDirectory, sizeof fatalDirectory, "%s", fits ? directory.c_str() : "");
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool SignalGuard::removeHeldOnFatal(const std::string& file) {
+  const SignalsHeld held({SIGTERM, SIGHUP, SIGQUIT});
+  for (char* slot : fatalHeld) {
+    if (slot[0] != 0) continue;
+    if (file.empty() || file.size() >= sizeof fatalHeld[0]) return false;
+    std::snprintf(slot, sizeof fatalHeld[0], "%s", file.c_str());
+    return true;
+  }
+  return false;
 }
 
 }  // namespace pc::host

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -76,6 +77,11 @@ class SignalGuard {
   // A fatal signal also removes file and then directory (the drive session's state,
   // which would otherwise outlive the process).
   void removeOnFatal(const std::string& file, const std::string& directory);
+  // A fatal signal also removes file, one the run holds open and locked (a drive's
+  // lock file), before it lets go of it. Up to heldFilesMax of them; false (not
+  // removed) beyond that or for a path too long for the guard's buffers.
+  static constexpr std::size_t heldFilesMax = 4;
+  bool removeHeldOnFatal(const std::string& file);
 };
 
 }  // namespace pc::host

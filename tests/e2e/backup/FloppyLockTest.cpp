@@ -1,6 +1,7 @@
 // One backup at a time on a floppy: a second wizard on the same floppy drive is
 // refused before it touches the terminal, naming the run that holds the drive; the
-// lock of a run that was killed does not keep the next one out.
+// lock of a run that was killed does not keep the next one out, and a run ended by a
+// fatal signal removes its lock file.
 
 #include <gtest/gtest.h>
 
@@ -46,17 +47,20 @@ TEST(FloppyLockE2E, ASecondWizardOnTheSameFloppyIsRefusedUntilTheFirstIsGone) {
         << second.rawOutput();
   }
 
-  // Killed, the first run leaves its lock file behind; the next run takes it over.
+  // Killed, the first run leaves its lock file behind; the next run takes it over,
+  // and ended by a fatal signal it removes the file as a run's own end does.
+  const fs::path lockFile = fs::path(dosfs::DriveLock::defaultDirectory()) /
+                            dosfs::DriveLock::fileName(fs::canonical(sandbox.floppy()).string());
   first.signal(SIGKILL);
   ASSERT_TRUE(first.exitsWith(ExitStatus::killedBy(SIGKILL)));
+  EXPECT_TRUE(fs::exists(lockFile)) << "a SIGKILL cannot remove it";
   PtySession third(sandbox.options());
   ASSERT_TRUE(third.waitForText(11, "?"));
   third.signal(SIGTERM);
   ASSERT_TRUE(third.exitsWith(ExitStatus::killedBy(SIGTERM)));
   EXPECT_EQ(sandbox.box.read("a/OLD.TXT"), "old floppy file");
-  // What the ended runs left in the lock directory.
-  fs::remove(fs::path(dosfs::DriveLock::defaultDirectory()) /
-             dosfs::DriveLock::fileName(fs::canonical(sandbox.floppy()).string()));
+  EXPECT_FALSE(fs::exists(lockFile)) << "the SIGTERM's way out removed it";
+  fs::remove(lockFile);
 }
 
 }  // namespace

@@ -44,6 +44,20 @@ TEST_F(ConsoleTest, FitRuleEndsTheLineOnlyWhenTheTextDoesNotFit) {
   EXPECT_EQ(m.display.writeCalls(), 4);
 }
 
+// On the last column one cell is left: one character fits there.
+TEST_F(ConsoleTest, OneCharacterFitsTheLastColumn) {
+  run([](Console& c) {
+    c.clearScreen();
+    c.locate(5, 1);
+    c.printText(std::string(79, 'y'));
+    EXPECT_EQ(c.position(), (pc::Position{5, 80}));
+    c.printText("z");
+    EXPECT_EQ(c.position(), (pc::Position{5, 81}));
+  });
+  EXPECT_EQ(row(5), std::string(79, 'y') + "z");
+  EXPECT_EQ(row(6), "");
+}
+
 TEST_F(ConsoleTest, LineEndOnTheLastWindowRowScrollsAndKeepsTheBottomRow) {
   run([](Console& c) {
     c.clearScreen();

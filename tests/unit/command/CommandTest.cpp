@@ -82,6 +82,7 @@ TEST_F(CommandTest, RefusalsSayWhyAndChangeNothing) {
       {"Q:", "No drive Q:\n"},
       {"CD Q:\\", "No drive Q:\n"},
       {"\\BIN\\FROB X", "Not a command or program: \\BIN\\FROB\n"},
+      {"\\KV X", "Not a command or program: \\KV\n"},  // a directory, no program
       {"DEL", "DEL needs the name of the files to delete\n"},
       {"MOVE MAIN.ZIP", "MOVE needs a source and a target, as in MOVE MAIN.ZIP A:\n"},
   };
@@ -373,6 +374,10 @@ TEST_F(CommandTest, RunsProgramsAlongThePath) {
   options.environment = {{"PATH", std::nullopt}};
   EXPECT_EQ(command("FAIL3", "", options).err,
             "Not a command or program: FAIL3 (looked in C:\\KV; PATH is not set)\n");
+  // A directory of that name is no program.
+  options.environment = {{"PATH", "C:\\"}};
+  EXPECT_EQ(command("KV", "", options).err,
+            "Not a command or program: KV (looked in C:\\KV and along PATH=C:\\)\n");
 }
 
 // Output and messages in the order they happened, also where one file takes both.
@@ -438,6 +443,11 @@ TEST_F(CommandTest, WithoutALineShowsItsBanner) {
   EXPECT_EQ(wrong.err, "Usage: command /C LINE\n");
   // Words given separately make the same line.
   EXPECT_EQ(kvtest::runProcess(KV_BIN_DIR "/command", {"/c", "CD"}).out, "C:\\\n");
+  session->setDirectory('C', {"KV"});
+  const auto moved = kvtest::runProcess(KV_BIN_DIR "/command", {"/C", "MOVE", "USERS.DAT", "A:"});
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(readFile(tree.path("a/USERS.DAT")), "users");
+  EXPECT_FALSE(fs::exists(tree.path("c/KV/USERS.DAT")));
 }
 
 // A program refuses to start on a drive map whose directory is gone, before it

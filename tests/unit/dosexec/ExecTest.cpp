@@ -2,7 +2,10 @@
 #include <signal.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "dosexec/Arguments.h"
 #include "dosexec/ChildStart.h"
 #include "dosexec/Exec.h"
 #include "dosfs/DriveError.h"
@@ -245,6 +248,25 @@ TEST_F(ExecTest, InterruptsDuringTheChildSpareTheParentButNotTheChild) {
   ::sigaction(SIGINT, &old, nullptr);
   EXPECT_EQ(run.error, 0);
   EXPECT_EQ(run.exitStatus, 128 + SIGINT);
+}
+
+TEST(ArgumentsTest, WordsJoinIntoOneTailWithOneBlankBetween) {
+  const struct {
+    std::vector<std::string> words;
+    const char* tail;
+  } cases[] = {
+      {{}, ""},
+      {{"/C CD\\KV"}, "/C CD\\KV"},
+      {{"/C", "MOVE", "USERS.DAT", "A:"}, "/C MOVE USERS.DAT A:"},
+      {{"A", "", "B"}, "A  B"},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("program")};
+    for (const std::string& w : c.words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    EXPECT_EQ(joinArguments(static_cast<int>(argv.size() - 1), argv.data()), c.tail);
+  }
+  EXPECT_EQ(splitWords(" /C\tMOVE  A "), (std::vector<pc::Bytes>{"/C", "MOVE", "A"}));
 }
 
 TEST(LoadCheckTest, AcceptsThisMachinesPrograms) {

@@ -66,6 +66,12 @@ TEST(DriveOverlapTest, MountsCountForWhatTheyAre) {
   tree.directory("c/KV");
   EXPECT_FALSE(isMountPoint(mounted));
   EXPECT_TRUE(isMountPoint("/"));
+  // Without the kernel's mount-root attribute, by the device: the root is a mount
+  // point, a folder is not.
+  for (const std::string& folder : {c, mounted}) {
+    EXPECT_FALSE(isMountPoint(folder, MountTest::Device)) << folder;
+  }
+  EXPECT_TRUE(isMountPoint("/", MountTest::Device));
   EXPECT_EQ(overlapIn("A=" + mounted + ";C=" + c), (Expected{'A', 'C', Kind::Inside}));
   const auto disk = kvtest::ScopedMount::tmpfs(mounted, 1 << 20);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount here: " << disk.why();
@@ -75,6 +81,10 @@ TEST(DriveOverlapTest, MountsCountForWhatTheyAre) {
   // A folder on that disk is not the disk: it lies inside C: all the same.
   const std::string onDisk = tree.directory("c/floppy/sub");
   EXPECT_EQ(overlapIn("A=" + onDisk + ";C=" + c), (Expected{'A', 'C', Kind::Inside}));
+
+  // Told by the device alone, as on a kernel without the mount-root attribute.
+  EXPECT_TRUE(isMountPoint(mounted, MountTest::Device));
+  EXPECT_FALSE(isMountPoint(onDisk, MountTest::Device));
 
   const auto kv = kvtest::ScopedMount::bind(c + "/KV", bound);
   ASSERT_TRUE(kv.mounted()) << kv.why();

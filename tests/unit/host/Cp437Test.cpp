@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <utility>
 
 #include "host/Cp437.h"
 
@@ -44,9 +46,21 @@ TEST(Cp437, UpperHalfRoundTripsAndTheRestDoesNot) {
 
 TEST(Cp437, Utf8Encoding) {
   EXPECT_EQ(cp437ToUtf8("A\x01\xE1\xC9\xFF"), "A\xE2\x98\xBA\xC3\x9F\xE2\x95\x94\xC2\xA0");
-  std::string four;
-  appendUtf8(four, U'\U0001F600');
-  EXPECT_EQ(four, "\xF0\x9F\x98\x80");
+  // Each length's first and last code point.
+  const std::pair<char32_t, std::string> lengths[] = {
+      {U'\u007F', "\x7F"},
+      {U'\u0080', "\xC2\x80"},
+      {U'\u07FF', "\xDF\xBF"},
+      {U'\u0800', "\xE0\xA0\x80"},
+      {U'\uFFFD', "\xEF\xBF\xBD"},
+      {U'\U00010000', "\xF0\x90\x80\x80"},
+      {U'\U0001F600', "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& [c, bytes] : lengths) {
+    std::string out;
+    appendUtf8(out, c);
+    EXPECT_EQ(out, bytes) << std::hex << static_cast<unsigned>(c);
+  }
 }
 
 }  // namespace

@@ -2,19 +2,23 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "dosfs/DosPathResolve.h"
 #include "dosfs/Drives.h"
+#include "host/ErrnoToDos.h"
 #include "host/FdSink.h"
 #include "host/HostDos.h"
 #include "host/HostPrinter.h"
@@ -181,6 +185,56 @@ TEST_F(HostDosFiles, ReadsInBlocksToTheEnd) {
   EXPECT_EQ(r.value, 128);
   EXPECT_EQ(read(d, f.value), big.substr(128));
   EXPECT_EQ(d.readFile(f.value, buffer, 128).value, 0) << "at the end: nothing, no error";
+}
+
+// Reads as small as the file: one byte asked of a file of one byte gives it.
+TEST_F(HostDosFiles, ReadsAsSmallAsTheFile) {
+  file("ONE.DAT", "1");
+  HostDos& d = dos();
+  for (std::size_t count : {std::size_t{1}, std::size_t{128}}) {
+    FileResult f = d.openFile("ONE.DAT");
+    ASSERT_EQ(f.error, 0);
+    std::uint8_t buffer[128] = {};
+    FileResult r = d.readFile(f.value, buffer, count);
+    EXPECT_EQ(r.error, 0) << count;
+    EXPECT_EQ(r.value, 1) << count;
+    EXPECT_EQ(buffer[0], '1') << count;
+    EXPECT_EQ(d.readFile(f.value, buffer, count).value, 0) << count << ": then the end";
+    EXPECT_EQ(d.closeFile(f.value), 0);
+  }
+}
+
+TEST(ErrnoToDos, HostErrorsAsDosErrors) {
+  const std::pair<int, std::uint16_t> cases[] = {
+      {ENOENT, dosError::fileNotFound},       {ENOTDIR, dosError::pathNotFound},
+      {ENAMETOOLONG, dosError::pathNotFound}, {ELOOP, dosError::pathNotFound},
+      {EMFILE, dosError::tooManyOpenFiles},   {ENFILE, dosError::tooManyOpenFiles},
+      {EBADF, dosError::invalidHandle},       {ENOMEM, dosError::notEnoughMemory},
+      {ETXTBSY, dosError::sharingViolation},  {EBUSY, dosError::sharingViolation},
+      {EACCES, dosError::accessDenied},       {EPERM, dosError::accessDenied},
+      {EISDIR, dosError::accessDenied},       {EROFS, dosError::accessDenied},
+  };
+  for (const auto& [errnum, dos] : cases) EXPECT_EQ(dosErrorFor(errnum), dos) << errnum;
+}
+
+// The process out of descriptors (its own limit, not the 15 handles of DOS): too many
+// open files, as DOS says it.
+TEST_F(HostDosFiles, TheProcessOutOfDescriptorsIsTooManyOpenFiles) {
+  file("F.TXT", "f");
+  HostDos& d = dos();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const FileResult r = d.openFile("F.TXT");
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(r.error, dosError::tooManyOpenFiles);
+  EXPECT_EQ(d.extendedError(), dosError::tooManyOpenFiles);
+  EXPECT_EQ(d.openFile("F.TXT").error, 0) << "with descriptors to spare again";
 }
 
 TEST_F(HostDosFiles, OpenErrors) {

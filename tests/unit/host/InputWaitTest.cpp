@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -104,6 +105,25 @@ struct WaitOnAPty {
   InputPump pump{slave, signals.signalFd()};
   InputWait inputWait{display, pump, &modes, slave};
 };
+
+// The waits that never sleep say whether they delivered anything: nothing typed,
+// nothing delivered; a key typed, delivered.
+TEST(InputWait, AWaitThatDoesNotSleepSaysWhetherAKeyCame) {
+  const std::function<bool(InputWait&)> waits[] = {
+      [](InputWait& w) { return w.deliver(); },
+      [](InputWait& w) { return w.deliverBeforeOutput(); },
+  };
+  for (const auto& wait : waits) {
+    WaitOnAPty pty;
+    ASSERT_GE(pty.slave, 0);
+    EXPECT_FALSE(wait(pty.inputWait)) << "nothing typed";
+    ASSERT_EQ(write(pty.master, "y", 1), 1);
+    pollfd typed{pty.slave, POLLIN, 0};
+    ASSERT_EQ(poll(&typed, 1, 10'000), 1);
+    EXPECT_TRUE(wait(pty.inputWait)) << "a key typed";
+    EXPECT_FALSE(wait(pty.inputWait)) << "and taken";
+  }
+}
 
 TEST(InputWait, AResizeRedrawsOnlyOnceTheTerminalHoldsTheScreen) {
   WaitOnAPty pty;

@@ -375,6 +375,21 @@ TEST_F(KeyboardOverPipes, CursorQueryAnsweredLateAndInPiecesKeepsWhatCameBetween
   keyboard_->exchangeBreakHandler(nullptr);
 }
 
+// A Ctrl-Break that is waiting with the answer is delivered by the same wait, the
+// keys before it kept: the query's wait reads the signal pipe the sleep saw readable.
+TEST_F(KeyboardOverPipes, CursorQueryDeliversABreakThatCameWithTheAnswer) {
+  CountsBreaks handler;
+  keyboard_->exchangeBreakHandler(&handler);
+  StringSink sink;
+  type("k\x1b[5;7R");
+  sigint();
+  EXPECT_EQ(pump_->queryCursor(sink, std::chrono::seconds(5)), (Position{5, 7}));
+  EXPECT_EQ(pump_->breaksDelivered(), 1u);
+  EXPECT_EQ(handler.breaks, 1);
+  EXPECT_EQ(keyboard_->readKey(), breakWord) << "the break came after the k";
+  keyboard_->exchangeBreakHandler(nullptr);
+}
+
 TEST_F(KeyboardOverPipes, ACursorReportThatComesLateIsSwallowedAndNotAskedTwice) {
   StringSink sink;
   EXPECT_EQ(pump_->queryCursor(sink, std::chrono::milliseconds(20)), std::nullopt);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "hostio/FileStatus.h"
 #include "hostio/Path.h"
 #include "hostio/ReadWrite.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -65,6 +67,11 @@ TEST(HostDirectory, ReadsEveryNameAndReportsAFailedOpen) {
   tree.file("d/a", "");
   tree.file("d/b", "");
   std::vector<std::string> names;
+  const std::set<int> before = kvtest::openDescriptors();
+  {
+    hostio::Directory unread(tree.path("d"));
+    ASSERT_TRUE(unread.isOpen());
+  }
   {
     hostio::Directory dir(tree.path("d"));
     ASSERT_TRUE(dir.isOpen());
@@ -75,6 +82,7 @@ TEST(HostDirectory, ReadsEveryNameAndReportsAFailedOpen) {
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a", "b"}));
   hostio::Directory missing(tree.path("none"));
   EXPECT_FALSE(missing.isOpen());
+  EXPECT_EQ(kvtest::openDescriptors(), before) << "every listing closed its directory";
   EXPECT_EQ(missing.openError(), ENOENT);
   EXPECT_EQ(missing.next(), nullptr);
 }

@@ -398,6 +398,21 @@ TEST_F(ZipTest, AFilesLineIsOutBeforeTheFilesAfterItAreRead) {
   expectUnzipTestPasses(archive);
 }
 
+// Two names, in one argument or in two, are one too many: nothing is packed.
+TEST_F(ZipTest, TwoNamesAreAUsageError) {
+  kvtest::ProcessOptions options;
+  options.directory = tree.root();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"A.ZIP", "B.ZIP"}, std::vector<std::string>{"A.ZIP B.ZIP"}}) {
+    SCOPED_TRACE(args.size());
+    const auto run = kvtest::runProcess(KV_BIN_DIR "/pkzip", args, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Usage: pkzip NAME.ZIP  (packs every file of the current directory)\n");
+  }
+  EXPECT_EQ(listing("c/KV"),
+            (std::vector<std::string>{"CONFIG.SYS", "LINK.DAT", "LOG.TXT", "SUB", "USERS.DAT"}));
+}
+
 TEST_F(ZipTest, ALeadingDashIsAnOptionItDoesNotHave) {
   for (const char* option : {"-x", "--bogus", "-"}) {
     SCOPED_TRACE(option);
