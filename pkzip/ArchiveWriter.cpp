@@ -105,8 +105,7 @@ void ArchiveWriter::bufferCopy(int from, std::uint64_t offset, std::size_t lengt
 // in the new one: a run is copied at once.
 void ArchiveWriter::copyFrom(int from, std::uint64_t offset, std::uint64_t length) {
   if (error_ != 0) return;
-  if (pending_.length > 0 && from == pending_.from &&
-      offset == pending_.offset + pending_.length) {
+  if (pending_.length > 0 && from == pending_.from && offset == pending_.offset + pending_.length) {
     pending_.length += length;
     return;
   }
@@ -134,8 +133,8 @@ void ArchiveWriter::copyNow(const Copy& copy) {
   // A file written back as it goes gets its run in steps, each started to the disk.
   const std::uint64_t step = writeBack_ ? writeBackStep : std::uint64_t{1} << 30;
   while (length > 0 && error_ == 0) {
-    const ssize_t n = ::copy_file_range(
-        from, &in, fd_, &out, static_cast<std::size_t>(std::min(length, step)), 0);
+    const ssize_t n = ::copy_file_range(from, &in, fd_, &out,
+                                        static_cast<std::size_t>(std::min(length, step)), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // not to be done in the kernel here: copied below
     length -= static_cast<std::uint64_t>(n);

@@ -1,6 +1,7 @@
 #include "pkzip/DeflatePipeline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -54,15 +55,17 @@ bool inPieces(std::uint64_t size, std::uint64_t others, std::uint64_t threads) {
 }  // namespace
 
 DeflatePipeline::DeflatePipeline(FileSource source, std::uint64_t files, std::uint64_t bytes,
-                                 int level, std::uint64_t heldElsewhere,
-                                 const PieceReading& reading)
+                                 Counts counts, int level, std::uint64_t heldElsewhere,
+                                 const PieceReading& reading, SourceReady ready)
     : source_(std::move(source)),
       files_(files),
       level_(level),
       reading_(reading),
       window_(std::clamp(sharedBudget - std::min(sharedBudget, heldElsewhere), smallestWindow,
                          largestWindow)),
-      total_(bytes) {
+      total_(bytes),
+      counts_(counts),
+      sourceReady_(std::move(ready)) {
   // A thread for each core, as far as their memory allows; as a thread costs its
   // start and its compressor's tables, one for each bytesPerThread of work at most.
   threads_ = static_cast<unsigned>(
@@ -86,7 +89,8 @@ DeflatePipeline::~DeflatePipeline() {
 
 // Keeps the files of the next unit taken ahead: a batch and the one after it.
 void DeflatePipeline::takeAhead() {
-  while (ahead_.size() <= batchFiles && listed_ < files_) {
+  while (ahead_.size() <= batchFiles && listed_ < files_ &&
+         (ahead_.empty() || !sourceReady_ || sourceReady_())) {
     Listed file;
     if (!source_(file.path, file.size)) file = {};
     ahead_.push_back(std::move(file));
@@ -99,6 +103,7 @@ bool DeflatePipeline::moreUnits() {
 }
 
 bool DeflatePipeline::piecesOf(std::uint64_t size) const {
+  if (counts_ == Counts::atMost) return inPieces(size, 0, threads_);  // the others unknown
   return inPieces(size, total_ - size, threads_);
 }
 
@@ -155,9 +160,22 @@ void DeflatePipeline::work() {
 std::optional<DeflatePipeline::Unit> DeflatePipeline::claimUnit(std::uint64_t& sequence) {
   std::unique_lock lock(mutex_);
   ++waitingForRoom_;
-  room_.wait(lock, [&] {
-    return stopping_ || !moreUnits() || reserved_ == 0 || reserved_ + costOf(peekUnit()) <= window_;
-  });
+  // A source that may have to wait for its next file is asked only once it has one:
+  // until then the thread looks again every millisecond, the lock let go.
+  const auto listable = [&] {
+    return !sourceReady_ || !ahead_.empty() || listed_ >= files_ || sourceReady_();
+  };
+  const auto claimable = [&] {
+    return stopping_ || !moreUnits() ||
+           (listable() && (reserved_ == 0 || reserved_ + costOf(peekUnit()) <= window_));
+  };
+  while (!claimable()) {
+    if (sourceReady_) {
+      room_.wait_for(lock, std::chrono::milliseconds(1));
+    } else {
+      room_.wait(lock);
+    }
+  }
   --waitingForRoom_;
   if (stopping_ || !moreUnits()) return std::nullopt;
   Unit unit = peekUnit();

@@ -26,12 +26,13 @@ constexpr std::size_t storedChunk = 1u << 20;
 
 EntryWriter::EntryWriter(ArchiveWriter& archive, ByteSpill& directory, const OldArchive* old,
                          const std::string& filesDirectory, DeflatePipeline& pipeline,
-                         PackProgress* progress)
+                         Unchanged unchanged, PackProgress* progress)
     : archive_(archive),
       directory_(directory),
       old_(old),
       filesDirectory_(filesDirectory),
       pipeline_(pipeline),
+      unchanged_(std::move(unchanged)),
       progress_(progress) {
   if (progress_ != nullptr) pipeline_.whenWaiting([this] { progress_->waiting(); });
 }
@@ -39,8 +40,12 @@ EntryWriter::EntryWriter(ArchiveWriter& archive, ByteSpill& directory, const Old
 std::string EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
   if (old_ != nullptr && old_->preamble() > 0) archive_.copyFrom(old_->fd(), 0, old_->preamble());
   std::string record;
-  while (steps.next(record)) {
-    const Step step = decodeStep(record);
+  for (std::uint64_t sequence = 0; steps.next(record); ++sequence) {
+    Step step = decodeStep(record);
+    if (step.hasFile && unchanged_ && unchanged_(sequence, step)) {
+      step.hasFile = false;
+      step.unchanged = true;
+    }
     bool written = false;
     if (step.hasFile) {
       DeflatePipeline::Next next = pipeline_.nextFile();

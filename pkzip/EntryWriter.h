@@ -5,6 +5,7 @@
 // whose old entry holds it as it is now is that entry, kept.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,12 @@ class EntryWriter {
   // Pre: the pipeline deflates the plan's files (in filesDirectory) in the order of
   // its steps.
   // progress, when given, is told of each file packed as soon as it is written.
+  // unchanged: whether the step at a place in the steps (0 the first) is a file its
+  // old entry holds as it is now, which keeps that entry; the pipeline then does not
+  // give that file.
+  using Unchanged = std::function<bool(std::uint64_t sequence, const Step& step)>;
   EntryWriter(ArchiveWriter& archive, ByteSpill& directory, const OldArchive* old,
-              const std::string& filesDirectory, DeflatePipeline& pipeline,
+              const std::string& filesDirectory, DeflatePipeline& pipeline, Unchanged unchanged,
               PackProgress* progress = nullptr);
 
   // Writes every step (encoded Steps); what was packed, left out and written goes
@@ -47,6 +52,7 @@ class EntryWriter {
   const OldArchive* old_;
   const std::string& filesDirectory_;
   DeflatePipeline& pipeline_;
+  Unchanged unchanged_;
   PackProgress* progress_;
   std::vector<unsigned char> record_;  // a kept entry's central record
 };

@@ -110,8 +110,9 @@ bool holdsFile(const OldArchive& old, const Step& step, const std::string& path,
   return crc && *crc == entry->crc;
 }
 
-// The window of steps: read in and written out in order by the caller's thread,
-// their files checked by the workers in the order of the steps.
+// The window of steps: read in by the check's own thread, their files checked by
+// the workers in the order of the steps, each result told in order as its step
+// leaves the window.
 class Checker {
  public:
   Checker(const OldArchive& old, const std::string& directory) : old_(old), directory_(directory) {
@@ -123,11 +124,7 @@ class Checker {
     }
   }
   ~Checker() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    work_.notify_all();
+    stop();
     workers_.clear();  // joins them
   }
   Checker(const Checker&) = delete;
@@ -135,14 +132,17 @@ class Checker {
 
   bool started() const { return !workers_.empty(); }
 
-  // Copies the steps from in to out, each file its entry holds turned into a kept
-  // entry; kept and keptBytes count those files and their listed sizes.
-  void run(RecordSpill::Reader& in, RecordSpill& out, std::uint64_t& kept,
-           std::uint64_t& keptBytes);
+  // Checks the steps of in, in order, until their end or stop().
+  void run(RecordSpill::Reader& in);
+  // Whether the step at sequence (0 the first) holds its file: waits for its result.
+  // A step the check never reached (stopped, or the list could not be read) does not.
+  bool holds(std::uint64_t sequence);
+  // The same, without waiting: nothing when the result is not there yet.
+  std::optional<bool> heldNow(std::uint64_t sequence);
+  void stop();
 
  private:
   struct Item {
-    std::string record;
     Step step;
     bool done = false;  // checked, or not to be checked
     bool holds = false;
@@ -157,14 +157,26 @@ class Checker {
   const OldArchive& old_;
   const std::string& directory_;
   std::mutex mutex_;
-  std::condition_variable work_;  // workers wait for a step to check
-  std::condition_variable done_;  // the caller waits for the window's first step
+  std::condition_variable work_;     // workers wait for a step to check
+  std::condition_variable done_;     // run waits for the window's first step
+  std::condition_variable results_;  // holds waits for a step's result
   std::deque<Item> window_;
   std::uint64_t first_ = 0;  // the sequence number of window_.front()
   std::uint64_t claim_ = 0;  // of the next step a worker may take
+  std::vector<bool> held_;   // the result of every step before first_
+  bool finished_ = false;    // no result comes any more
   bool stopping_ = false;
   std::vector<std::jthread> workers_;  // last: joined before the rest goes
 };
+
+void Checker::stop() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  work_.notify_all();
+  done_.notify_all();
+}
 
 bool Checker::claimable() {
   claim_ = std::max(claim_, first_);
@@ -200,7 +212,6 @@ bool Checker::readIn(RecordSpill::Reader& in) {
     Item item;
     item.step = decodeStep(record);
     item.done = !checked(item.step);
-    item.record = std::move(record);
     fresh.push_back(std::move(item));
   }
   const bool anyToCheck =
@@ -213,58 +224,87 @@ bool Checker::readIn(RecordSpill::Reader& in) {
   return more;
 }
 
-void Checker::run(RecordSpill::Reader& in, RecordSpill& out, std::uint64_t& kept,
-                  std::uint64_t& keptBytes) {
+void Checker::run(RecordSpill::Reader& in) {
   bool more = true;
-  std::vector<Item> ready;
   for (;;) {
     bool room = false;
     {
       std::unique_lock lock(mutex_);
       done_.wait(lock, [&] {
-        return (more && window_.size() + refill <= windowSteps) ||
+        return stopping_ || (more && window_.size() + refill <= windowSteps) ||
                (!window_.empty() && window_.front().done) || (!more && window_.empty());
       });
+      bool told = false;
       while (!window_.empty() && window_.front().done) {
-        ready.push_back(std::move(window_.front()));
+        held_.push_back(window_.front().holds);
         window_.pop_front();
         ++first_;
+        told = true;
       }
-      if (!more && window_.empty() && ready.empty()) return;
+      if (stopping_ || (!more && window_.empty())) {
+        finished_ = true;
+        results_.notify_all();
+        return;
+      }
+      if (told) results_.notify_all();
       room = more && window_.size() + refill <= windowSteps;
     }
-    for (Item& item : ready) {
-      if (!item.holds) {
-        out.append(item.record);
-        continue;
-      }
-      item.step.hasFile = false;
-      item.step.unchanged = true;
-      out.append(encodeStep(item.step));
-      ++kept;
-      keptBytes += item.step.file.size;
-    }
-    ready.clear();
     if (room) more = readIn(in);
   }
 }
 
+std::optional<bool> Checker::heldNow(std::uint64_t sequence) {
+  const std::lock_guard lock(mutex_);
+  if (sequence < held_.size()) return held_[sequence];
+  if (finished_) return false;
+  return std::nullopt;
+}
+
+bool Checker::holds(std::uint64_t sequence) {
+  std::unique_lock lock(mutex_);
+  results_.wait(lock, [&] { return finished_ || sequence < held_.size(); });
+  return sequence < held_.size() && held_[sequence];
+}
+
 }  // namespace
 
-int keepUnchanged(EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory) {
-  if (plan.files == 0 || old.entryCount() == 0) return 0;
-  Checker checker(old, filesDirectory);
-  if (!checker.started()) return 0;  // every file is packed, as without the check
-  RecordSpill steps(plan.steps.directory(), listMemory);
-  RecordSpill::Reader in = plan.steps.read();
-  std::uint64_t kept = 0;
-  std::uint64_t keptBytes = 0;
-  checker.run(in, steps, kept, keptBytes);
-  if (const int error = in.error() != 0 ? in.error() : steps.error()) return error;
-  plan.steps = std::move(steps);
-  plan.files -= kept;
-  plan.fileBytes -= keptBytes;
-  return 0;
+struct UnchangedCheck::Running {
+  Running(const EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory)
+      : steps(plan.steps.read()), checker(old, filesDirectory) {}
+  RecordSpill::Reader steps;
+  Checker checker;
+  std::jthread thread;  // last: joined before the rest goes
+};
+
+UnchangedCheck::UnchangedCheck(const EntryPlan& plan, const OldArchive& old,
+                               const std::string& filesDirectory) {
+  if (plan.files == 0 || old.entryCount() == 0) return;
+  auto running = std::make_unique<Running>(plan, old, filesDirectory);
+  if (!running->checker.started()) return;  // every file is packed, as without the check
+  Running& r = *running;
+  try {
+    r.thread = std::jthread([&r] { r.checker.run(r.steps); });
+  } catch (const std::system_error&) {
+    return;
+  }
+  running_ = std::move(running);
+}
+
+UnchangedCheck::~UnchangedCheck() {
+  if (running_) running_->checker.stop();
+}
+
+bool UnchangedCheck::holds(std::uint64_t sequence, const Step& step) {
+  return running_ && checked(step) && running_->checker.holds(sequence);
+}
+
+std::optional<bool> UnchangedCheck::heldNow(std::uint64_t sequence, const Step& step) {
+  if (!running_ || !checked(step)) return false;
+  return running_->checker.heldNow(sequence);
+}
+
+int UnchangedCheck::error() const {
+  return running_ ? running_->steps.error() : 0;
 }
 
 }  // namespace pkzip

@@ -1,5 +1,5 @@
 #pragma once
-// Finds, before an update is written, the files that their old entry already holds
+// Finds, while an update is written, the files that their old entry already holds
 // as they are now, so that the entry is kept byte for byte instead of the file
 // being deflated again. An entry holds its file when its name is the file's, its
 // size, DOS time and mode are the file's, it is stored or deflated without
@@ -7,21 +7,42 @@
 // the file's data read now is its CRC: a file whose
 // data changed while its size and time did not is deflated anew. A file that
 // cannot be read for the check is left to be packed, which says why it cannot be.
-// The files are read on the machine's cores while the steps go through in their
-// order, a bounded window of steps at a time.
+// The files are read on the machine's cores, a bounded window of steps at a time,
+// ahead of the writer, which asks for each step's result as it reaches the step.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "pkzip/EntryPlan.h"
 #include "pkzip/OldArchive.h"
+#include "pkzip/WorkRecords.h"
 
 namespace pkzip {
 
-// Replaces plan.steps by steps in which each file its old entry holds keeps that
-// entry (Step::unchanged) and is no longer counted in plan.files and
-// plan.fileBytes. filesDirectory: where the files are. Result: 0, or the errno of
-// a list that could not be read or kept; the plan is then as it was.
-int keepUnchanged(EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory);
+class UnchangedCheck {
+ public:
+  // Starts checking plan.steps (read by a reader of its own) against old, the files
+  // being in filesDirectory. Pre: plan and old outlive the check.
+  UnchangedCheck(const EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory);
+  ~UnchangedCheck();
+  UnchangedCheck(const UnchangedCheck&) = delete;
+  UnchangedCheck& operator=(const UnchangedCheck&) = delete;
+
+  // Whether the step at sequence in plan.steps (0 the first) is a file its old
+  // entry holds as it is now: that entry is then kept, and the file counted as
+  // packed. Waits for the step's check. A step that was not checked (the list
+  // could not be read to it) does not hold its file: the file is packed.
+  bool holds(std::uint64_t sequence, const Step& step);
+  // The same, without waiting: nothing when the step's check is not done yet.
+  std::optional<bool> heldNow(std::uint64_t sequence, const Step& step);
+  // The errno of the check's reading of the steps, 0 when it read them all.
+  int error() const;
+
+ private:
+  struct Running;
+  std::unique_ptr<Running> running_;
+};
 
 }  // namespace pkzip

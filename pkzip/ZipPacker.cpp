@@ -18,6 +18,7 @@
 #include "pkzip/EntryPlan.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/EntryWriter.h"
+#include "pkzip/FilesToDeflate.h"
 #include "pkzip/UnchangedFiles.h"
 #include "pkzip/WorkRecords.h"
 
@@ -34,9 +35,9 @@ constexpr std::size_t directoryMemory = 1u << 20;
 
 // What the run's lists hold while the entries are written, besides the deflate
 // pipeline's work: the steps, the files packed and the names held twice, each
-// with what it gathers before writing a piece out, two readers of the steps, and
+// with what it gathers before writing a piece out, three readers of the steps, and
 // the new central directory.
-constexpr std::uint64_t listsHeld = 3 * (listMemory + ByteSpill::pieceSize) + 2 * (64u << 10) +
+constexpr std::uint64_t listsHeld = 3 * (listMemory + ByteSpill::pieceSize) + 3 * (64u << 10) +
                                     directoryMemory + ByteSpill::pieceSize;
 
 using hostio::parentOf;
@@ -100,10 +101,6 @@ class Update {
     }
     if (plan.listError != 0)
       return writeFailure("cannot keep the list of its work", plan.listError);
-    if (old_) {
-      if (const int error = keepUnchanged(plan, *old_, directory_))
-        return writeFailure("cannot keep the list of its work", error);
-    }
     result_.duplicates = std::move(plan.duplicates);
     Temporary temporary(parentOf(path_));
     if (temporary.error() != 0) return writeFailure("cannot write there", temporary.error());
@@ -132,27 +129,34 @@ class Update {
     RecordSpill::Reader toDeflate = plan.steps.read();
     RecordSpill::Reader steps = plan.steps.read();
     std::string problem;
+    int checkError = 0;
     try {
+      // The files their old entries hold as they are now are found on the cores
+      // while the archive is written, ahead of the writer and of the deflating.
+      std::optional<UnchangedCheck> check;
+      if (old_ && plan.files > 0 && old_->entryCount() > 0) check.emplace(plan, *old_, directory_);
+      const auto unchanged = [&check](std::uint64_t sequence, const Step& step) {
+        return check && check->holds(sequence, step);
+      };
+      FilesToDeflate toDeflateFiles(toDeflate, check ? &*check : nullptr, directory_);
       DeflatePipeline pipeline(
-          [&](std::string& path, std::uint64_t& size) {
-            std::string record;
-            while (toDeflate.next(record)) {
-              Step step = decodeStep(record);
-              if (!step.hasFile) continue;
-              path = hostio::pathIn(directory_, step.file.name);
-              size = step.file.size;
-              return true;
-            }
-            return false;
-          },
-          plan.files, plan.fileBytes, deflateLevel, listsHeld, reading_);
-      EntryWriter writer(archive, directory, old_.get(), directory_, pipeline, progress_);
+          [&](std::string& path, std::uint64_t& size) { return toDeflateFiles.next(path, size); },
+          plan.files, plan.fileBytes,
+          check ? DeflatePipeline::Counts::atMost : DeflatePipeline::Counts::exact, deflateLevel,
+          listsHeld, reading_,
+          check ? DeflatePipeline::SourceReady([&] { return toDeflateFiles.ready(); })
+                : DeflatePipeline::SourceReady());
+      EntryWriter writer(archive, directory, old_.get(), directory_, pipeline, unchanged,
+                         progress_);
       problem = writer.write(steps, result_);
+      if (check) checkError = check->error();
     } catch (const std::system_error& error) {
       return failure(std::string("cannot start its work: ") + error.what());
     }
     if (!problem.empty()) return failure(problem);
-    if (const int error = steps.error() != 0 ? steps.error() : result_.packed.error()) {
+    if (const int error = steps.error() != 0 ? steps.error()
+                          : checkError != 0  ? checkError
+                                             : result_.packed.error()) {
       return writeFailure("cannot keep the list of its work", error);
     }
     if (result_.packed.count() == 0) return std::nullopt;
