@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "dosfs/DosPath.h"
 #include "pkzip/RecordFields.h"
 #include "pkzip/WorkRecords.h"
 
 namespace pkzip {
 
 namespace {
-
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// The order of DOS names: as their upper-case spellings compare.
-int compareDosNames(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(upper(a[i]));
-    const auto y = static_cast<unsigned char>(upper(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 // The old entries and the files together, by DOS name; of one name the old
 // entries first, in their order in the directory, then the files in theirs. A
@@ -37,7 +23,7 @@ std::string_view joinedName(std::string_view record) {
 }
 
 bool joinLess(std::string_view a, std::string_view b) {
-  if (const int c = compareDosNames(joinedName(a), joinedName(b)); c != 0) return c < 0;
+  if (const int c = dosfs::compareDosNames(joinedName(a), joinedName(b)); c != 0) return c < 0;
   FieldReader x(a);
   FieldReader y(b);
   const std::uint8_t kindA = x.u8();
@@ -60,7 +46,7 @@ class Planner {
 
   void take(std::string_view record) {
     const std::string_view name = joinedName(record);
-    if (open_ && compareDosNames(key_, name) != 0) close();
+    if (open_ && dosfs::compareDosNames(key_, name) != 0) close();
     if (!open_) {
       open_ = true;
       key_ = name;
