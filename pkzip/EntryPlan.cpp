@@ -90,16 +90,15 @@ class Planner {
 EntryPlan::EntryPlan(const std::string& workDirectory)
     : steps(workDirectory, listMemory), duplicates(workDirectory, listMemory, duplicateNameLess) {}
 
-std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan) {
+std::string planEntries(const OldEntries& old, RecordSorter& files, EntryPlan& plan) {
   const std::string& workDirectory = plan.steps.directory();
   RecordSorter placed(workDirectory, listMemory, placedStepLess);
   {
     RecordSorter joined(workDirectory, listMemory, planInputLess);
-    if (old != nullptr) {
-      std::string problem =
-          old->readEntries(workDirectory, [&](const OldEntry& entry, std::string_view name) {
-            joined.add(encodePlanInput({false, entry.index, entry, 0, name}));
-          });
+    if (old) {
+      std::string problem = old([&](const OldEntry& entry, std::string_view name) {
+        joined.add(encodePlanInput({false, entry.index, entry, 0, name}));
+      });
       if (!problem.empty()) return problem;
     }
     RecordSorter::Merged byName = files.sorted();

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "pkzip/OldArchive.h"
+#include "pkzip/OldEntry.h"
 
 namespace pkzip {
 
