@@ -41,6 +41,38 @@ std::string_view takeDuplicate(std::string_view record, Duplicate& name) {
   return in.rest();
 }
 
+// The keys of the old entries' and the plan's lists lead their records, each
+// written and read by one pair of functions that encode and decode use too, so
+// that an order reads no more of a record than its key.
+
+// An entry's place in the file, then in the directory.
+void putLocalKey(FieldWriter& out, const OldEntry& entry) {
+  out.u64(entry.localOffset).u64(entry.index);
+}
+
+void takeLocalKey(FieldReader& in, OldEntry& entry) {
+  entry.localOffset = in.u64();
+  entry.index = in.u64();
+}
+
+// The name with its length, then whether a file and its order: read in two parts,
+// so that the order reads the second only for names that compare equal.
+void putPlanKey(FieldWriter& out, const PlanInput& input) {
+  out.u32(input.name.size()).text(input.name).u8(input.isFile ? 1 : 0).u64(input.order);
+}
+
+std::string_view takePlanName(FieldReader& in) {
+  const std::size_t size = in.u32();
+  const std::string_view name = in.rest().substr(0, size);
+  in.skip(size);
+  return name;
+}
+
+void takePlanRank(FieldReader& in, PlanInput& input) {
+  input.isFile = in.u8() != 0;
+  input.order = in.u64();
+}
+
 }  // namespace
 
 std::string encodeFile(const FileToPack& file) {
@@ -64,7 +96,9 @@ bool fileNameLess(std::string_view a, std::string_view b) {
 std::string encodeLocalCheck(const LocalRecordCheck& check) {
   std::string record;
   FieldWriter out(record);
-  putOldEntry(out, check.entry);
+  const OldEntry& entry = check.entry;
+  putLocalKey(out, entry);
+  out.u64(entry.record).u32(entry.recordSize).u32(entry.modified).u64(entry.span);
   out.u64(check.compressed).u64(check.uncompressed).u32(check.crc).text(check.name);
   return record;
 }
@@ -72,7 +106,12 @@ std::string encodeLocalCheck(const LocalRecordCheck& check) {
 LocalRecordCheck decodeLocalCheck(std::string_view record) {
   FieldReader in(record);
   LocalRecordCheck check;
-  check.entry = takeOldEntry(in);
+  OldEntry& entry = check.entry;
+  takeLocalKey(in, entry);
+  entry.record = in.u64();
+  entry.recordSize = in.u32();
+  entry.modified = in.u32();
+  entry.span = in.u64();
   check.compressed = in.u64();
   check.uncompressed = in.u64();
   check.crc = in.u32();
@@ -81,42 +120,50 @@ LocalRecordCheck decodeLocalCheck(std::string_view record) {
 }
 
 bool localRecordLess(std::string_view a, std::string_view b) {
-  const OldEntry x = decodeLocalCheck(a).entry;
-  const OldEntry y = decodeLocalCheck(b).entry;
+  FieldReader inA(a);
+  FieldReader inB(b);
+  OldEntry x;
+  OldEntry y;
+  takeLocalKey(inA, x);
+  takeLocalKey(inB, y);
   return std::tie(x.localOffset, x.index) < std::tie(y.localOffset, y.index);
 }
 
 std::string encodePlanInput(const PlanInput& input) {
   std::string record;
   FieldWriter out(record);
-  out.u8(input.isFile ? 1 : 0).u64(input.order);
+  putPlanKey(out, input);
   if (input.isFile) {
     out.u64(input.size);
   } else {
     putOldEntry(out, input.old);
   }
-  out.text(input.name);
   return record;
 }
 
 PlanInput decodePlanInput(std::string_view record) {
   FieldReader in(record);
   PlanInput input;
-  input.isFile = in.u8() != 0;
-  input.order = in.u64();
+  input.name = takePlanName(in);
+  takePlanRank(in, input);
   if (input.isFile) {
     input.size = in.u64();
   } else {
     input.old = takeOldEntry(in);
   }
-  input.name = in.rest();
   return input;
 }
 
 bool planInputLess(std::string_view a, std::string_view b) {
-  const PlanInput x = decodePlanInput(a);
-  const PlanInput y = decodePlanInput(b);
-  if (const int c = dosfs::compareDosNames(x.name, y.name); c != 0) return c < 0;
+  FieldReader inA(a);
+  FieldReader inB(b);
+  if (const int c = dosfs::compareDosNames(takePlanName(inA), takePlanName(inB)); c != 0) {
+    return c < 0;
+  }
+  PlanInput x;
+  PlanInput y;
+  takePlanRank(inA, x);
+  takePlanRank(inB, y);
   return std::tie(x.isFile, x.order) < std::tie(y.isFile, y.order);
 }
 

@@ -6,7 +6,8 @@
 // twice. The lists are kept in bounded memory (pkzip/RecordSpill.h,
 // pkzip/RecordSorter.h), so that a run of any number of files and entries holds a
 // bounded window of them. Each layout is written by its encode function and read
-// by its decode function alone; the orders compare decoded fields.
+// by its decode function; an order compares the fields of a key that the same
+// functions read, never bytes at offsets of its own.
 
 #include <cstdint>
 #include <string>
