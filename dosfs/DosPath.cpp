@@ -1,5 +1,7 @@
 #include "dosfs/DosPath.h"
 
+#include <algorithm>
+
 namespace dosfs {
 
 namespace {
@@ -52,6 +54,16 @@ bool sameDosName(pc::BytesView a, pc::BytesView b) {
     if (upper(a[i]) != upper(b[i])) return false;
   }
   return true;
+}
+
+int compareDosNames(pc::BytesView a, pc::BytesView b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(upper(a[i]));
+    const auto y = static_cast<unsigned char>(upper(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 pc::Bytes dosUpperCase(pc::BytesView text) {

@@ -23,6 +23,11 @@ std::optional<DosPath> parseDosPath(pc::BytesView text);
 // Whether two names are the same to DOS: equal bytes once ASCII letters are folded.
 bool sameDosName(pc::BytesView a, pc::BytesView b);
 
+// The order of names as DOS sorts them: as their spellings with ASCII letters in
+// upper case compare, byte by byte as unsigned; a name before the longer ones it
+// begins. Result: below 0, 0 (sameDosName) or above 0.
+int compareDosNames(pc::BytesView a, pc::BytesView b);
+
 // ASCII letters in upper case, other bytes unchanged.
 pc::Bytes dosUpperCase(pc::BytesView text);
 

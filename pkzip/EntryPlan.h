@@ -7,9 +7,10 @@
 // bounded memory, so that it costs the same memory for any number of entries.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "pkzip/OldArchive.h"
+#include "pkzip/OldEntry.h"
 #include "pkzip/RecordSorter.h"
 #include "pkzip/RecordSpill.h"
 
@@ -26,10 +27,15 @@ struct EntryPlan {
   int listError = 0;            // the errno of a list that could not be kept, else 0
 };
 
-// old: the archive that is there, whose entries are read and checked here, or
-// nullptr. files: the encoded files to pack, by name; read once. Result: what does
-// not add up in the old archive, as its problem() says it; empty when planned (or
-// when a list could not be kept: see listError).
-std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan);
+// The entries of the archive that is there: each handed to the sink with its name,
+// in any order. Result: what does not add up in them, as OldArchive::problem()
+// says it; empty when all does.
+using OldEntries = std::function<std::string(const OldEntrySink& sink)>;
+
+// old: the old archive's entries, read once here; empty when there is none. files:
+// the encoded files to pack, by name; read once. Result: what does not add up in
+// the old entries, as old said it; empty when planned (or when a list could not be
+// kept: see listError).
+std::string planEntries(const OldEntries& old, RecordSorter& files, EntryPlan& plan);
 
 }  // namespace pkzip

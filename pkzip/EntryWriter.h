@@ -15,9 +15,9 @@
 #include "pkzip/EntryRecords.h"
 #include "pkzip/OldArchive.h"
 #include "pkzip/PackProgress.h"
+#include "pkzip/PackResult.h"
 #include "pkzip/RecordSpill.h"
 #include "pkzip/WorkRecords.h"
-#include "pkzip/ZipPacker.h"
 
 namespace pkzip {
 

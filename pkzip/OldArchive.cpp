@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "pkzip/ExtraField.h"
-#include "pkzip/RecordFields.h"
 #include "pkzip/WorkRecords.h"
 #include "pkzip/ZipFormat.h"
 
@@ -36,19 +35,6 @@ std::string shown(std::string_view name) {
 // The directory is read through a buffer that always holds a whole record.
 constexpr std::size_t largestRecord = centralSize + 3 * std::size_t{max16};
 constexpr std::size_t directoryBuffer = 2 * largestRecord;
-
-// The entries in the order of their local records (lessByLeadingNumbers): each
-// one's place, then its entry (its place in the directory first), the sizes and
-// CRC its local record is checked against, and its name.
-std::string placeRecord(const OldEntry& entry, const RecordValues& values, std::uint32_t crc,
-                        std::string_view name) {
-  std::string record;
-  FieldWriter out(record);
-  out.u64(entry.localOffset);
-  putOldEntry(out, entry);
-  out.u64(values.compressed).u64(values.uncompressed).u32(crc).text(name);
-  return record;
-}
 
 std::string damage(std::string_view name, const std::string& what) {
   return ": entry " + shown(name) + ": " + what;
@@ -87,7 +73,7 @@ OldArchive::OldArchive(const std::string& path)
 OldArchive::~OldArchive() = default;
 
 std::string OldArchive::readEntries(const std::string& workDirectory, const EntrySink& sink) {
-  RecordSorter byPlace(workDirectory, listMemory, lessByLeadingNumbers);
+  RecordSorter byPlace(workDirectory, listMemory, localRecordLess);
   if (std::string error = walkDirectory(byPlace); !error.empty()) return error;
   return placeLocalRecords(byPlace, sink);
 }
@@ -268,7 +254,7 @@ std::string OldArchive::walkDirectory(RecordSorter& byPlace) {
     }
     if (values.disk != 0) return ": it spans several disks";
     entry.localOffset = values.offset;
-    byPlace.add(placeRecord(entry, values, crc, name));
+    byPlace.add(encodeLocalCheck({entry, values.compressed, values.uncompressed, crc, name}));
     at += entry.recordSize;
     ++count;
   }
@@ -296,15 +282,12 @@ std::string OldArchive::placeLocalRecords(RecordSorter& byPlace, const EntrySink
   for (bool first = true; more; first = false) {
     record.swap(next);
     more = inPlace.next(next);
-    FieldReader fields(record);
-    const std::uint64_t limit = more ? FieldReader(next).u64() : end_->directoryOffset;
-    fields.u64();
-    OldEntry entry = takeOldEntry(fields);
-    Sizes sizes;
-    sizes.compressed = fields.u64();
-    sizes.uncompressed = fields.u64();
-    sizes.crc = fields.u32();
-    const std::string_view name = fields.rest();
+    const LocalRecordCheck check = decodeLocalCheck(record);
+    const std::uint64_t limit =
+        more ? decodeLocalCheck(next).entry.localOffset : end_->directoryOffset;
+    OldEntry entry = check.entry;
+    const Sizes sizes{check.compressed, check.uncompressed, check.crc};
+    const std::string_view name = check.name;
     if (first) preamble_ = entry.localOffset;
     if (std::string error = measureLocalRecord(entry, sizes, name, limit); !error.empty()) {
       return error;

@@ -6,26 +6,16 @@
 // directory is read a record at a time, never held whole.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "hostio/Fd.h"
+#include "pkzip/OldEntry.h"
 #include "pkzip/RecordSorter.h"
 
 namespace pkzip {
-
-// One entry as an update needs it.
-struct OldEntry {
-  std::uint64_t index = 0;       // its place in the directory
-  std::uint64_t record = 0;      // where its central record starts in the directory
-  std::uint32_t recordSize = 0;  // the record with its name, extra field and comment
-  std::uint32_t modified = 0;    // DOS date and time, the date in the high half
-  std::uint64_t localOffset = 0;
-  std::uint64_t span = 0;  // the local record: header, data and data descriptor
-};
 
 class OldArchive {
  public:
@@ -46,7 +36,7 @@ class OldArchive {
   // entry over with its name, in the order of their local records in the file;
   // the list that orders them is kept in workDirectory past its memory. Result:
   // what does not add up, as problem() would say it; empty when all does.
-  using EntrySink = std::function<void(const OldEntry& entry, std::string_view name)>;
+  using EntrySink = OldEntrySink;
   std::string readEntries(const std::string& workDirectory, const EntrySink& sink);
   // The entries, once read.
   std::uint64_t entryCount() const { return entryCount_; }

@@ -19,6 +19,7 @@
 #include "pkzip/EntryRecords.h"
 #include "pkzip/EntryWriter.h"
 #include "pkzip/FilesToDeflate.h"
+#include "pkzip/OldArchive.h"
 #include "pkzip/UnchangedFiles.h"
 #include "pkzip/WorkRecords.h"
 
@@ -96,7 +97,13 @@ class Update {
     if (parentOf(path_) != directory_) removeStaleArchiveTemporaries(parentOf(path_));
     if (auto failed = readOld()) return std::move(*failed);
     EntryPlan plan(parentOf(path_));
-    if (std::string problem = planEntries(old_.get(), files_, plan); !problem.empty()) {
+    OldEntries oldEntries;
+    if (old_) {
+      oldEntries = [this](const OldEntrySink& sink) {
+        return old_->readEntries(parentOf(path_), sink);
+      };
+    }
+    if (std::string problem = planEntries(oldEntries, files_, plan); !problem.empty()) {
       return failure("cannot read the archive that is there" + problem);
     }
     if (plan.listError != 0)
@@ -217,8 +224,5 @@ PackResult packFiles(const dosfs::Drives& drives, char archiveDrive, const std::
                      const PieceReading& reading) {
   return Update(drives, archiveDrive, archivePath, directory, files, progress, reading).run();
 }
-
-PackResult::PackResult(const std::string& workDirectory)
-    : packed(workDirectory, listMemory), duplicates(workDirectory, listMemory, duplicateNameLess) {}
 
 }  // namespace pkzip

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "dosfs/DosPath.h"
 
 namespace dosfs {
@@ -50,6 +52,38 @@ TEST(DosPathTest, FoldsOnlyAsciiLetters) {
   EXPECT_EQ(dosUpperCase("Kv\\data1"), "KV\\DATA1");
   EXPECT_EQ(dosPathText('C', {}), "C:\\");
   EXPECT_EQ(dosPathText('A', {"KV", "Data"}), "A:\\KV\\Data");
+}
+
+// The order agrees with sameDosName, folds ASCII letters to upper case (so '_'
+// and '[' sort after the letters) and compares other bytes as unsigned.
+TEST(DosPathTest, OrdersNamesAsTheirUpperCaseSpellings) {
+  struct OrderCase {
+    const char* a;
+    const char* b;
+    int order;
+  };
+  const OrderCase cases[] = {
+      {"main.zip", "MAIN.ZIP", 0},
+      {"", "", 0},
+      {"A", "b", -1},
+      {"a", "B", -1},
+      {"_X", "a", 1},
+      {"[", "z", 1},
+      {"Z", "\x84", -1},
+      {"\x84", "\x8E", -1},
+      {"AB", "a", 1},
+      {"", "A", -1},
+      {"A.TXT", "A.TXT1", -1},
+      {"B1", "a2", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    const int forward = compareDosNames(c.a, c.b);
+    EXPECT_EQ((forward > 0) - (forward < 0), c.order);
+    const int backward = compareDosNames(c.b, c.a);
+    EXPECT_EQ((backward > 0) - (backward < 0), -c.order);
+    EXPECT_EQ(sameDosName(c.a, c.b), c.order == 0);
+  }
 }
 
 }  // namespace
