@@ -1,17 +1,16 @@
 #include "pkzip/EntryWriter.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "hostio/Path.h"
+#include "hostio/ReadWrite.h"
 #include "pkzip/ByteBuffer.h"
+#include "pkzip/EntryFormat.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/ReadOnlyFile.h"
-#include "pkzip/ZipFormat.h"
 
 namespace pkzip {
 
@@ -65,7 +64,7 @@ std::string EntryWriter::keep(const OldEntry& entry) {
   const std::uint64_t offset = archive_.position();
   archive_.copyFrom(old_->fd(), entry.localOffset, entry.span);
   if (!appendMovedRecord(directory_.pending(), record_, offset)) {
-    return "cannot keep " + std::string(zipformat::centralName(record_)) +
+    return "cannot keep " + std::string(zipformat::CentralRecord::parse(record_).record.name) +
            ": its extra field has no room for its new place";
   }
   return {};
@@ -171,11 +170,11 @@ std::string EntryWriter::writeStoredInstead(NewEntry& entry) {
   for (std::uint64_t done = 0; done < entry.uncompressed;) {
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), entry.uncompressed - done));
-    const ssize_t n = ::pread(file.fd(), chunk.data(), wanted, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::strerror(errno);
-    if (n == 0) return "it shrank while it was read";
-    const std::span<const unsigned char> bytes(chunk.data(), static_cast<std::size_t>(n));
+    int error = 0;
+    const std::size_t n = hostio::readAt(file.fd(), chunk.data(), wanted, done, error);
+    if (error != 0) return std::strerror(error);
+    if (n < wanted) return "it shrank while it was read";
+    const std::span<const unsigned char> bytes(chunk.data(), n);
     crc = static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
     archive_.append(bytes);
     done += bytes.size();

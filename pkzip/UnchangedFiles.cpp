@@ -17,10 +17,10 @@
 #include "hostio/ReadWrite.h"
 #include "pkzip/ByteBuffer.h"
 #include "pkzip/Cores.h"
+#include "pkzip/EntryFormat.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/ReadOnlyFile.h"
 #include "pkzip/WorkRecords.h"
-#include "pkzip/ZipFormat.h"
 
 namespace pkzip {
 
@@ -68,21 +68,12 @@ bool headerAgrees(const OldArchive& old, const OldEntry& entry, const CentralVal
   const ssize_t n =
       ::pread(old.fd(), header.data(), header.size(), static_cast<off_t>(entry.localOffset));
   if (n != static_cast<ssize_t>(header.size())) return false;
-  zipformat::Cursor fields(header);
-  const bool signed_ = fields.u32() == zipformat::localSignature;
-  fields.skip(2);  // version needed
-  const std::uint16_t flags = fields.u16();
-  const std::uint16_t method = fields.u16();
-  fields.skip(4);  // time and date
-  const std::uint32_t crc = fields.u32();
-  fields.skip(8);  // sizes
-  const std::uint16_t nameSize = fields.u16();
-  fields.skip(2);  // extra field size
-  const auto name = fields.bytes(nameSize);
-  const bool described = (flags & zipformat::dataDescriptorFlag) != 0;
-  return fields.ok() && signed_ && flags == central.flags && method == central.method &&
-         (described || crc == central.crc) &&
-         std::string_view(reinterpret_cast<const char*>(name.data()), name.size()) == central.name;
+  const zipformat::Parsed<zipformat::LocalHeader> parsed = zipformat::LocalHeader::parse(header);
+  const zipformat::LocalHeader& local = parsed.record;
+  const bool described = (local.flags & zipformat::dataDescriptorFlag) != 0;
+  return parsed.ok() && local.flags == central.flags && local.method == central.method &&
+         (described || local.crc == central.crc) && local.nameSize == central.name.size() &&
+         local.name == central.name;
 }
 
 // Whether the step's old entry holds the file at path as a new entry would.
