@@ -131,13 +131,14 @@ class Planner {
 EntryPlan::EntryPlan(const std::string& workDirectory)
     : steps(workDirectory, listMemory), duplicates(workDirectory, listMemory, duplicateNameLess) {}
 
-std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan) {
+Outcome planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan) {
   const std::string& workDirectory = plan.steps.directory();
   RecordSorter placed(workDirectory, listMemory, lessByLeadingNumbers);
+  int listError = 0;  // the first of the lists' kept errors
   {
     RecordSorter joined(workDirectory, listMemory, joinLess);
     if (old != nullptr) {
-      std::string problem =
+      Outcome failure =
           old->readEntries(workDirectory, [&](const OldEntry& entry, std::string_view name) {
             std::string record;
             FieldWriter out(record);
@@ -146,7 +147,7 @@ std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan) {
             out.text(name);
             joined.add(record);
           });
-      if (!problem.empty()) return problem;
+      if (failure) return failure;
     }
     RecordSorter::Merged byName = files.sorted();
     std::string record;
@@ -160,14 +161,13 @@ std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan) {
     RecordSorter::Merged together = joined.sorted();
     while (together.next(record)) planner.take(record);
     planner.close();
-    plan.listError = byName.error() != 0 ? byName.error() : together.error();
+    listError = byName.error() != 0 ? byName.error() : together.error();
   }
   RecordSorter::Merged inOrder = placed.sorted();
   std::string record;
   while (inOrder.next(record)) plan.steps.append(std::string_view(record).substr(placeSize));
-  if (plan.listError == 0)
-    plan.listError = inOrder.error() != 0 ? inOrder.error() : plan.steps.error();
-  return {};
+  if (listError == 0) listError = inOrder.error() != 0 ? inOrder.error() : plan.steps.error();
+  return failureOf(workListFailure, listError);
 }
 
 }  // namespace pkzip

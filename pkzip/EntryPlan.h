@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "pkzip/Failure.h"
 #include "pkzip/OldArchive.h"
 #include "pkzip/RecordSorter.h"
 #include "pkzip/RecordSpill.h"
@@ -23,13 +24,12 @@ struct EntryPlan {
   std::uint64_t files = 0;      // the steps that pack a file
   std::uint64_t fileBytes = 0;  // those files' listed sizes
   RecordSorter duplicates;      // encoded Duplicates, by name
-  int listError = 0;            // the errno of a list that could not be kept, else 0
 };
 
 // old: the archive that is there, whose entries are read and checked here, or
 // nullptr. files: the encoded files to pack, by name; read once. Result: what does
-// not add up in the old archive, as its problem() says it; empty when planned (or
-// when a list could not be kept: see listError).
-std::string planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan);
+// not add up in the old archive, or a list that could not be kept; nothing when
+// planned.
+Outcome planEntries(OldArchive* old, RecordSorter& files, EntryPlan& plan);
 
 }  // namespace pkzip

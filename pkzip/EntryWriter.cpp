@@ -35,7 +35,7 @@ EntryWriter::EntryWriter(ArchiveWriter& archive, ByteSpill& directory, const Old
   if (progress_ != nullptr) pipeline_.whenWaiting([this] { progress_->waiting(); });
 }
 
-std::string EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
+Outcome EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
   if (old_ != nullptr && old_->preamble() > 0) archive_.copyFrom(old_->fd(), 0, old_->preamble());
   std::string record;
   while (steps.next(record)) {
@@ -46,7 +46,7 @@ std::string EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
       written = next.streamed ? writeStreamed(step, result) : writeWhole(step, next.data, result);
     }
     if (!written && step.hasOld) {
-      if (std::string problem = keep(step.old); !problem.empty()) return problem;
+      if (Outcome failure = keep(step.old)) return failure;
       if (step.unchanged) recordKept(step, result);
       written = true;
     }
@@ -57,15 +57,14 @@ std::string EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
   return {};
 }
 
-std::string EntryWriter::keep(const OldEntry& entry) {
-  if (std::string problem = old_->readRecord(entry, record_); !problem.empty()) {
-    return "cannot read the archive that is there" + problem;
-  }
+Outcome EntryWriter::keep(const OldEntry& entry) {
+  if (Outcome failure = old_->readRecord(entry, record_)) return failure;
   const std::uint64_t offset = archive_.position();
   archive_.copyFrom(old_->fd(), entry.localOffset, entry.span);
   if (!appendMovedRecord(directory_.pending(), record_, offset)) {
-    return "cannot keep " + std::string(zipformat::CentralRecord::parse(record_).record.name) +
-           ": its extra field has no room for its new place";
+    return Failure{"cannot keep " +
+                   std::string(zipformat::CentralRecord::parse(record_).record.name) +
+                   ": its extra field has no room for its new place"};
   }
   return {};
 }

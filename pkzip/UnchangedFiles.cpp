@@ -79,7 +79,7 @@ bool headerAgrees(const OldArchive& old, const OldEntry& entry, const CentralVal
 // Whether the step's old entry holds the file at path as a new entry would.
 bool holdsFile(const OldArchive& old, const Step& step, const std::string& path,
                std::vector<unsigned char>& record, ByteBuffer& buffer) {
-  if (!old.readRecord(step.old, record).empty()) return false;
+  if (old.readRecord(step.old, record)) return false;
   const std::optional<CentralValues> entry = centralValues(record);
   if (!entry || entry->name != step.file.name || (entry->madeBy >> 8) != unixHost ||
       (entry->flags & encryptedFlags) != 0 ||
@@ -240,20 +240,22 @@ void Checker::run(RecordSpill::Reader& in, RecordSpill& out, std::uint64_t& kept
 
 }  // namespace
 
-int keepUnchanged(EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory) {
-  if (plan.files == 0 || old.entryCount() == 0) return 0;
+Outcome keepUnchanged(EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory) {
+  if (plan.files == 0 || old.entryCount() == 0) return std::nullopt;
   Checker checker(old, filesDirectory);
-  if (!checker.started()) return 0;  // every file is packed, as without the check
+  if (!checker.started()) return std::nullopt;  // every file is packed, as without the check
   RecordSpill steps(plan.steps.directory(), listMemory);
   RecordSpill::Reader in = plan.steps.read();
   std::uint64_t kept = 0;
   std::uint64_t keptBytes = 0;
   checker.run(in, steps, kept, keptBytes);
-  if (const int error = in.error() != 0 ? in.error() : steps.error()) return error;
+  if (Outcome failure = failureOf(workListFailure, in.error() != 0 ? in.error() : steps.error())) {
+    return failure;
+  }
   plan.steps = std::move(steps);
   plan.files -= kept;
   plan.fileBytes -= keptBytes;
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace pkzip

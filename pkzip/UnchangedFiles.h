@@ -14,14 +14,15 @@
 #include <string>
 
 #include "pkzip/EntryPlan.h"
+#include "pkzip/Failure.h"
 #include "pkzip/OldArchive.h"
 
 namespace pkzip {
 
 // Replaces plan.steps by steps in which each file its old entry holds keeps that
 // entry (Step::unchanged) and is no longer counted in plan.files and
-// plan.fileBytes. filesDirectory: where the files are. Result: 0, or the errno of
-// a list that could not be read or kept; the plan is then as it was.
-int keepUnchanged(EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory);
+// plan.fileBytes. filesDirectory: where the files are. Result: a list that could
+// not be read or kept (the plan is then as it was), or nothing.
+Outcome keepUnchanged(EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory);
 
 }  // namespace pkzip
