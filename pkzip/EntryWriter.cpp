@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "hostio/Path.h"
 #include "hostio/ReadWrite.h"
@@ -139,7 +138,7 @@ bool EntryWriter::writeStreamed(const Step& step, PackResult& result) {
     problem = "it grew past 4 GiB while it was read";
   }
   if (problem.empty() && entry.compressed >= entry.uncompressed) {
-    problem = writeStoredInstead(entry);
+    if (Outcome failure = writeStoredInstead(entry)) problem = failure->text();
   } else if (problem.empty()) {
     archive_.overwrite(entry.offset, localHeader(entry));
   }
@@ -154,7 +153,7 @@ bool EntryWriter::writeStreamed(const Step& step, PackResult& result) {
 
 // Deflating did not make the file smaller: its deflated data gives way to its bytes
 // read again, which must be the ones deflated (their size and CRC).
-std::string EntryWriter::writeStoredInstead(NewEntry& entry) {
+Outcome EntryWriter::writeStoredInstead(NewEntry& entry) {
   archive_.cutBack(entry.offset);
   entry.deflated = false;
   entry.compressed = entry.uncompressed;
@@ -162,7 +161,7 @@ std::string EntryWriter::writeStoredInstead(NewEntry& entry) {
   archive_.append(localHeader(entry));
   const ReadOnlyFile file(hostio::pathIn(filesDirectory_, std::string(entry.name)));
   struct stat info {};
-  if (const char* problem = file.problem(info)) return problem;
+  if (Outcome failure = file.check(info)) return failure;
   ByteBuffer chunk(
       static_cast<std::size_t>(std::min<std::uint64_t>(storedChunk, entry.uncompressed)));
   std::uint32_t crc = 0;
@@ -171,15 +170,15 @@ std::string EntryWriter::writeStoredInstead(NewEntry& entry) {
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), entry.uncompressed - done));
     int error = 0;
     const std::size_t n = hostio::readAt(file.fd(), chunk.data(), wanted, done, error);
-    if (error != 0) return std::strerror(error);
-    if (n < wanted) return "it shrank while it was read";
+    if (error != 0) return systemFailure({}, error);
+    if (n < wanted) return Failure{"it shrank while it was read"};
     const std::span<const unsigned char> bytes(chunk.data(), n);
     crc = static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
     archive_.append(bytes);
     done += bytes.size();
   }
-  if (crc != entry.crc) return "it changed while it was read";
-  return {};
+  if (crc != entry.crc) return Failure{"it changed while it was read"};
+  return std::nullopt;
 }
 
 }  // namespace pkzip

@@ -40,7 +40,7 @@ class EntryWriter {
   Outcome keep(const OldEntry& old);
   bool writeWhole(const Step& step, const PackedData& data, PackResult& result);
   bool writeStreamed(const Step& step, PackResult& result);
-  std::string writeStoredInstead(NewEntry& entry);
+  Outcome writeStoredInstead(NewEntry& entry);
   void recordPacked(const Step& step, const NewEntry& entry, PackResult& result);
   void recordKept(const Step& step, PackResult& result);
 

@@ -6,7 +6,9 @@
 namespace pkzip {
 
 std::string Failure::text() const {
-  return error == 0 ? what : what + " (" + std::strerror(error) + ")";
+  if (error == 0) return what;
+  if (what.empty()) return std::strerror(error);
+  return what + " (" + std::strerror(error) + ")";
 }
 
 Failure systemFailure(std::string what, int error) {

@@ -15,7 +15,8 @@ struct Failure {
   int error = 0;
   bool diskFull = false;
 
-  // what, with the system's error in parentheses when there is one.
+  // what, with the system's error in parentheses when there is one; the system's
+  // error alone when what is empty.
   std::string text() const;
 };
 

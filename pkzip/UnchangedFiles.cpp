@@ -89,7 +89,7 @@ bool holdsFile(const OldArchive& old, const Step& step, const std::string& path,
   }
   const ReadOnlyFile file(path);
   struct stat info {};
-  if (file.problem(info) != nullptr) return false;
+  if (file.check(info)) return false;
   if (static_cast<std::uint64_t>(info.st_size) != entry->uncompressed ||
       dosTime(info.st_mtime) != entry->modified ||
       (entry->attributes >> 16) != (info.st_mode & 0xFFFFu)) {
