@@ -4,18 +4,36 @@
 
 namespace pkzip::zipformat {
 
+namespace {
+
+void readShared(LittleEndianReader& in, EntryFields& fields) {
+  fields.versionNeeded = in.u16();
+  fields.flags = in.u16();
+  fields.method = in.u16();
+  fields.modified = in.u32();
+  fields.crc = in.u32();
+  fields.compressed = in.u32();
+  fields.uncompressed = in.u32();
+}
+
+void appendShared(LittleEndianWriter<std::vector<unsigned char>>& out, const EntryFields& fields) {
+  out.u16(fields.versionNeeded)
+      .u16(fields.flags)
+      .u16(fields.method)
+      .u32(fields.modified)
+      .u32(fields.crc)
+      .u32(fields.compressed)
+      .u32(fields.uncompressed);
+}
+
+}  // namespace
+
 Parsed<LocalHeader> LocalHeader::parse(std::span<const unsigned char> bytes) {
   LittleEndianReader in(bytes);
   if (in.u32() != localSignature) return {{}, ParseError::wrongSignature};
   Parsed<LocalHeader> parsed;
   LocalHeader& h = parsed.record;
-  h.versionNeeded = in.u16();
-  h.flags = in.u16();
-  h.method = in.u16();
-  h.modified = in.u32();
-  h.crc = in.u32();
-  h.compressed = in.u32();
-  h.uncompressed = in.u32();
+  readShared(in, h);
   h.nameSize = in.u16();
   h.extraSize = in.u16();
   if (!in.ok()) return {{}, ParseError::tooShort};
@@ -25,19 +43,10 @@ Parsed<LocalHeader> LocalHeader::parse(std::span<const unsigned char> bytes) {
 }
 
 void LocalHeader::append(std::vector<unsigned char>& out) const {
-  LittleEndianWriter(out)
-      .u32(localSignature)
-      .u16(versionNeeded)
-      .u16(flags)
-      .u16(method)
-      .u32(modified)
-      .u32(crc)
-      .u32(compressed)
-      .u32(uncompressed)
-      .u16(name.size())
-      .u16(extra.size())
-      .text(name)
-      .bytes(extra);
+  LittleEndianWriter fields(out);
+  fields.u32(localSignature);
+  appendShared(fields, *this);
+  fields.u16(name.size()).u16(extra.size()).text(name).bytes(extra);
 }
 
 Parsed<DataDescriptor> DataDescriptor::parse(std::span<const unsigned char> bytes, bool wide) {
@@ -71,13 +80,7 @@ Parsed<CentralRecord> CentralRecord::parse(std::span<const unsigned char> bytes)
   Parsed<CentralRecord> parsed;
   CentralRecord& r = parsed.record;
   r.madeBy = in.u16();
-  r.versionNeeded = in.u16();
-  r.flags = in.u16();
-  r.method = in.u16();
-  r.modified = in.u32();
-  r.crc = in.u32();
-  r.compressed = in.u32();
-  r.uncompressed = in.u32();
+  readShared(in, r);
   const std::uint16_t nameSize = in.u16();
   const std::uint16_t extraSize = in.u16();
   const std::uint16_t commentSize = in.u16();
@@ -93,17 +96,10 @@ Parsed<CentralRecord> CentralRecord::parse(std::span<const unsigned char> bytes)
 }
 
 void CentralRecord::append(std::vector<unsigned char>& out) const {
-  LittleEndianWriter(out)
-      .u32(centralSignature)
-      .u16(madeBy)
-      .u16(versionNeeded)
-      .u16(flags)
-      .u16(method)
-      .u32(modified)
-      .u32(crc)
-      .u32(compressed)
-      .u32(uncompressed)
-      .u16(name.size())
+  LittleEndianWriter fields(out);
+  fields.u32(centralSignature).u16(madeBy);
+  appendShared(fields, *this);
+  fields.u16(name.size())
       .u16(extra.size())
       .u16(comment.size())
       .u16(disk)

@@ -14,7 +14,9 @@
 
 namespace pkzip::zipformat {
 
-struct LocalHeader {
+// The fields from the version needed to the size, in this order in the local
+// header and the central record alike.
+struct EntryFields {
   std::uint16_t versionNeeded = 0;
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
@@ -22,6 +24,9 @@ struct LocalHeader {
   std::uint32_t crc = 0;
   std::uint32_t compressed = 0;
   std::uint32_t uncompressed = 0;
+};
+
+struct LocalHeader : EntryFields {
   std::uint16_t nameSize = 0;   // as parsed; append writes name's size
   std::uint16_t extraSize = 0;  // as parsed; append writes extra's size
   std::string_view name;        // parsed only when the bytes hold it whole
@@ -60,16 +65,9 @@ struct EntryValues {
 };
 enum class ValuesError { none, extraField, zip64 };
 
-struct CentralRecord {
-  std::uint16_t madeBy = 0;  // the host in the high byte
-  std::uint16_t versionNeeded = 0;
-  std::uint16_t flags = 0;
-  std::uint16_t method = 0;
-  std::uint32_t modified = 0;  // DOS time, then date
-  std::uint32_t crc = 0;
-  std::uint32_t compressed = 0;
-  std::uint32_t uncompressed = 0;
-  std::uint16_t disk = 0;  // where the entry starts
+struct CentralRecord : EntryFields {
+  std::uint16_t madeBy = 0;  // the host in the high byte; before the shared fields
+  std::uint16_t disk = 0;    // where the entry starts
   std::uint16_t internalAttributes = 0;
   std::uint32_t externalAttributes = 0;  // a Unix mode in the high half
   std::uint32_t localOffset = 0;

@@ -39,8 +39,7 @@ std::uint16_t versionNeeded(const NewEntry& entry, bool zip64) {
 }
 
 // The fields that the local header and the central record share.
-template <typename Record>
-void fillCommon(Record& record, const NewEntry& entry, bool zip64, std::uint32_t compressed,
+void fillCommon(EntryFields& record, const NewEntry& entry, bool zip64, std::uint32_t compressed,
                 std::uint32_t uncompressed) {
   record.versionNeeded = versionNeeded(entry, zip64);
   record.flags = nameFlag(entry.name);
@@ -49,7 +48,6 @@ void fillCommon(Record& record, const NewEntry& entry, bool zip64, std::uint32_t
   record.crc = entry.crc;
   record.compressed = compressed;
   record.uncompressed = uncompressed;
-  record.name = entry.name;
 }
 
 }  // namespace
@@ -96,6 +94,7 @@ std::vector<unsigned char> localHeader(const NewEntry& entry) {
     fillCommon(header, entry, false, static_cast<std::uint32_t>(entry.compressed),
                static_cast<std::uint32_t>(entry.uncompressed));
   }
+  header.name = entry.name;
   header.extra = zip64;
   std::vector<unsigned char> out;
   out.reserve(localSize + entry.name.size() + zip64.size());
@@ -114,6 +113,7 @@ void appendCentralRecord(std::vector<unsigned char>& out, const NewEntry& entry)
   fillCommon(record, entry, !zip64.empty() || entry.zip64Local, fit32(entry.compressed),
              fit32(entry.uncompressed));
   record.madeBy = madeOnUnix;
+  record.name = entry.name;
   record.externalAttributes = static_cast<std::uint32_t>(entry.mode & 0xFFFF) << 16;
   record.localOffset = fit32(entry.offset);
   record.extra = extra;
