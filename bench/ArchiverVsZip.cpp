@@ -376,8 +376,8 @@ Sample packLarge(const LargeSet& data, const std::string& who, const Options& op
 // user and system (the reads).
 // Reads, CRCs and deflates the files of names whose place in the list is thread
 // modulo threads; result: this thread's CPU time, and the deflated bytes added up.
-double libdeflateShare(const std::vector<std::string>& names, const LargeSet& data,
-                       unsigned thread, unsigned threads, std::uint64_t& deflated) {
+double libdeflateShare(const std::vector<std::string>& names, const LargeSet& data, unsigned thread,
+                       unsigned threads, std::uint64_t& deflated) {
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
   std::vector<unsigned char> in;
   std::vector<unsigned char> out;
@@ -603,8 +603,9 @@ double durableCopySeconds(const fs::path& root) {
   fs::copy_file(archive, older, fs::copy_options::overwrite_existing, ignored);
   ::sync();
   const auto start = Clock::now();
-  const bool ok = run("sh", {"-c", "cp \"$1\" \"$2\" && sync \"$2\" && mv \"$2\" \"$3\"", "sh",
-                             archive.string(), newer.string(), older.string()},
+  const bool ok = run("sh",
+                      {"-c", "cp \"$1\" \"$2\" && sync \"$2\" && mv \"$2\" \"$3\"", "sh",
+                       archive.string(), newer.string(), older.string()},
                       root);
   const double taken = std::chrono::duration<double>(Clock::now() - start).count();
   fs::remove(older, ignored);
@@ -688,10 +689,11 @@ void measureUpdate(const LargeSet& data, const std::string& title, const Options
   figure("archiver wall time against zip -u and its archive flushed, " + what + runs, seconds(o),
          seconds(zf), o / zf, 1.0);
   const double dc = bench::median(durableCopy);
-  figure("archiver wall time against the least a durable replace of the archive takes (its "
-         "bytes copied by cp, flushed, renamed over a copy), " +
-             what + runs,
-         seconds(o), seconds(dc), o / dc, noGoal);
+  figure(
+      "archiver wall time against the least a durable replace of the archive takes (its "
+      "bytes copied by cp, flushed, renamed over a copy), " +
+          what + runs,
+      seconds(o), seconds(dc), o / dc, noGoal);
   const double oc = bench::median(oursCpu);
   const double zc = bench::median(zipCpu);
   figure("archiver CPU time against zip -u, " + what + runs, seconds(oc), seconds(zc), oc / zc,

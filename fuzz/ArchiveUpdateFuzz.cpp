@@ -76,12 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pkzip::OldArchive written(sandbox.archive);
   kvfuzz::check(written.ok(), "the archive written reads back");
   std::set<std::string> names;
-  const std::string problem =
+  const pkzip::Outcome failure =
       written.readEntries(sandbox.directory, [&](const pkzip::OldEntry&, std::string_view name) {
         kvfuzz::check(names.insert(dosfs::dosUpperCase(std::string(name))).second,
                       "no name is in it twice");
       });
-  kvfuzz::check(problem.empty(), "the archive written reads back whole");
+  kvfuzz::check(!failure, "the archive written reads back whole");
   kvfuzz::check(written.entryCount() == result.entries, "it holds the entries reported");
   kvfuzz::check(names.count("A.TXT") == 1 && names.count("B.TXT") == 1, "both files are in it");
   return 0;

@@ -90,16 +90,17 @@ class Planner {
 EntryPlan::EntryPlan(const std::string& workDirectory)
     : steps(workDirectory, listMemory), duplicates(workDirectory, listMemory, duplicateNameLess) {}
 
-std::string planEntries(const OldEntries& old, RecordSorter& files, EntryPlan& plan) {
+Outcome planEntries(const OldEntries& old, RecordSorter& files, EntryPlan& plan) {
   const std::string& workDirectory = plan.steps.directory();
   RecordSorter placed(workDirectory, listMemory, placedStepLess);
+  int listError = 0;  // the first of the lists' kept errors
   {
     RecordSorter joined(workDirectory, listMemory, planInputLess);
     if (old) {
-      std::string problem = old([&](const OldEntry& entry, std::string_view name) {
+      Outcome failure = old([&](const OldEntry& entry, std::string_view name) {
         joined.add(encodePlanInput({false, entry.index, entry, 0, name}));
       });
-      if (!problem.empty()) return problem;
+      if (failure) return failure;
     }
     RecordSorter::Merged byName = files.sorted();
     std::string record;
@@ -111,14 +112,13 @@ std::string planEntries(const OldEntries& old, RecordSorter& files, EntryPlan& p
     RecordSorter::Merged together = joined.sorted();
     while (together.next(record)) planner.take(record);
     planner.close();
-    plan.listError = byName.error() != 0 ? byName.error() : together.error();
+    listError = byName.error() != 0 ? byName.error() : together.error();
   }
   RecordSorter::Merged inOrder = placed.sorted();
   std::string record;
   while (inOrder.next(record)) plan.steps.append(decodePlacedStep(record).step);
-  if (plan.listError == 0)
-    plan.listError = inOrder.error() != 0 ? inOrder.error() : plan.steps.error();
-  return {};
+  if (listError == 0) listError = inOrder.error() != 0 ? inOrder.error() : plan.steps.error();
+  return failureOf(workListFailure, listError);
 }
 
 }  // namespace pkzip

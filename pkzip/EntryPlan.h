@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "pkzip/Failure.h"
 #include "pkzip/OldEntry.h"
 #include "pkzip/RecordSorter.h"
 #include "pkzip/RecordSpill.h"
@@ -24,18 +25,17 @@ struct EntryPlan {
   std::uint64_t files = 0;      // the steps that pack a file
   std::uint64_t fileBytes = 0;  // those files' listed sizes
   RecordSorter duplicates;      // encoded Duplicates, by name
-  int listError = 0;            // the errno of a list that could not be kept, else 0
 };
 
 // The entries of the archive that is there: each handed to the sink with its name,
-// in any order. Result: what does not add up in them, as OldArchive::problem()
-// says it; empty when all does.
-using OldEntries = std::function<std::string(const OldEntrySink& sink)>;
+// in any order. Result: what does not add up in them, as OldArchive::readEntries
+// says it; nothing when all does.
+using OldEntries = std::function<Outcome(const OldEntrySink& sink)>;
 
 // old: the old archive's entries, read once here; empty when there is none. files:
 // the encoded files to pack, by name; read once. Result: what does not add up in
-// the old entries, as old said it; empty when planned (or when a list could not be
-// kept: see listError).
-std::string planEntries(const OldEntries& old, RecordSorter& files, EntryPlan& plan);
+// the old entries, as old said it, or a list that could not be kept; nothing when
+// planned.
+Outcome planEntries(const OldEntries& old, RecordSorter& files, EntryPlan& plan);
 
 }  // namespace pkzip

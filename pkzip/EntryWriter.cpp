@@ -1,17 +1,15 @@
 #include "pkzip/EntryWriter.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "hostio/Path.h"
+#include "hostio/ReadWrite.h"
 #include "pkzip/ByteBuffer.h"
+#include "pkzip/EntryFormat.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/ReadOnlyFile.h"
-#include "pkzip/ZipFormat.h"
 
 namespace pkzip {
 
@@ -37,7 +35,7 @@ EntryWriter::EntryWriter(ArchiveWriter& archive, ByteSpill& directory, const Old
   if (progress_ != nullptr) pipeline_.whenWaiting([this] { progress_->waiting(); });
 }
 
-std::string EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
+Outcome EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
   if (old_ != nullptr && old_->preamble() > 0) archive_.copyFrom(old_->fd(), 0, old_->preamble());
   std::string record;
   for (std::uint64_t sequence = 0; steps.next(record); ++sequence) {
@@ -52,7 +50,7 @@ std::string EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
       written = next.streamed ? writeStreamed(step, result) : writeWhole(step, next.data, result);
     }
     if (!written && step.hasOld) {
-      if (std::string problem = keep(step.old); !problem.empty()) return problem;
+      if (Outcome failure = keep(step.old)) return failure;
       if (step.unchanged) recordKept(step, result);
       written = true;
     }
@@ -63,15 +61,14 @@ std::string EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
   return {};
 }
 
-std::string EntryWriter::keep(const OldEntry& entry) {
-  if (std::string problem = old_->readRecord(entry, record_); !problem.empty()) {
-    return "cannot read the archive that is there" + problem;
-  }
+Outcome EntryWriter::keep(const OldEntry& entry) {
+  if (Outcome failure = old_->readRecord(entry, record_)) return failure;
   const std::uint64_t offset = archive_.position();
   archive_.copyFrom(old_->fd(), entry.localOffset, entry.span);
   if (!appendMovedRecord(directory_.pending(), record_, offset)) {
-    return "cannot keep " + std::string(zipformat::centralName(record_)) +
-           ": its extra field has no room for its new place";
+    return Failure{"cannot keep " +
+                   std::string(zipformat::CentralRecord::parse(record_).record.name) +
+                   ": its extra field has no room for its new place"};
   }
   return {};
 }
@@ -146,7 +143,7 @@ bool EntryWriter::writeStreamed(const Step& step, PackResult& result) {
     problem = "it grew past 4 GiB while it was read";
   }
   if (problem.empty() && entry.compressed >= entry.uncompressed) {
-    problem = writeStoredInstead(entry);
+    if (Outcome failure = writeStoredInstead(entry)) problem = failure->text();
   } else if (problem.empty()) {
     archive_.overwrite(entry.offset, localHeader(entry));
   }
@@ -161,7 +158,7 @@ bool EntryWriter::writeStreamed(const Step& step, PackResult& result) {
 
 // Deflating did not make the file smaller: its deflated data gives way to its bytes
 // read again, which must be the ones deflated (their size and CRC).
-std::string EntryWriter::writeStoredInstead(NewEntry& entry) {
+Outcome EntryWriter::writeStoredInstead(NewEntry& entry) {
   archive_.cutBack(entry.offset);
   entry.deflated = false;
   entry.compressed = entry.uncompressed;
@@ -169,24 +166,24 @@ std::string EntryWriter::writeStoredInstead(NewEntry& entry) {
   archive_.append(localHeader(entry));
   const ReadOnlyFile file(hostio::pathIn(filesDirectory_, std::string(entry.name)));
   struct stat info {};
-  if (const char* problem = file.problem(info)) return problem;
+  if (Outcome failure = file.check(info)) return failure;
   ByteBuffer chunk(
       static_cast<std::size_t>(std::min<std::uint64_t>(storedChunk, entry.uncompressed)));
   std::uint32_t crc = 0;
   for (std::uint64_t done = 0; done < entry.uncompressed;) {
     const auto wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), entry.uncompressed - done));
-    const ssize_t n = ::pread(file.fd(), chunk.data(), wanted, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::strerror(errno);
-    if (n == 0) return "it shrank while it was read";
-    const std::span<const unsigned char> bytes(chunk.data(), static_cast<std::size_t>(n));
+    int error = 0;
+    const std::size_t n = hostio::readAt(file.fd(), chunk.data(), wanted, done, error);
+    if (error != 0) return systemFailure({}, error);
+    if (n < wanted) return Failure{"it shrank while it was read"};
+    const std::span<const unsigned char> bytes(chunk.data(), n);
     crc = static_cast<std::uint32_t>(crc32_z(crc, bytes.data(), bytes.size()));
     archive_.append(bytes);
     done += bytes.size();
   }
-  if (crc != entry.crc) return "it changed while it was read";
-  return {};
+  if (crc != entry.crc) return Failure{"it changed while it was read"};
+  return std::nullopt;
 }
 
 }  // namespace pkzip

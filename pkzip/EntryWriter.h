@@ -13,6 +13,7 @@
 #include "pkzip/ByteSpill.h"
 #include "pkzip/DeflatePipeline.h"
 #include "pkzip/EntryRecords.h"
+#include "pkzip/Failure.h"
 #include "pkzip/OldArchive.h"
 #include "pkzip/PackProgress.h"
 #include "pkzip/PackResult.h"
@@ -35,15 +36,16 @@ class EntryWriter {
               PackProgress* progress = nullptr);
 
   // Writes every step (encoded Steps); what was packed, left out and written goes
-  // into result. An error text (a failure to write is in the archive writer, one
-  // to read the steps in the reader), empty when done.
-  std::string write(RecordSpill::Reader& steps, PackResult& result);
+  // into result. Result: an old entry that could not be kept, or nothing; a write
+  // that failed stops the steps and is kept in the archive writer or the directory,
+  // a read of the steps that failed in the reader.
+  Outcome write(RecordSpill::Reader& steps, PackResult& result);
 
  private:
-  std::string keep(const OldEntry& old);
+  Outcome keep(const OldEntry& old);
   bool writeWhole(const Step& step, const PackedData& data, PackResult& result);
   bool writeStreamed(const Step& step, PackResult& result);
-  std::string writeStoredInstead(NewEntry& entry);
+  Outcome writeStoredInstead(NewEntry& entry);
   void recordPacked(const Step& step, const NewEntry& entry, PackResult& result);
   void recordKept(const Step& step, PackResult& result);
 

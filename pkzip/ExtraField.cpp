@@ -1,45 +1,59 @@
 #include "pkzip/ExtraField.h"
 
-#include "pkzip/ZipFormat.h"
+#include "pkzip/LittleEndian.h"
 
-namespace pkzip {
-
-using namespace zipformat;
+namespace pkzip::zipformat {
 
 std::optional<std::vector<ExtraBlock>> extraBlocks(std::span<const unsigned char> extra) {
   std::vector<ExtraBlock> blocks;
-  Cursor cursor(extra);
-  while (cursor.left() > 0) {
+  LittleEndianReader in(extra);
+  while (in.left() > 0) {
     ExtraBlock block;
-    block.id = cursor.u16();
-    const std::uint16_t size = cursor.u16();
-    block.data = cursor.bytes(size);
-    if (!cursor.ok()) return std::nullopt;
+    block.id = in.u16();
+    const std::uint16_t size = in.u16();
+    block.data = in.bytes(size);
+    if (!in.ok()) return std::nullopt;
     blocks.push_back(block);
   }
   return blocks;
 }
 
-bool readZip64(const std::vector<ExtraBlock>& blocks, RecordValues& values, bool uncompressed,
-               bool compressed, bool offset, bool disk) {
-  if (!uncompressed && !compressed && !offset && !disk) return true;
+void appendExtraBlock(std::vector<unsigned char>& out, const ExtraBlock& block) {
+  LittleEndianWriter(out).u16(block.id).u16(block.data.size()).bytes(block.data);
+}
+
+Parsed<Zip64Extra> Zip64Extra::parse(const std::vector<ExtraBlock>& blocks, Wanted wanted) {
+  Parsed<Zip64Extra> parsed;
+  if (!wanted.uncompressed && !wanted.compressed && !wanted.offset && !wanted.disk) return parsed;
   for (const ExtraBlock& block : blocks) {
     if (block.id != zip64Extra) continue;
-    Cursor cursor(block.data);
-    if (uncompressed) values.uncompressed = cursor.u64();
-    if (compressed) values.compressed = cursor.u64();
-    if (offset) values.offset = cursor.u64();
-    if (disk) values.disk = cursor.u32();
-    return cursor.ok();
+    LittleEndianReader in(block.data);
+    Zip64Extra& values = parsed.record;
+    if (wanted.uncompressed) values.uncompressed = in.u64();
+    if (wanted.compressed) values.compressed = in.u64();
+    if (wanted.offset) values.offset = in.u64();
+    if (wanted.disk) values.disk = in.u32();
+    if (!in.ok()) parsed = {{}, ParseError::tooShort};
+    return parsed;
   }
-  return false;
+  parsed.error = ParseError::wrongSignature;
+  return parsed;
 }
 
-void appendZip64Block(std::vector<unsigned char>& out, const std::vector<std::uint64_t>& fields) {
-  if (fields.empty()) return;
-  put16(out, zip64Extra);
-  put16(out, 8 * fields.size());
-  for (const std::uint64_t field : fields) put64(out, field);
+std::size_t Zip64Extra::size() const {
+  if (empty()) return 0;
+  return 4 + 8 * ((uncompressed ? 1 : 0) + (compressed ? 1 : 0) + (offset ? 1 : 0)) +
+         (disk ? 4 : 0);
 }
 
-}  // namespace pkzip
+void Zip64Extra::append(std::vector<unsigned char>& out) const {
+  if (empty()) return;
+  LittleEndianWriter block(out);
+  block.u16(zip64Extra).u16(size() - 4);
+  if (uncompressed) block.u64(*uncompressed);
+  if (compressed) block.u64(*compressed);
+  if (offset) block.u64(*offset);
+  if (disk) block.u32(*disk);
+}
+
+}  // namespace pkzip::zipformat

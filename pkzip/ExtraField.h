@@ -1,13 +1,16 @@
 #pragma once
 // The extra field of a ZIP record: blocks of an id, a length and that many bytes.
-// Their lengths are checked against the field before any block is used.
+// Their lengths are checked against the field before any block is used. The ZIP64
+// block holds the values of the record's fields that are at their largest.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
-namespace pkzip {
+#include "pkzip/ZipFormat.h"
+
+namespace pkzip::zipformat {
 
 struct ExtraBlock {
   std::uint16_t id = 0;
@@ -16,22 +19,32 @@ struct ExtraBlock {
 
 // The blocks of an extra field; nullopt when their lengths do not add up to it.
 std::optional<std::vector<ExtraBlock>> extraBlocks(std::span<const unsigned char> extra);
+void appendExtraBlock(std::vector<unsigned char>& out, const ExtraBlock& block);
 
-// A central record's values, with those that its ZIP64 block holds read from it.
-struct RecordValues {
-  std::uint64_t uncompressed = 0;
-  std::uint64_t compressed = 0;
-  std::uint64_t offset = 0;
-  std::uint32_t disk = 0;
+// The ZIP64 block's values, in the format's order; each there when its record's
+// field is at its largest.
+struct Zip64Extra {
+  std::optional<std::uint64_t> uncompressed;
+  std::optional<std::uint64_t> compressed;
+  std::optional<std::uint64_t> offset;
+  std::optional<std::uint32_t> disk;
+
+  // Which values a record's block holds.
+  struct Wanted {
+    bool uncompressed = false;
+    bool compressed = false;
+    bool offset = false;
+    bool disk = false;
+  };
+  // From the first ZIP64 block of blocks: wrongSignature when there is none, tooShort
+  // when it ends before the values wanted. Nothing wanted needs no block.
+  static Parsed<Zip64Extra> parse(const std::vector<ExtraBlock>& blocks, Wanted wanted);
+  bool empty() const { return !uncompressed && !compressed && !offset && !disk; }
+  std::size_t size() const;  // of the block, with its id and length; 0 when empty
+  // Appends the block; nothing when it holds no value.
+  void append(std::vector<unsigned char>& out) const;
+
+  friend bool operator==(const Zip64Extra&, const Zip64Extra&) = default;
 };
 
-// Fills each value whose record field is at its largest from the ZIP64 block, in
-// the format's order (uncompressed, compressed, offset, disk); false when the block
-// is missing or too short for them.
-bool readZip64(const std::vector<ExtraBlock>& blocks, RecordValues& values, bool uncompressed,
-               bool compressed, bool offset, bool disk);
-
-// Appends a ZIP64 block holding fields (each 8 bytes); nothing when there are none.
-void appendZip64Block(std::vector<unsigned char>& out, const std::vector<std::uint64_t>& fields);
-
-}  // namespace pkzip
+}  // namespace pkzip::zipformat

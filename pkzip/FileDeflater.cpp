@@ -19,9 +19,9 @@ namespace {
 // so that a thread does not keep the memory of the largest file it ever packed.
 constexpr std::size_t keptCapacity = 128u << 10;
 
-PackedData unreadable(const char* problem) {
+PackedData unreadable(const Failure& failure) {
   PackedData data;
-  data.problem = problem;
+  data.problem = failure.text();
   return data;
 }
 
@@ -50,9 +50,9 @@ FileDeflater::~FileDeflater() {
 
 // Reads until the end of the file, growing the buffer past the expected size when
 // the file has grown since it was listed. A regular file reads short only at its
-// end, which saves asking again for the end of every small file. Result: 0, or
-// the errno of the read that failed.
-int FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
+// end, which saves asking again for the end of every small file. Result: the read
+// that failed, or nothing.
+Outcome FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
   input_.reserve(expected + 1);
   got = 0;
   for (;;) {
@@ -65,19 +65,19 @@ int FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
     const std::size_t wanted = input_.capacity - got;
     const ssize_t n = ::read(fd, input_.data.get() + got, wanted);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
+    if (n < 0) return systemFailure({}, errno);
     got += static_cast<std::size_t>(n);
-    if (static_cast<std::size_t>(n) < wanted) return 0;
+    if (static_cast<std::size_t>(n) < wanted) return std::nullopt;
   }
 }
 
 PackedData FileDeflater::pack(const std::string& path) {
   const ReadOnlyFile file(path);
   struct stat info {};
-  if (const char* problem = file.problem(info)) return unreadable(problem);
+  if (Outcome failure = file.check(info)) return unreadable(*failure);
   std::size_t size = 0;
-  if (const int error = readAll(file.fd(), static_cast<std::size_t>(info.st_size), size)) {
-    return unreadable(std::strerror(error));
+  if (Outcome failure = readAll(file.fd(), static_cast<std::size_t>(info.st_size), size)) {
+    return unreadable(*failure);
   }
 
   PackedData data;

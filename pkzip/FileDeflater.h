@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pkzip/ByteBuffer.h"
+#include "pkzip/Failure.h"
 
 struct libdeflate_compressor;
 
@@ -51,7 +52,7 @@ class FileDeflater {
     void reserve(std::size_t size);
     void releaseAbove(std::size_t size);
   };
-  int readAll(int fd, std::size_t expected, std::size_t& got);
+  Outcome readAll(int fd, std::size_t expected, std::size_t& got);
 
   libdeflate_compressor* compressor_;
   Buffer input_;

@@ -2,15 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "hostio/ReadWrite.h"
+#include "pkzip/EndFormat.h"
+#include "pkzip/EntryFormat.h"
 #include "pkzip/ExtraField.h"
+#include "pkzip/RecordFields.h"
 #include "pkzip/WorkRecords.h"
-#include "pkzip/ZipFormat.h"
 
 namespace pkzip {
 
@@ -18,8 +20,14 @@ using namespace zipformat;
 
 namespace {
 
-std::string systemError(int error) {
-  return std::string(" (") + std::strerror(error) + ")";
+constexpr std::string_view cannotRead = "cannot read the archive that is there";
+
+Failure damaged(const std::string& what) {
+  return {std::string(cannotRead) + ": " + what};
+}
+
+Failure unreadable(int error) {
+  return {std::string(cannotRead), error != 0 ? error : EIO};
 }
 
 // A name as it can be shown on a line: control bytes as '?', a long one cut.
@@ -36,8 +44,8 @@ std::string shown(std::string_view name) {
 constexpr std::size_t largestRecord = centralSize + 3 * std::size_t{max16};
 constexpr std::size_t directoryBuffer = 2 * largestRecord;
 
-std::string damage(std::string_view name, const std::string& what) {
-  return ": entry " + shown(name) + ": " + what;
+Failure damaged(std::string_view name, const std::string& what) {
+  return damaged("entry " + shown(name) + ": " + what);
 }
 
 }  // namespace
@@ -63,131 +71,111 @@ OldArchive::OldArchive(const std::string& path)
       end_(std::make_unique<End>()) {
   struct stat info {};
   if (!fd_.valid() || ::fstat(fd_.get(), &info) != 0) {
-    problem_ = systemError(errno);
+    failure_ = unreadable(errno);
     return;
   }
   size_ = static_cast<std::uint64_t>(info.st_size);
-  problem_ = readEnd();
+  failure_ = readEnd();
 }
 
 OldArchive::~OldArchive() = default;
 
-std::string OldArchive::readEntries(const std::string& workDirectory, const EntrySink& sink) {
+Outcome OldArchive::readEntries(const std::string& workDirectory, const EntrySink& sink) {
   RecordSorter byPlace(workDirectory, listMemory, localRecordLess);
-  if (std::string error = walkDirectory(byPlace); !error.empty()) return error;
+  if (Outcome failure = walkDirectory(byPlace)) return failure;
   return placeLocalRecords(byPlace, sink);
 }
 
 // The record is read again: it must still be the one checked.
-std::string OldArchive::readRecord(const OldEntry& entry,
-                                   std::vector<unsigned char>& record) const {
+Outcome OldArchive::readRecord(const OldEntry& entry, std::vector<unsigned char>& record) const {
   record.resize(entry.recordSize);
-  if (std::string error =
-          readAt(end_->directoryOffset + entry.record, record.size(), record.data());
-      !error.empty()) {
-    return error;
-  }
-  Cursor fields(record);
-  const bool signed_ = fields.u32() == centralSignature;
-  fields.skip(24);
-  const std::size_t sizes = std::size_t{fields.u16()} + fields.u16() + fields.u16();
-  if (!fields.ok() || !signed_ || centralSize + sizes != record.size()) {
-    return ": it changed while it was read";
-  }
+  if (Outcome failure = readAt(end_->directoryOffset + entry.record, record.size(), record.data()))
+    return failure;
+  const Parsed<CentralRecord> parsed = CentralRecord::parse(record);
+  if (!parsed.ok() || parsed.record.size() != record.size())
+    return damaged("it changed while it was read");
   return {};
 }
 
-std::string OldArchive::readAt(std::uint64_t offset, std::size_t n, unsigned char* out) const {
-  for (std::size_t done = 0; done < n;) {
-    const ssize_t got = ::pread(fd_.get(), out + done, n - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return systemError(errno);
-    if (got == 0) return ": it ended while it was read";
-    done += static_cast<std::size_t>(got);
-  }
+Outcome OldArchive::readAt(std::uint64_t offset, std::size_t n, unsigned char* out) const {
+  int error = 0;
+  const std::size_t got = hostio::readAt(fd_.get(), out, n, offset, error);
+  if (error != 0) return unreadable(error);
+  if (got < n) return damaged("it ended while it was read");
   return {};
 }
 
 // The end record is the last one whose comment reaches the end of the file (one
 // followed by other bytes is taken only when there is no such record).
-std::string OldArchive::readEnd() {
+Outcome OldArchive::readEnd() {
   End& end = *end_;
   const std::size_t tailSize =
       static_cast<std::size_t>(std::min<std::uint64_t>(size_, endSize + max16));
   std::vector<unsigned char> tail(tailSize);
-  if (std::string error = readAt(size_ - tailSize, tailSize, tail.data()); !error.empty()) {
-    return error;
-  }
+  if (Outcome failure = readAt(size_ - tailSize, tailSize, tail.data())) return failure;
   std::size_t found = tailSize;
+  EndRecord record;
   for (std::size_t i = tailSize >= endSize ? tailSize - endSize + 1 : 0; i-- > 0;) {
-    Cursor at{std::span(tail).subspan(i)};
-    if (at.u32() != endSignature) continue;
-    at.skip(16);
-    const std::size_t commentSize = at.u16();
-    if (i + endSize + commentSize == tailSize) {
+    const Parsed<EndRecord> at = EndRecord::parse(std::span(tail).subspan(i));
+    if (!at.ok()) continue;
+    if (i + at.record.size() == tailSize) {
       found = i;
+      record = at.record;
       break;
     }
-    if (i + endSize + commentSize < tailSize && found == tailSize) found = i;
+    if (found == tailSize) {
+      found = i;
+      record = at.record;
+    }
   }
-  if (found == tailSize) return ": no end record (not a ZIP archive)";
-  Cursor record{std::span(tail).subspan(found + 4)};
-  const std::uint16_t disk = record.u16();
-  const std::uint16_t directoryDisk = record.u16();
-  const std::uint16_t entriesHere = record.u16();
-  const std::uint16_t entries = record.u16();
-  end.directorySize = record.u32();
-  end.directoryOffset = record.u32();
-  const auto comment = record.bytes(record.u16());
-  comment_.assign(comment.begin(), comment.end());
+  if (found == tailSize) return damaged("no end record (not a ZIP archive)");
+  end.directorySize = record.directorySize;
+  end.directoryOffset = record.directoryOffset;
+  comment_.assign(record.comment.begin(), record.comment.end());
   end.position = size_ - tailSize + found;
   end.directoryEnd = end.position;
-  end.entries = entries;
-  if (disk != 0 || directoryDisk != 0 || entriesHere != entries) return ": it spans several disks";
+  end.entries = record.entries;
+  if (record.disk != 0 || record.directoryDisk != 0 || record.entriesHere != record.entries) {
+    return damaged("it spans several disks");
+  }
   if (end.position >= zip64LocatorSize) {
-    if (std::string error = readZip64End(); !error.empty()) return error;
+    if (Outcome failure = readZip64End()) return failure;
   }
   if (end.directoryOffset > end.directoryEnd ||
       end.directorySize > end.directoryEnd - end.directoryOffset) {
-    return ": its directory runs past its end record";
+    return damaged("its directory runs past its end record");
   }
   if (end.directoryOffset + end.directorySize != end.directoryEnd) {
-    return ": its directory is not where its end record says";
+    return damaged("its directory is not where its end record says");
   }
   return {};
 }
 
 // With a ZIP64 locator right before the end record, the ZIP64 end record it points
 // to holds the directory's place and count.
-std::string OldArchive::readZip64End() {
+Outcome OldArchive::readZip64End() {
   End& end = *end_;
   unsigned char locator[zip64LocatorSize];
   const std::uint64_t at = end.position - zip64LocatorSize;
-  if (std::string error = readAt(at, sizeof locator, locator); !error.empty()) return error;
-  Cursor fields(locator);
-  if (fields.u32() != zip64LocatorSignature) return {};
-  const std::uint32_t disk = fields.u32();
-  const std::uint64_t offset = fields.u64();
-  const std::uint32_t disks = fields.u32();
-  if (disk != 0 || disks > 1) return ": it spans several disks";
+  if (Outcome failure = readAt(at, sizeof locator, locator)) return failure;
+  const Parsed<Zip64Locator> found = Zip64Locator::parse(locator);
+  if (!found.ok()) return {};
+  const Zip64Locator& pointer = found.record;
+  const std::uint64_t offset = pointer.endOffset;
+  if (pointer.disk != 0 || pointer.disks > 1) return damaged("it spans several disks");
   if (offset > at || at - offset < zip64EndSize) {
-    return ": its ZIP64 end record is not where its locator says";
+    return damaged("its ZIP64 end record is not where its locator says");
   }
   unsigned char record[zip64EndSize];
-  if (std::string error = readAt(offset, sizeof record, record); !error.empty()) return error;
-  Cursor zip64(record);
-  if (zip64.u32() != zip64EndSignature) {
-    return ": its ZIP64 end record is not where its locator says";
-  }
-  zip64.skip(12);  // its size, made by, needed
-  const std::uint32_t recordDisk = zip64.u32();
-  const std::uint32_t directoryDisk = zip64.u32();
-  const std::uint64_t entriesHere = zip64.u64();
-  end.entries = zip64.u64();
-  end.directorySize = zip64.u64();
-  end.directoryOffset = zip64.u64();
-  if (recordDisk != 0 || directoryDisk != 0 || entriesHere != end.entries) {
-    return ": it spans several disks";
+  if (Outcome failure = readAt(offset, sizeof record, record)) return failure;
+  const Parsed<Zip64EndRecord> parsed = Zip64EndRecord::parse(record);
+  if (!parsed.ok()) return damaged("its ZIP64 end record is not where its locator says");
+  const Zip64EndRecord& zip64 = parsed.record;
+  end.entries = zip64.entries;
+  end.directorySize = zip64.directorySize;
+  end.directoryOffset = zip64.directoryOffset;
+  if (zip64.disk != 0 || zip64.directoryDisk != 0 || zip64.entriesHere != end.entries) {
+    return damaged("it spans several disks");
   }
   end.directoryEnd = offset;
   end.zip64 = true;
@@ -196,7 +184,7 @@ std::string OldArchive::readZip64End() {
 
 // Each central record is checked against the bytes that hold it; the entries go to
 // byPlace, to be ordered by where their local records lie.
-std::string OldArchive::walkDirectory(RecordSorter& byPlace) {
+Outcome OldArchive::walkDirectory(RecordSorter& byPlace) {
   const End& end = *end_;
   std::vector<unsigned char> buffer(
       static_cast<std::size_t>(std::min<std::uint64_t>(directoryBuffer, end.directorySize)));
@@ -215,46 +203,37 @@ std::string OldArchive::walkDirectory(RecordSorter& byPlace) {
       bufferStart = at;
       const auto more = static_cast<std::size_t>(
           std::min<std::uint64_t>(buffer.size() - held, end.directorySize - at - held));
-      if (std::string error = readAt(end.directoryOffset + at + held, more, buffer.data() + held);
-          !error.empty()) {
-        return error;
-      }
+      if (Outcome failure = readAt(end.directoryOffset + at + held, more, buffer.data() + held))
+        return failure;
       held += more;
     }
-    Cursor cursor(std::span<const unsigned char>(buffer).subspan(
-        static_cast<std::size_t>(at - bufferStart),
-        held - static_cast<std::size_t>(at - bufferStart)));
+    const Parsed<CentralRecord> parsed =
+        CentralRecord::parse(std::span<const unsigned char>(buffer).subspan(
+            static_cast<std::size_t>(at - bufferStart),
+            held - static_cast<std::size_t>(at - bufferStart)));
+    if (parsed.error == ParseError::wrongSignature) {
+      return damaged("its directory holds a record of no entry");
+    }
+    if (!parsed.ok()) return damaged("its directory ends inside an entry's record");
+    const CentralRecord& central = parsed.record;
     OldEntry entry;
     entry.index = count;
     entry.record = at;
-    if (cursor.u32() != centralSignature) return ": its directory holds a record of no entry";
-    cursor.skip(8);                 // made by, needed, flags, method
-    entry.modified = cursor.u32();  // time, then date
-    const std::uint32_t crc = cursor.u32();
-    const std::uint32_t compressed = cursor.u32();
-    const std::uint32_t uncompressed = cursor.u32();
-    const std::uint16_t nameSize = cursor.u16();
-    const std::uint16_t extraSize = cursor.u16();
-    const std::uint16_t commentSize = cursor.u16();
-    const std::uint16_t disk = cursor.u16();
-    cursor.skip(6);  // internal and external attributes
-    const std::uint32_t offset32 = cursor.u32();
-    const auto nameBytes = cursor.bytes(nameSize);
-    const auto extra = cursor.bytes(extraSize);
-    cursor.skip(commentSize);
-    if (!cursor.ok()) return ": its directory ends inside an entry's record";
-    const std::string_view name(reinterpret_cast<const char*>(nameBytes.data()), nameBytes.size());
-    entry.recordSize = static_cast<std::uint32_t>(cursor.position());
-    const std::optional<std::vector<ExtraBlock>> blocks = extraBlocks(extra);
-    if (!blocks) return damage(name, "its extra field does not add up");
-    RecordValues values{uncompressed, compressed, offset32, disk};
-    if (!readZip64(*blocks, values, uncompressed == max32, compressed == max32, offset32 == max32,
-                   disk == max16)) {
-      return damage(name, "its ZIP64 field is missing or short");
+    entry.modified = central.modified;
+    entry.recordSize = static_cast<std::uint32_t>(central.size());
+    EntryValues values;
+    switch (central.values(values)) {
+      case ValuesError::extraField:
+        return damaged(central.name, "its extra field does not add up");
+      case ValuesError::zip64:
+        return damaged(central.name, "its ZIP64 field is missing or short");
+      case ValuesError::none:
+        break;
     }
-    if (values.disk != 0) return ": it spans several disks";
+    if (values.disk != 0) return damaged("it spans several disks");
     entry.localOffset = values.offset;
-    byPlace.add(encodeLocalCheck({entry, values.compressed, values.uncompressed, crc, name}));
+    byPlace.add(encodeLocalCheck(
+        {entry, values.compressed, values.uncompressed, central.crc, central.name}));
     at += entry.recordSize;
     ++count;
   }
@@ -264,8 +243,8 @@ std::string OldArchive::walkDirectory(RecordSorter& byPlace) {
       count == end.entries ||
       (!end.zip64 && (end.entries == (count & max16) || (end.entries == max16 && count > max16)));
   if (!counted) {
-    return ": the end record counts " + std::to_string(end.entries) +
-           " entries, the directory holds " + std::to_string(count);
+    return damaged("the end record counts " + std::to_string(end.entries) +
+                   " entries, the directory holds " + std::to_string(count));
   }
   entryCount_ = count;
   return {};
@@ -273,7 +252,7 @@ std::string OldArchive::walkDirectory(RecordSorter& byPlace) {
 
 // Each local record must end before the next one in the file begins (the last one
 // before the directory), so that copying one copies nothing of another.
-std::string OldArchive::placeLocalRecords(RecordSorter& byPlace, const EntrySink& sink) {
+Outcome OldArchive::placeLocalRecords(RecordSorter& byPlace, const EntrySink& sink) {
   RecordSorter::Merged inPlace = byPlace.sorted();
   std::string record;
   std::string next;
@@ -289,53 +268,44 @@ std::string OldArchive::placeLocalRecords(RecordSorter& byPlace, const EntrySink
     const Sizes sizes{check.compressed, check.uncompressed, check.crc};
     const std::string_view name = check.name;
     if (first) preamble_ = entry.localOffset;
-    if (std::string error = measureLocalRecord(entry, sizes, name, limit); !error.empty()) {
-      return error;
-    }
+    if (Outcome failure = measureLocalRecord(entry, sizes, name, limit)) return failure;
     sink(entry, name);
   }
   if (inPlace.error() != 0) {
-    return ": the list of its entries could not be kept" + systemError(inPlace.error());
+    return Failure{std::string(cannotRead) + ": the list of its entries could not be kept",
+                   inPlace.error()};
   }
   return {};
 }
 
-std::string OldArchive::measureLocalRecord(OldEntry& entry, const Sizes& sizes,
-                                           std::string_view name, std::uint64_t limit) {
+Outcome OldArchive::measureLocalRecord(OldEntry& entry, const Sizes& sizes, std::string_view name,
+                                       std::uint64_t limit) {
   const std::uint64_t at = entry.localOffset;
   if (at > limit || limit - at < localSize) {
-    return damage(name, "no local header where the directory says");
+    return damaged(name, "no local header where the directory says");
   }
   unsigned char header[localSize];
-  if (std::string error = readAt(at, sizeof header, header); !error.empty()) return error;
-  Cursor fields(header);
-  if (fields.u32() != localSignature)
-    return damage(name, "no local header where the directory says");
-  fields.skip(2);
-  const std::uint16_t flags = fields.u16();
-  fields.skip(18);
-  const std::uint64_t dataStart = at + localSize + fields.u16() + fields.u16();
+  if (Outcome failure = readAt(at, sizeof header, header)) return failure;
+  const Parsed<LocalHeader> local = LocalHeader::parse(header);
+  if (!local.ok()) return damaged(name, "no local header where the directory says");
+  const std::uint64_t dataStart = at + local.record.size();
   if (dataStart > limit || sizes.compressed > limit - dataStart) {
-    return damage(name, "its data runs into the next record");
+    return damaged(name, "its data runs into the next record");
   }
   const std::uint64_t dataEnd = dataStart + sizes.compressed;
   std::uint64_t descriptor = 0;
-  if ((flags & dataDescriptorFlag) != 0) {
+  if ((local.record.flags & dataDescriptorFlag) != 0) {
     // With or without its signature, sizes of 4 or 8 bytes: the form whose values
     // are the directory's, else the one the sizes call for.
     unsigned char bytes[24] = {};
     const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(24, limit - dataEnd));
-    if (std::string error = readAt(dataEnd, room, bytes); !error.empty()) return error;
-    Cursor signature(std::span(bytes, room));
-    const bool signed_ = signature.u32() == descriptorSignature && signature.ok();
-    const std::size_t base = signed_ ? 4 : 0;
-    auto matches = [&](bool sizes64) {
-      Cursor values(std::span(bytes, room).subspan(std::min(base, room)));
-      const std::uint32_t crc = values.u32();
-      const std::uint64_t compressed = sizes64 ? values.u64() : values.u32();
-      const std::uint64_t uncompressed = sizes64 ? values.u64() : values.u32();
-      return values.ok() && crc == sizes.crc && compressed == sizes.compressed &&
-             uncompressed == sizes.uncompressed;
+    if (Outcome failure = readAt(dataEnd, room, bytes)) return failure;
+    const std::span<const unsigned char> after(bytes, room);
+    auto matches = [&](bool wide) {
+      const Parsed<DataDescriptor> found = DataDescriptor::parse(after, wide);
+      return found.ok() && found.record.crc == sizes.crc &&
+             found.record.compressed == sizes.compressed &&
+             found.record.uncompressed == sizes.uncompressed;
     };
     bool wide = sizes.compressed >= max32 || sizes.uncompressed >= max32;
     if (matches(false)) {
@@ -343,8 +313,9 @@ std::string OldArchive::measureLocalRecord(OldEntry& entry, const Sizes& sizes,
     } else if (matches(true)) {
       wide = true;
     }
-    descriptor = base + (wide ? 20 : 12);
-    if (descriptor > room) return damage(name, "its data descriptor runs into the next record");
+    const Parsed<DataDescriptor> found = DataDescriptor::parse(after, wide);
+    if (!found.ok()) return damaged(name, "its data descriptor runs into the next record");
+    descriptor = found.record.size();
   }
   entry.span = dataEnd + descriptor - at;
   return {};

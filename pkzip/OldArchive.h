@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostio/Fd.h"
+#include "pkzip/Failure.h"
 #include "pkzip/OldEntry.h"
 #include "pkzip/RecordSorter.h"
 
@@ -26,22 +27,22 @@ class OldArchive {
   OldArchive(const OldArchive&) = delete;
   OldArchive& operator=(const OldArchive&) = delete;
 
-  bool ok() const { return problem_.empty(); }
-  // Why it cannot be read, to follow "cannot read the archive that is there": ": "
-  // and what is damaged, or the system's error in parentheses.
-  const std::string& problem() const { return problem_; }
+  bool ok() const { return !failure_; }
+  // Why it cannot be read: "cannot read the archive that is there", with what is
+  // damaged or the system's error. Every failure below says it so too.
+  const Outcome& failure() const { return failure_; }
 
   int fd() const { return fd_.get(); }
   // Reads the directory a record at a time, checks every record and hands each
   // entry over with its name, in the order of their local records in the file;
   // the list that orders them is kept in workDirectory past its memory. Result:
-  // what does not add up, as problem() would say it; empty when all does.
+  // what does not add up, or nothing when all does.
   using EntrySink = OldEntrySink;
-  std::string readEntries(const std::string& workDirectory, const EntrySink& sink);
+  Outcome readEntries(const std::string& workDirectory, const EntrySink& sink);
   // The entries, once read.
   std::uint64_t entryCount() const { return entryCount_; }
-  // An entry's central record, read from the archive: an error text, empty when read.
-  std::string readRecord(const OldEntry& entry, std::vector<unsigned char>& record) const;
+  // An entry's central record, read from the archive.
+  Outcome readRecord(const OldEntry& entry, std::vector<unsigned char>& record) const;
   // The bytes before the first entry (a self-extractor's code, say): kept as they
   // are. Known once the entries are read.
   std::uint64_t preamble() const { return preamble_; }
@@ -50,18 +51,18 @@ class OldArchive {
  private:
   struct End;
   struct Sizes;
-  std::string readEnd();
-  std::string readZip64End();
-  std::string walkDirectory(RecordSorter& byPlace);
-  std::string placeLocalRecords(RecordSorter& byPlace, const EntrySink& sink);
-  std::string measureLocalRecord(OldEntry& entry, const Sizes& sizes, std::string_view name,
-                                 std::uint64_t limit);
-  // Reads n bytes at offset: an error text, empty when read.
-  std::string readAt(std::uint64_t offset, std::size_t n, unsigned char* out) const;
+  Outcome readEnd();
+  Outcome readZip64End();
+  Outcome walkDirectory(RecordSorter& byPlace);
+  Outcome placeLocalRecords(RecordSorter& byPlace, const EntrySink& sink);
+  Outcome measureLocalRecord(OldEntry& entry, const Sizes& sizes, std::string_view name,
+                             std::uint64_t limit);
+  // Reads n bytes at offset; the archive's end before them is a failure too.
+  Outcome readAt(std::uint64_t offset, std::size_t n, unsigned char* out) const;
 
   hostio::Fd fd_;
   std::uint64_t size_ = 0;
-  std::string problem_;
+  Outcome failure_;
   std::unique_ptr<End> end_;
   std::uint64_t entryCount_ = 0;
   std::uint64_t preamble_ = 0;

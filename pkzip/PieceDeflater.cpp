@@ -115,7 +115,7 @@ PackedPiece PieceDeflater::pack(const std::string& path, std::uint64_t offset, s
   if (reading_.beforeOpen != nullptr) reading_.beforeOpen(path);
   const ReadOnlyFile file(path);
   struct stat info {};
-  if (const char* problem = file.problem(info)) return unreadable(problem);
+  if (Outcome failure = file.check(info)) return unreadable(failure->text());
   // The pieces before this one, read from the file's bytes up to offset, are no
   // longer all there.
   if (static_cast<std::uint64_t>(info.st_size) < offset) {

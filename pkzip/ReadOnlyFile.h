@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "hostio/Fd.h"
+#include "pkzip/Failure.h"
 
 namespace pkzip {
 
@@ -20,11 +20,12 @@ class ReadOnlyFile {
       : file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)),
         openError_(file_.valid() ? 0 : errno) {}
 
-  // Why it cannot be read as a regular file, or nullptr with info its status.
-  const char* problem(struct stat& info) const {
-    if (!file_.valid()) return std::strerror(openError_);
-    if (::fstat(file_.get(), &info) != 0) return std::strerror(errno);
-    return S_ISREG(info.st_mode) ? nullptr : "it is no longer a file";
+  // Why it cannot be read as a regular file, or nothing with info its status.
+  Outcome check(struct stat& info) const {
+    if (!file_.valid()) return Failure{{}, openError_};
+    if (::fstat(file_.get(), &info) != 0) return systemFailure({}, errno);
+    if (!S_ISREG(info.st_mode)) return Failure{"it is no longer a file"};
+    return std::nullopt;
   }
 
   int fd() const { return file_.get(); }  // -1 when it could not be opened

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "hostio/ReadWrite.h"
+#include "pkzip/LittleEndian.h"
 
 namespace pkzip {
 
@@ -23,11 +24,7 @@ void RecordSpill::append(std::string_view record) {
   ++count_;
   if (bytes_.error() != 0) return;
   std::vector<unsigned char>& pending = bytes_.pending();
-  const auto length = static_cast<std::uint32_t>(record.size());
-  for (std::size_t i = 0; i < lengthSize; ++i) {
-    pending.push_back(static_cast<unsigned char>(length >> (8 * i)));
-  }
-  pending.insert(pending.end(), record.begin(), record.end());
+  LittleEndianWriter(pending).u32(record.size()).text(record);
   bytes_.settle();
 }
 
@@ -39,10 +36,8 @@ bool RecordSpill::Reader::next(std::string& record) {
   if (error_ != 0 || (at_ >= end_ && bufferAt_ == bufferEnd_)) return false;
   unsigned char prefix[lengthSize];
   if (!take(reinterpret_cast<char*>(prefix), lengthSize)) return false;
-  std::uint32_t length = 0;
-  for (std::size_t i = lengthSize; i-- > 0;) length = (length << 8) | prefix[i];
-  record.resize(length);
-  return take(record.data(), length);
+  record.resize(LittleEndianReader(prefix).u32());
+  return take(record.data(), record.size());
 }
 
 // The next n bytes of the list: from the buffer filled from the file, then from

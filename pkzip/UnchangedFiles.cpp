@@ -17,10 +17,10 @@
 #include "hostio/ReadWrite.h"
 #include "pkzip/ByteBuffer.h"
 #include "pkzip/Cores.h"
+#include "pkzip/EntryFormat.h"
 #include "pkzip/EntryRecords.h"
 #include "pkzip/ReadOnlyFile.h"
 #include "pkzip/WorkRecords.h"
-#include "pkzip/ZipFormat.h"
 
 namespace pkzip {
 
@@ -70,27 +70,18 @@ bool headerAgrees(const OldArchive& old, const OldEntry& entry, const CentralVal
       header.size()) {
     return false;
   }
-  zipformat::Cursor fields(header);
-  const bool signed_ = fields.u32() == zipformat::localSignature;
-  fields.skip(2);  // version needed
-  const std::uint16_t flags = fields.u16();
-  const std::uint16_t method = fields.u16();
-  fields.skip(4);  // time and date
-  const std::uint32_t crc = fields.u32();
-  fields.skip(8);  // sizes
-  const std::uint16_t nameSize = fields.u16();
-  fields.skip(2);  // extra field size
-  const auto name = fields.bytes(nameSize);
-  const bool described = (flags & zipformat::dataDescriptorFlag) != 0;
-  return fields.ok() && signed_ && flags == central.flags && method == central.method &&
-         (described || crc == central.crc) &&
-         std::string_view(reinterpret_cast<const char*>(name.data()), name.size()) == central.name;
+  const zipformat::Parsed<zipformat::LocalHeader> parsed = zipformat::LocalHeader::parse(header);
+  const zipformat::LocalHeader& local = parsed.record;
+  const bool described = (local.flags & zipformat::dataDescriptorFlag) != 0;
+  return parsed.ok() && local.flags == central.flags && local.method == central.method &&
+         (described || local.crc == central.crc) && local.nameSize == central.name.size() &&
+         local.name == central.name;
 }
 
 // Whether the step's old entry holds the file at path as a new entry would.
 bool holdsFile(const OldArchive& old, const Step& step, const std::string& path,
                std::vector<unsigned char>& record, ByteBuffer& buffer) {
-  if (!old.readRecord(step.old, record).empty()) return false;
+  if (old.readRecord(step.old, record)) return false;
   const std::optional<CentralValues> entry = centralValues(record);
   if (!entry || entry->name != step.file.name || (entry->madeBy >> 8) != unixHost ||
       (entry->flags & encryptedFlags) != 0 ||
@@ -100,7 +91,7 @@ bool holdsFile(const OldArchive& old, const Step& step, const std::string& path,
   }
   const ReadOnlyFile file(path);
   struct stat info {};
-  if (file.problem(info) != nullptr) return false;
+  if (file.check(info)) return false;
   if (static_cast<std::uint64_t>(info.st_size) != entry->uncompressed ||
       dosTime(info.st_mtime) != entry->modified ||
       (entry->attributes >> 16) != (info.st_mode & 0xFFFFu)) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "pkzip/EntryPlan.h"
+#include "pkzip/Failure.h"
 #include "pkzip/OldArchive.h"
 #include "pkzip/WorkRecords.h"
 

@@ -63,9 +63,7 @@ void putPlanKey(FieldWriter& out, const PlanInput& input) {
 
 std::string_view takePlanName(FieldReader& in) {
   const std::size_t size = in.u32();
-  const std::string_view name = in.rest().substr(0, size);
-  in.skip(size);
-  return name;
+  return in.text(size);
 }
 
 void takePlanRank(FieldReader& in, PlanInput& input) {

@@ -1,11 +1,9 @@
 #include "pkzip/ZipPacker.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -42,18 +40,6 @@ constexpr std::uint64_t listsHeld = 3 * (listMemory + ByteSpill::pieceSize) + 3 
                                     directoryMemory + ByteSpill::pieceSize;
 
 using hostio::parentOf;
-
-PackResult failure(std::string problem, bool diskFull = false) {
-  PackResult result;
-  result.problem = std::move(problem);
-  result.diskFull = diskFull;
-  return result;
-}
-
-PackResult writeFailure(const std::string& what, int error) {
-  return failure(what + " (" + std::strerror(error != 0 ? error : EIO) + ")",
-                 error == ENOSPC || error == EDQUOT);
-}
 
 // The locked temporary the new archive is written to: removed unless released,
 // its lock held until it is closed.
@@ -93,9 +79,22 @@ class Update {
         reading_(reading),
         result_(parentOf(archivePath)) {}
 
+  // The update's result; what went wrong, if anything, said in it here alone.
   PackResult run() {
+    if (Outcome failure = update()) {
+      PackResult failed;
+      failed.problem = failure->text();
+      failed.diskFull = failure->diskFull;
+      return failed;
+    }
+    result_.ok = true;
+    return std::move(result_);
+  }
+
+ private:
+  Outcome update() {
     if (parentOf(path_) != directory_) removeStaleArchiveTemporaries(parentOf(path_));
-    if (auto failed = readOld()) return std::move(*failed);
+    if (Outcome failure = readOld()) return failure;
     EntryPlan plan(parentOf(path_));
     OldEntries oldEntries;
     if (old_) {
@@ -103,39 +102,29 @@ class Update {
         return old_->readEntries(parentOf(path_), sink);
       };
     }
-    if (std::string problem = planEntries(oldEntries, files_, plan); !problem.empty()) {
-      return failure("cannot read the archive that is there" + problem);
-    }
-    if (plan.listError != 0)
-      return writeFailure("cannot keep the list of its work", plan.listError);
+    if (Outcome failure = planEntries(oldEntries, files_, plan)) return failure;
     result_.duplicates = std::move(plan.duplicates);
     Temporary temporary(parentOf(path_));
-    if (temporary.error() != 0) return writeFailure("cannot write there", temporary.error());
-    if (auto failed = writeEntries(plan, temporary)) return std::move(*failed);
-    if (result_.packed.count() == 0) {  // no file could be read: nothing to write
-      result_.ok = true;
-      return std::move(result_);
-    }
-    if (auto failed = putInPlace(temporary)) return std::move(*failed);
-    result_.ok = true;
-    return std::move(result_);
+    if (Outcome failure = failureOf("cannot write there", temporary.error())) return failure;
+    if (Outcome failure = writeEntries(plan, temporary)) return failure;
+    // No file could be read: there is nothing to write.
+    if (result_.packed.count() == 0) return std::nullopt;
+    return putInPlace(temporary);
   }
 
- private:
-  std::optional<PackResult> readOld() {
+  Outcome readOld() {
     exists_ = ::stat(path_.c_str(), &oldInfo_) == 0;
     if (!exists_) return std::nullopt;
     old_ = std::make_unique<OldArchive>(path_);
-    if (!old_->ok()) return failure("cannot read the archive that is there" + old_->problem());
-    return std::nullopt;
+    return old_->failure();
   }
 
-  std::optional<PackResult> writeEntries(const EntryPlan& plan, const Temporary& temporary) {
+  Outcome writeEntries(const EntryPlan& plan, const Temporary& temporary) {
     ArchiveWriter archive(temporary.fd(), exists_);  // flushed before it replaces the old one
     ByteSpill directory(parentOf(path_), directoryMemory);
     RecordSpill::Reader toDeflate = plan.steps.read();
     RecordSpill::Reader steps = plan.steps.read();
-    std::string problem;
+    Outcome failure;
     int checkError = 0;
     try {
       // The files their old entries hold as they are now are found on the cores
@@ -155,16 +144,16 @@ class Update {
                 : DeflatePipeline::SourceReady());
       EntryWriter writer(archive, directory, old_.get(), directory_, pipeline, unchanged,
                          progress_);
-      problem = writer.write(steps, result_);
+      failure = writer.write(steps, result_);
       if (check) checkError = check->error();
     } catch (const std::system_error& error) {
-      return failure(std::string("cannot start its work: ") + error.what());
+      return Failure{std::string("cannot start its work: ") + error.what()};
     }
-    if (!problem.empty()) return failure(problem);
-    if (const int error = steps.error() != 0 ? steps.error()
-                          : checkError != 0  ? checkError
-                                             : result_.packed.error()) {
-      return writeFailure("cannot keep the list of its work", error);
+    if (failure) return failure;
+    if (Outcome lists = failureOf(workListFailure, steps.error() != 0 ? steps.error()
+                                                   : checkError != 0  ? checkError
+                                                                      : result_.packed.error())) {
+      return lists;
     }
     if (result_.packed.count() == 0) return std::nullopt;
     const std::uint64_t directoryOffset = archive.position();
@@ -173,29 +162,27 @@ class Update {
     archive.append(endRecords(result_.entries, directoryOffset, directory.size(),
                               old_ ? old_->comment() : none));
     archive.flush();
-    if (const int error = directory.error() != 0 ? directory.error() : archive.error()) {
-      return writeFailure("cannot write the archive", error);
-    }
-    return std::nullopt;
+    return failureOf("cannot write the archive",
+                     directory.error() != 0 ? directory.error() : archive.error());
   }
 
   // Checked against the drive, flushed and put in the old archive's place, whose
   // kept entries may be the only copy left; a new archive is made again from its
   // files after a crash.
-  std::optional<PackResult> putInPlace(Temporary& temporary) {
+  Outcome putInPlace(Temporary& temporary) {
     const std::uint64_t oldSize = exists_ ? static_cast<std::uint64_t>(oldInfo_.st_size) : 0;
     old_.reset();
     if (!dosfs::DriveSpace(drives_, drive_).fits(0, oldSize)) {
-      return failure("the archive does not fit on the disk", true);
+      return Failure{"the archive does not fit on the disk", 0, true};
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const mode_t mode = exists_ ? (oldInfo_.st_mode & 0777) : (0666 & ~mask);
     if (::fchmod(temporary.fd(), mode) != 0 || (exists_ && ::fsync(temporary.fd()) != 0)) {
-      return writeFailure("cannot write the archive", errno);
+      return systemFailure("cannot write the archive", errno);
     }
     if (::rename(temporary.path().c_str(), path_.c_str()) != 0) {
-      return writeFailure("cannot put the archive in place", errno);
+      return systemFailure("cannot put the archive in place", errno);
     }
     temporary.release();
     // The rename's entry flushed where the file system can; the archive is in place

@@ -44,7 +44,7 @@ OldEntry entryAt(std::uint64_t index, std::uint32_t modified) {
 pkzip::OldEntries oldEntries(const std::vector<OldName>& old) {
   return [&old](const pkzip::OldEntrySink& sink) {
     for (std::size_t i = old.size(); i-- > 0;) sink(entryAt(i, old[i].modified), old[i].name);
-    return std::string();
+    return pkzip::Outcome();
   };
 }
 
@@ -122,8 +122,8 @@ TEST_F(EntryPlanTest, PlansKeptReplacedAddedAndDuplicateEntries) {
     }
     pkzip::EntryPlan plan(tree.root());
     const pkzip::OldEntries old = c.old.empty() ? pkzip::OldEntries() : oldEntries(c.old);
-    ASSERT_EQ(pkzip::planEntries(old, files.files, plan), "");
-    EXPECT_EQ(plan.listError, 0);
+    const pkzip::Outcome planned = pkzip::planEntries(old, files.files, plan);
+    ASSERT_FALSE(planned) << planned->text();
     EXPECT_EQ(plan.files, c.files.size());
     EXPECT_EQ(plan.fileBytes, bytes);
     std::vector<std::string> steps;
@@ -146,7 +146,7 @@ TEST_F(EntryPlanTest, CarriesEachFileItsSize) {
   files.add({"OLD.TXT", 0});
   const std::vector<OldName> old = {{"OLD.TXT", 1}};
   pkzip::EntryPlan plan(tree.root());
-  ASSERT_EQ(pkzip::planEntries(oldEntries(old), files.files, plan), "");
+  ASSERT_FALSE(pkzip::planEntries(oldEntries(old), files.files, plan));
   std::vector<std::pair<std::string, std::uint64_t>> sizes;
   std::string record;
   pkzip::RecordSpill::Reader reader = plan.steps.read();
@@ -166,10 +166,11 @@ TEST_F(EntryPlanTest, PassesOnWhatTheOldEntriesDoNotAddUpTo) {
   pkzip::EntryPlan plan(tree.root());
   const pkzip::OldEntries damaged = [](const pkzip::OldEntrySink& sink) {
     sink(entryAt(0, 1), "A.TXT");
-    return std::string(": entry B.TXT: no local header where the directory says");
+    return pkzip::Outcome(pkzip::Failure{"entry B.TXT: no local header where the directory says"});
   };
-  EXPECT_EQ(pkzip::planEntries(damaged, files.files, plan),
-            ": entry B.TXT: no local header where the directory says");
+  const pkzip::Outcome planned = pkzip::planEntries(damaged, files.files, plan);
+  ASSERT_TRUE(planned);
+  EXPECT_EQ(planned->what, "entry B.TXT: no local header where the directory says");
   EXPECT_EQ(plan.steps.count(), 0u);
 }
 
