@@ -138,6 +138,55 @@ TEST_F(ZipTest, ALinkNamingTheArchiveIsNotPackedIntoIt) {
   EXPECT_EQ(entries.size(), 5u);
 }
 
+// Only the archive itself is left out: a file of its name in the packed folder,
+// when the archive is made on another drive, is a file like any other.
+TEST_F(ZipTest, AnArchiveOnAnotherDrivePacksTheFileOfItsNameHere) {
+  tree.file("c/KV/MAIN.ZIP", "a file of the folder, not the archive");
+  const auto run = pkzip("A:\\MAIN.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string archive = tree.path("a/MAIN.ZIP");
+  expectUnzipTestPasses(archive);
+  const auto entries = entriesOf(archive);
+  EXPECT_EQ(entries.size(), 5u);
+  ASSERT_EQ(entries.count("MAIN.ZIP"), 1u);
+  EXPECT_EQ(entries.at("MAIN.ZIP").second, "a file of the folder, not the archive");
+  EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), "a file of the folder, not the archive");
+}
+
+// A file the host reports as empty that holds data when read (a process's map):
+// all of it is packed, not the size the listing gave.
+TEST_F(ZipTest, AFileWhoseSizeTheHostGivesAsNoneIsPackedWhole) {
+  fs::create_symlink("/proc/self/maps", tree.path("c/KV/MAPS.TXT"));
+  const auto run = pkzip("MAIN.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectUnzipTestPasses(tree.path("c/KV/MAIN.ZIP"));
+  const std::string maps = entriesOf(tree.path("c/KV/MAIN.ZIP")).at("MAPS.TXT").second;
+  // The archiver's own map: its program, its stack, whole lines to the end.
+  EXPECT_NE(maps.find("/pkzip\n"), std::string::npos) << maps;
+  EXPECT_NE(maps.find("[stack]\n"), std::string::npos) << maps;
+  EXPECT_TRUE(maps.ends_with("\n")) << maps;
+  EXPECT_NE(run.out.find("  packing  MAPS.TXT: " + std::to_string(maps.size()) + " -> "),
+            std::string::npos)
+      << run.out;
+}
+
+// A folder the archiver may not write in: permission bits hold only for an
+// unprivileged user, so the archiver runs as one (see the unreadable file's test).
+TEST_F(ZipTest, AFolderThatCannotBeWrittenNamesItsError) {
+  for (const char* file : {"USERS.DAT", "CONFIG.SYS", "LOG.TXT"}) {
+    fs::permissions(tree.path(std::string("c/KV/") + file), fs::perms(0644));
+  }
+  fs::permissions(tree.path("c/KV"), fs::perms(0755));
+  fs::permissions(tree.path("a"), fs::perms(0755));
+  const auto run = runUnprivileged("pkzip", "A:\\MAIN.ZIP", "c/KV");
+  if (::geteuid() != 0 && ::access(tree.path("a").c_str(), W_OK) == 0) {
+    GTEST_SKIP() << "this user writes where permission bits forbid it";
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "A:\\MAIN.ZIP not written: cannot write there (Permission denied)\n");
+  EXPECT_EQ(listing("a"), std::vector<std::string>{});
+}
+
 TEST_F(ZipTest, ADirectoryWithoutFilesGivesNoArchive) {
   tree.directory("c/KV/EMPTY/DEEPER");
   session->setDirectory('C', {"KV", "EMPTY"});
