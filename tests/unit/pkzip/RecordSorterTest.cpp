@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -19,6 +20,7 @@
 #include "pkzip/ByteSpill.h"
 #include "pkzip/RecordSorter.h"
 #include "pkzip/RecordSpill.h"
+#include "pkzip/UnnamedFile.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -216,6 +218,32 @@ TEST(RecordSpillTest, TheFileIsMadeInTheDirectoryGivenWhenMemoryIsFull) {
   EXPECT_EQ(spilled.spill.error(), 0);
   EXPECT_TRUE(std::filesystem::is_empty(directory));
   EXPECT_EQ(readAll(spilled.spill.read()), records);
+}
+
+// Where the file system cannot make a file of no name (a FAT floppy through FUSE),
+// the file is made under a temporary's name and unlinked at once: it works as one
+// and leaves no name behind. A directory where no file can be made is the error.
+TEST(UnnamedFileTest, WhereTheFileSystemCannotMakeOneANamedFileIsUnlinkedAtOnce) {
+  kvtest::TempTree tree;
+  const pkzip::OpenUnnamed refused = [](const std::string&) {
+    errno = EOPNOTSUPP;
+    return -1;
+  };
+  const std::string directory = tree.directory("spill");
+  int error = 0;
+  const hostio::Fd fd = pkzip::unnamedFile(directory, error, refused);
+  ASSERT_TRUE(fd.valid()) << error;
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(directory));
+  const std::string bytes = "bytes past the memory";
+  ASSERT_EQ(::pwrite(fd.get(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  std::string back(bytes.size(), '\0');
+  ASSERT_EQ(::pread(fd.get(), back.data(), back.size(), 0), static_cast<ssize_t>(back.size()));
+  EXPECT_EQ(back, bytes);
+
+  int missing = 0;
+  EXPECT_FALSE(pkzip::unnamedFile(tree.path("missing"), missing, refused).valid());
+  EXPECT_EQ(missing, ENOENT);
 }
 
 // Bytes (the new central directory) stay in memory up to the limit given; past it
