@@ -153,14 +153,17 @@ TEST_F(ZipTest, AnArchiveOnAnotherDrivePacksTheFileOfItsNameHere) {
   EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), "a file of the folder, not the archive");
 }
 
-// A file the host reports as empty that holds data when read (a process's map):
-// all of it is packed, not the size the listing gave.
+// A file the host reports as empty that holds data when read (a process's map),
+// alone in its folder so that nothing read before has made room for it: all of it
+// is packed, not the size the listing gave.
 TEST_F(ZipTest, AFileWhoseSizeTheHostGivesAsNoneIsPackedWhole) {
-  fs::create_symlink("/proc/self/maps", tree.path("c/KV/MAPS.TXT"));
-  const auto run = pkzip("MAIN.ZIP");
+  tree.directory("c/PROC");
+  fs::create_symlink("/proc/self/maps", tree.path("c/PROC/MAPS.TXT"));
+  session->setDirectory('C', {"PROC"});
+  const auto run = pkzip("PROC.ZIP");
   ASSERT_EQ(run.status, 0) << run.err;
-  expectUnzipTestPasses(tree.path("c/KV/MAIN.ZIP"));
-  const std::string maps = entriesOf(tree.path("c/KV/MAIN.ZIP")).at("MAPS.TXT").second;
+  expectUnzipTestPasses(tree.path("c/PROC/PROC.ZIP"));
+  const std::string maps = entriesOf(tree.path("c/PROC/PROC.ZIP")).at("MAPS.TXT").second;
   // The archiver's own map: its program, its stack, whole lines to the end.
   EXPECT_NE(maps.find("/pkzip\n"), std::string::npos) << maps;
   EXPECT_NE(maps.find("[stack]\n"), std::string::npos) << maps;
