@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -153,24 +154,43 @@ TEST_F(ZipTest, AnArchiveOnAnotherDrivePacksTheFileOfItsNameHere) {
   EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), "a file of the folder, not the archive");
 }
 
-// A file the host reports as empty that holds data when read (a process's map),
-// alone in its folder so that nothing read before has made room for it: all of it
-// is packed, not the size the listing gave.
+// A file the host reports as empty that holds data when read (a process's map,
+// handed over a page at a time): all of it is packed, not the size the listing
+// gave. On one core, so that one buffer reads the files in their order: alone, the
+// buffer grows for it; after a larger file, the buffer asks for more than a page.
 TEST_F(ZipTest, AFileWhoseSizeTheHostGivesAsNoneIsPackedWhole) {
-  tree.directory("c/PROC");
-  fs::create_symlink("/proc/self/maps", tree.path("c/PROC/MAPS.TXT"));
-  session->setDirectory('C', {"PROC"});
-  const auto run = pkzip("PROC.ZIP");
-  ASSERT_EQ(run.status, 0) << run.err;
-  expectUnzipTestPasses(tree.path("c/PROC/PROC.ZIP"));
-  const std::string maps = entriesOf(tree.path("c/PROC/PROC.ZIP")).at("MAPS.TXT").second;
-  // The archiver's own map: its program, its stack, whole lines to the end.
-  EXPECT_NE(maps.find("/pkzip\n"), std::string::npos) << maps;
-  EXPECT_NE(maps.find("[stack]\n"), std::string::npos) << maps;
-  EXPECT_TRUE(maps.ends_with("\n")) << maps;
-  EXPECT_NE(run.out.find("  packing  MAPS.TXT: " + std::to_string(maps.size()) + " -> "),
-            std::string::npos)
-      << run.out;
+  struct OneCore {  // this thread's, and so the archiver's, for the test
+    OneCore() {
+      ::sched_getaffinity(0, sizeof all, &all);
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(::sched_getcpu(), &one);
+      pinned = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCore() { ::sched_setaffinity(0, sizeof all, &all); }
+    cpu_set_t all;
+    bool pinned = false;
+  } core;
+  ASSERT_TRUE(core.pinned);
+  for (const bool afterALargerFile : {false, true}) {
+    SCOPED_TRACE(afterALargerFile ? "after a larger file" : "alone");
+    fs::remove_all(tree.path("c/PROC"));
+    tree.directory("c/PROC");
+    if (afterALargerFile) tree.file("c/PROC/A.TXT", text("a line before the map ", 1000));
+    fs::create_symlink("/proc/self/maps", tree.path("c/PROC/MAPS.TXT"));
+    session->setDirectory('C', {"PROC"});
+    const auto run = pkzip("PROC.ZIP");
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectUnzipTestPasses(tree.path("c/PROC/PROC.ZIP"));
+    const std::string maps = entriesOf(tree.path("c/PROC/PROC.ZIP")).at("MAPS.TXT").second;
+    // The archiver's own map: its program, its stack, whole lines to the end.
+    EXPECT_NE(maps.find("/pkzip\n"), std::string::npos) << maps;
+    EXPECT_NE(maps.find("[stack]\n"), std::string::npos) << maps;
+    EXPECT_TRUE(maps.ends_with("\n")) << maps;
+    EXPECT_NE(run.out.find("  packing  MAPS.TXT: " + std::to_string(maps.size()) + " -> "),
+              std::string::npos)
+        << run.out;
+  }
 }
 
 // A folder the archiver may not write in: permission bits hold only for an
