@@ -76,18 +76,33 @@ TEST(ArchiveWriterTest, CopiesExactlyTheBytesAskedForWhateverCopiesThem) {
   }
 }
 
-TEST(ArchiveWriterTest, ASourceThatCannotBeReadIsTheWritersError) {
+// A source that cannot be read, or that ends before the bytes asked for (the old
+// archive changed meanwhile), is the writer's error, for a few bytes and for many.
+TEST(ArchiveWriterTest, ASourceThatCannotBeReadOrEndsEarlyIsTheWritersError) {
   kvtest::TempTree tree;
   const std::string old = tree.file("old.zip", numbered(2 * MiB));
   hostio::Fd writeOnly(::open(old.c_str(), O_WRONLY | O_CLOEXEC));
-  ASSERT_TRUE(writeOnly.valid());
-  for (const std::uint64_t length : {std::uint64_t{1000}, std::uint64_t{2 * MiB}}) {
-    SCOPED_TRACE(length);
+  hostio::Fd readable(::open(old.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(writeOnly.valid() && readable.valid());
+  struct Case {
+    const char* what;
+    int fd;
+    std::uint64_t offset;
+    std::uint64_t length;
+    int error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a few bytes, not to be read", writeOnly.get(), 0, 1000, EBADF},
+           {"many bytes, not to be read", writeOnly.get(), 0, 2 * MiB, EBADF},
+           {"a few bytes past the end", readable.get(), 2 * MiB - 10, 1000, EIO},
+           {"many bytes past the end", readable.get(), MiB, 2 * MiB, EIO},
+       }) {
+    SCOPED_TRACE(c.what);
     hostio::Fd out = openOut(tree.path("new.zip"));
     pkzip::ArchiveWriter writer(out.get());
-    writer.copyFrom(writeOnly.get(), 0, length);
+    writer.copyFrom(c.fd, c.offset, c.length);
     writer.flush();
-    EXPECT_EQ(writer.error(), EBADF);
+    EXPECT_EQ(writer.error(), c.error);
   }
 }
 
