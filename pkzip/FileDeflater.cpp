@@ -50,8 +50,10 @@ FileDeflater::~FileDeflater() {
 
 // Reads until the end of the file, growing the buffer past the expected size when
 // the file has grown since it was listed. A regular file reads short only at its
-// end, which saves asking again for the end of every small file. Result: the read
-// that failed, or nothing.
+// end, which saves asking again for the end of every small file; one that gives its
+// size as none (a process's map, a kernel setting) hands its data over a page at a
+// time, so it is read until a read finds nothing. Result: the read that failed, or
+// nothing.
 Outcome FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
   input_.reserve(expected + 1);
   got = 0;
@@ -67,7 +69,7 @@ Outcome FileDeflater::readAll(int fd, std::size_t expected, std::size_t& got) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return systemFailure({}, errno);
     got += static_cast<std::size_t>(n);
-    if (static_cast<std::size_t>(n) < wanted) return std::nullopt;
+    if (n == 0 || (static_cast<std::size_t>(n) < wanted && expected > 0)) return std::nullopt;
   }
 }
 

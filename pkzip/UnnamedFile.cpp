@@ -9,8 +9,10 @@
 
 namespace pkzip {
 
-hostio::Fd unnamedFile(const std::string& directory, int& error) {
-  hostio::Fd fd(::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+hostio::Fd unnamedFile(const std::string& directory, int& error, OpenUnnamed openUnnamed) {
+  hostio::Fd fd(openUnnamed != nullptr
+                    ? openUnnamed(directory)
+                    : ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (fd.valid()) return fd;
   std::string path;
   hostio::Fd named(createArchiveTemporary(directory, path));

@@ -8,9 +8,14 @@
 
 namespace pkzip {
 
+// Opens a file of no name in directory, as open with O_TMPFILE does: its descriptor,
+// or -1 with errno set where the file system cannot (a test's stands for one).
+using OpenUnnamed = int (*)(const std::string& directory);
+
 // A file of no name in directory, open to read and write: made so where the file
 // system can, else made as an archive temporary and unlinked at once. Invalid,
-// with error set to the errno, when it cannot be made.
-hostio::Fd unnamedFile(const std::string& directory, int& error);
+// with error set to the errno, when it cannot be made. openUnnamed: when given,
+// used instead of the host's open.
+hostio::Fd unnamedFile(const std::string& directory, int& error, OpenUnnamed openUnnamed = nullptr);
 
 }  // namespace pkzip

@@ -66,7 +66,8 @@ TEST_F(LargeArchiveTest, AZip64ArchiveOfSeventyThousandEntriesIsUpdated) {
 
 // A sparse file of zeros past 4 GiB: streamed in pieces, its sizes in ZIP64 fields,
 // and kept as it was by the next run; one of 4 GiB - 2 beside it needs none in its
-// central record (its local header has them: it was near 4 GiB when listed).
+// central record (its local header has them: it was near 4 GiB when listed), and
+// one of 4 GiB - 1 - 64 MiB is the first size near enough to have them there.
 TEST_F(LargeArchiveTest, AFileOfMoreThanFourGibibytesGetsZip64Sizes) {
   constexpr std::uint64_t size = (4ull << 30) + 5;
   {
@@ -78,6 +79,9 @@ TEST_F(LargeArchiveTest, AFileOfMoreThanFourGibibytesGetsZip64Sizes) {
   constexpr std::uint64_t edge = (4ull << 30) - 2;
   std::ofstream(tree.path("c/MANY/EDGE.DAT"), std::ios::binary) << "edge";
   std::filesystem::resize_file(tree.path("c/MANY/EDGE.DAT"), edge);
+  constexpr std::uint64_t margin = 0xFBFFFFFFull;
+  std::ofstream(tree.path("c/MANY/MARGIN.DAT"), std::ios::binary) << "margin";
+  std::filesystem::resize_file(tree.path("c/MANY/MARGIN.DAT"), margin);
   const auto run = pkzip("MANY.ZIP");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("  packing  BIG.DAT: " + std::to_string(size) + " -> "), std::string::npos)
@@ -102,7 +106,19 @@ TEST_F(LargeArchiveTest, AFileOfMoreThanFourGibibytesGetsZip64Sizes) {
     };
     EXPECT_EQ(le(at + 24, 4), edge);  // uncompressed size
     EXPECT_EQ(le(at + 30, 2), 0u);    // extra field length
+    // MARGIN.DAT's local header: its sizes in a ZIP64 block.
+    const std::string margined = "MARGIN.DAT";
+    std::size_t header = std::string::npos;
+    for (std::size_t found = bytes.find(margined); found != std::string::npos;
+         found = bytes.find(margined, found + 1)) {
+      if (found >= 30 && bytes.compare(found - 30, 4, "PK\x03\x04") == 0) header = found - 30;
+    }
+    ASSERT_NE(header, std::string::npos);
+    EXPECT_EQ(le(header + 28, 2), 20u);                   // extra field length
+    EXPECT_EQ(le(header + 30 + margined.size(), 2), 1u);  // the ZIP64 block's tag
+    EXPECT_EQ(le(header + 34 + margined.size(), 8), margin);
   }
+  std::filesystem::remove(tree.path("c/MANY/MARGIN.DAT"));
   std::filesystem::remove(tree.path("c/MANY/EDGE.DAT"));
   std::filesystem::remove(tree.path("c/MANY/BIG.DAT"));
   files(0, 1);

@@ -3,9 +3,12 @@
 // places and by several readers at once; a sorter yields what a stable sort of the
 // same records yields, however many runs it wrote.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -14,8 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "pkzip/ByteSpill.h"
 #include "pkzip/RecordSorter.h"
 #include "pkzip/RecordSpill.h"
+#include "pkzip/UnnamedFile.h"
 #include "tests/support/TempTree.h"
 
 namespace {
@@ -213,6 +218,88 @@ TEST(RecordSpillTest, TheFileIsMadeInTheDirectoryGivenWhenMemoryIsFull) {
   EXPECT_EQ(spilled.spill.error(), 0);
   EXPECT_TRUE(std::filesystem::is_empty(directory));
   EXPECT_EQ(readAll(spilled.spill.read()), records);
+}
+
+// Where the file system cannot make a file of no name (a FAT floppy through FUSE),
+// the file is made under a temporary's name and unlinked at once: it works as one
+// and leaves no name behind. A directory where no file can be made is the error.
+TEST(UnnamedFileTest, WhereTheFileSystemCannotMakeOneANamedFileIsUnlinkedAtOnce) {
+  kvtest::TempTree tree;
+  const pkzip::OpenUnnamed refused = [](const std::string&) {
+    errno = EOPNOTSUPP;
+    return -1;
+  };
+  const std::string directory = tree.directory("spill");
+  int error = 0;
+  const hostio::Fd fd = pkzip::unnamedFile(directory, error, refused);
+  ASSERT_TRUE(fd.valid()) << error;
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(directory));
+  const std::string bytes = "bytes past the memory";
+  ASSERT_EQ(::pwrite(fd.get(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  std::string back(bytes.size(), '\0');
+  ASSERT_EQ(::pread(fd.get(), back.data(), back.size(), 0), static_cast<ssize_t>(back.size()));
+  EXPECT_EQ(back, bytes);
+
+  int missing = 0;
+  EXPECT_FALSE(pkzip::unnamedFile(tree.path("missing"), missing, refused).valid());
+  EXPECT_EQ(missing, ENOENT);
+}
+
+// Bytes (the new central directory) stay in memory up to the limit given; past it
+// they go to the file a piece at a time, less than a piece staying in memory; the
+// file holds them all in order, and all of them reach the archive.
+TEST(ByteSpillTest, BytesPastTheMemoryGivenGoToOneFileAPieceAtATime) {
+  kvtest::TempTree tree;
+  const std::string directory = tree.directory("spill");
+  constexpr std::size_t piece = pkzip::ByteSpill::pieceSize;
+  pkzip::ByteSpill spill(directory, 2 * piece);
+  std::mt19937 random(3);
+  std::string all;
+  const auto add = [&](std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto byte = static_cast<unsigned char>(random());
+      spill.pending().push_back(byte);
+      all.push_back(static_cast<char>(byte));
+    }
+    spill.settle();
+  };
+  struct Step {
+    const char* what;
+    std::size_t added;
+    std::uint64_t spilled;  // then: in the file
+    std::size_t held;       // and in memory
+  };
+  for (const Step& step : std::vector<Step>{
+           {"a piece", piece, 0, piece},
+           {"up to the limit", piece, 0, 2 * piece},
+           {"a third piece: past it", piece, 3 * piece, 0},
+           {"less than a piece", piece - 1, 3 * piece, piece - 1},
+           {"a piece's last byte", 1, 4 * piece, 0},
+           {"some more", 10, 4 * piece, 10},
+       }) {
+    SCOPED_TRACE(step.what);
+    add(step.added);
+    EXPECT_EQ(spill.error(), 0);
+    EXPECT_EQ(spill.size(), all.size());
+    EXPECT_EQ(spill.spilled(), step.spilled);
+    EXPECT_EQ(spill.held().size(), step.held);
+  }
+  std::string inFile(spill.spilled(), '\0');
+  ASSERT_EQ(::pread(spill.fd(), inFile.data(), inFile.size(), 0),
+            static_cast<ssize_t>(inFile.size()));
+  EXPECT_TRUE(inFile == all.substr(0, inFile.size())) << "the file differs";
+  EXPECT_TRUE(std::filesystem::is_empty(directory));
+
+  const std::string archive = tree.path("archive");
+  const int fd = ::open(archive.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  pkzip::ArchiveWriter writer(fd);
+  spill.writeTo(writer);
+  writer.flush();
+  EXPECT_EQ(writer.error(), 0);
+  ::close(fd);
+  EXPECT_TRUE(kvtest::readFile(archive) == all) << "the archive differs";
 }
 
 std::vector<std::string> drain(pkzip::RecordSorter::Merged& merged) {

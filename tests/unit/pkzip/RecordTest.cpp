@@ -134,6 +134,57 @@ TEST_F(RecordTest, AKeptEntrysLocalRecordIsCopiedAsItWas) {
   EXPECT_EQ(entries.at("NEW.TXT").second, "new\n");
 }
 
+// A data descriptor after a kept entry's data is copied whole in each of its forms:
+// with or without its signature, its sizes of 4 or of 8 bytes (here small values,
+// which the 4-byte form would hold too).
+TEST_F(RecordTest, AKeptEntrysDataDescriptorIsCopiedWholeInEachForm) {
+  struct Case {
+    const char* name;
+    bool signature;
+    int sizeBytes;
+  };
+  const std::vector<Case> cases = {
+      {"SIGNED32.TXT", true, 4},
+      {"BARE32.TXT", false, 4},
+      {"SIGNED64.TXT", true, 8},
+      {"BARE64.TXT", false, 8},
+  };
+  std::vector<FixtureEntry> entries;
+  for (const Case& c : cases) {
+    FixtureEntry entry(c.name, std::string("data with a descriptor after it: ") + c.name);
+    if (c.signature) kvtest::putLe(entry.descriptor, 0x08074b50, 4);
+    kvtest::putLe(entry.descriptor,
+                  ::crc32(0, reinterpret_cast<const unsigned char*>(entry.data.data()),
+                          static_cast<unsigned>(entry.data.size())),
+                  4);
+    kvtest::putLe(entry.descriptor, entry.data.size(), c.sizeBytes);
+    kvtest::putLe(entry.descriptor, entry.data.size(), c.sizeBytes);
+    entries.push_back(entry);
+  }
+  const std::string old = kvtest::storedZip(entries);
+  tree.file("c/KV/MAIN.ZIP", old);
+  kvtest::expectUnzipTestPasses(archive());  // the fixture itself is sound
+  tree.file("c/KV/NEW.TXT", "new\n");
+  const auto run = pkzip("MAIN.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  kvtest::expectUnzipTestPasses(archive());
+  const std::string now = readFile(archive());
+  const std::vector<CentralRecord> before = centralRecords(old);
+  const std::vector<CentralRecord> after = centralRecords(now);
+  ASSERT_EQ(after.size(), entries.size() + 1);
+  for (const FixtureEntry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    const auto named = [&](const std::vector<CentralRecord>& records) {
+      return std::find_if(records.begin(), records.end(),
+                          [&](const CentralRecord& r) { return r.name == entry.name; });
+    };
+    ASSERT_NE(named(after), after.end());
+    const std::size_t span = entry.data.size() + entry.descriptor.size();
+    EXPECT_EQ(localRecord(now, named(after)->localOffset, span),
+              localRecord(old, named(before)->localOffset, span));
+  }
+}
+
 // The ZIP64 boundary of a new entry's central record: a size, packed size or offset
 // of 0xFFFFFFFF (4 GiB - 1) is the mark that the value is in the ZIP64 block, so it
 // goes there as any larger one does; one byte less fits the classic field. (The file

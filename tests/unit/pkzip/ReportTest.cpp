@@ -51,6 +51,7 @@ TEST(ReportTest, LinesAreBrokenAtSpacesWithinTheWidth) {
            {"one two three", 12, {"one two", "  three"}},
            {"abcdefghijklmnop", 6, {"abcdef", "  ghij", "  klmn", "  op"}},
            {"a abcdefghij", 6, {"a", "  abcd", "  efgh", "  ij"}},
+           {"one  two", 5, {"one", "  two"}},  // cut at the second of two blanks
        }) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(fitLines(c.text, c.width), c.lines);

@@ -108,6 +108,22 @@ TEST_F(UpdateTest, ANameTwiceInTheOldArchiveIsInTheNewOneOnce) {
   EXPECT_EQ(readFile(out + "/M0.MSG"), "fresh\n");
 }
 
+// The names held more than once are told in the order of their names, not of how
+// often they were there.
+TEST_F(UpdateTest, NamesHeldTwiceAreToldInTheOrderOfTheirNames) {
+  tree.file("c/MSGS/MSGS.ZIP", storedZip({{"B.MSG", "b one"},
+                                          {"A.MSG", "a one"},
+                                          {"B.MSG", "b two"},
+                                          {"A.MSG", "a two"},
+                                          {"A.MSG", "a three"}}));
+  tree.file("c/MSGS/NEW.MSG", "new\n");
+  const auto run = pkzip("MSGS.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "  A.MSG was in the archive 3 times: the newest copy kept\n"
+            "  B.MSG was in the archive 2 times: the newest copy kept\n");
+}
+
 // An archive whose records do not add up is refused with what is wrong, and left as
 // it was: nothing is written, no temporary stays behind.
 TEST_F(UpdateTest, ADamagedArchiveIsRefusedWithItsDamageAndLeftAsItWas) {

@@ -30,6 +30,7 @@ struct FixtureEntry {
   bool sizesMaxed = false;           // 0xFFFFFFFF sizes (ZIP64 claimed) in the record
   std::uint32_t offsetBias = 0;      // added to the local header's offset
   std::uint32_t compressedBias = 0;  // added to the compressed size
+  std::string descriptor;            // a data descriptor after the data, flagged as there
 };
 
 inline void putLe(std::string& out, std::uint64_t value, int bytes) {
@@ -47,8 +48,9 @@ inline std::string storedZip(const std::vector<FixtureEntry>& entries,
         ::crc32(0, reinterpret_cast<const unsigned char*>(entry.data.data()), entry.data.size()));
     const std::uint64_t offset = archive.size();
     putLe(archive, 0x04034b50, 4);
+    const std::uint16_t flags = entry.descriptor.empty() ? 0 : 8;
     putLe(archive, 10, 2);
-    putLe(archive, 0, 2);
+    putLe(archive, flags, 2);
     putLe(archive, 0, 2);
     putLe(archive, entry.dosTime, 2);
     putLe(archive, entry.dosDate, 2);
@@ -57,12 +59,12 @@ inline std::string storedZip(const std::vector<FixtureEntry>& entries,
     putLe(archive, entry.data.size(), 4);
     putLe(archive, entry.name.size(), 2);
     putLe(archive, entry.localExtra.size(), 2);
-    archive += entry.name + entry.localExtra + entry.data;
+    archive += entry.name + entry.localExtra + entry.data + entry.descriptor;
 
     putLe(directory, 0x02014b50, 4);
     putLe(directory, (3u << 8) | 30, 2);
     putLe(directory, 10, 2);
-    putLe(directory, 0, 2);
+    putLe(directory, flags, 2);
     putLe(directory, 0, 2);
     putLe(directory, entry.dosTime, 2);
     putLe(directory, entry.dosDate, 2);

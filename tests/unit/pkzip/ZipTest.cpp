@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -136,6 +137,77 @@ TEST_F(ZipTest, ALinkNamingTheArchiveIsNotPackedIntoIt) {
   EXPECT_EQ(entries.count("MAIN.ZIP"), 0u);
   EXPECT_EQ(entries.at("NEW.TXT").second, "new\n");
   EXPECT_EQ(entries.size(), 5u);
+}
+
+// Only the archive itself is left out: a file of its name in the packed folder,
+// when the archive is made on another drive, is a file like any other.
+TEST_F(ZipTest, AnArchiveOnAnotherDrivePacksTheFileOfItsNameHere) {
+  tree.file("c/KV/MAIN.ZIP", "a file of the folder, not the archive");
+  const auto run = pkzip("A:\\MAIN.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string archive = tree.path("a/MAIN.ZIP");
+  expectUnzipTestPasses(archive);
+  const auto entries = entriesOf(archive);
+  EXPECT_EQ(entries.size(), 5u);
+  ASSERT_EQ(entries.count("MAIN.ZIP"), 1u);
+  EXPECT_EQ(entries.at("MAIN.ZIP").second, "a file of the folder, not the archive");
+  EXPECT_EQ(readFile(tree.path("c/KV/MAIN.ZIP")), "a file of the folder, not the archive");
+}
+
+// A file the host reports as empty that holds data when read (a process's map,
+// handed over a page at a time): all of it is packed, not the size the listing
+// gave. On one core, so that one buffer reads the files in their order: alone, the
+// buffer grows for it; after a larger file, the buffer asks for more than a page.
+TEST_F(ZipTest, AFileWhoseSizeTheHostGivesAsNoneIsPackedWhole) {
+  struct OneCore {  // this thread's, and so the archiver's, for the test
+    OneCore() {
+      ::sched_getaffinity(0, sizeof all, &all);
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(::sched_getcpu(), &one);
+      pinned = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneCore() { ::sched_setaffinity(0, sizeof all, &all); }
+    cpu_set_t all;
+    bool pinned = false;
+  } core;
+  ASSERT_TRUE(core.pinned);
+  for (const bool afterALargerFile : {false, true}) {
+    SCOPED_TRACE(afterALargerFile ? "after a larger file" : "alone");
+    fs::remove_all(tree.path("c/PROC"));
+    tree.directory("c/PROC");
+    if (afterALargerFile) tree.file("c/PROC/A.TXT", text("a line before the map ", 1000));
+    fs::create_symlink("/proc/self/maps", tree.path("c/PROC/MAPS.TXT"));
+    session->setDirectory('C', {"PROC"});
+    const auto run = pkzip("PROC.ZIP");
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectUnzipTestPasses(tree.path("c/PROC/PROC.ZIP"));
+    const std::string maps = entriesOf(tree.path("c/PROC/PROC.ZIP")).at("MAPS.TXT").second;
+    // The archiver's own map: its program, its stack, whole lines to the end.
+    EXPECT_NE(maps.find("/pkzip\n"), std::string::npos) << maps;
+    EXPECT_NE(maps.find("[stack]\n"), std::string::npos) << maps;
+    EXPECT_TRUE(maps.ends_with("\n")) << maps;
+    EXPECT_NE(run.out.find("  packing  MAPS.TXT: " + std::to_string(maps.size()) + " -> "),
+              std::string::npos)
+        << run.out;
+  }
+}
+
+// A folder the archiver may not write in: permission bits hold only for an
+// unprivileged user, so the archiver runs as one (see the unreadable file's test).
+TEST_F(ZipTest, AFolderThatCannotBeWrittenNamesItsError) {
+  for (const char* file : {"USERS.DAT", "CONFIG.SYS", "LOG.TXT"}) {
+    fs::permissions(tree.path(std::string("c/KV/") + file), fs::perms(0644));
+  }
+  fs::permissions(tree.path("c/KV"), fs::perms(0755));
+  fs::permissions(tree.path("a"), fs::perms(0755));
+  const auto run = runUnprivileged("pkzip", "A:\\MAIN.ZIP", "c/KV");
+  if (::geteuid() != 0 && ::access(tree.path("a").c_str(), W_OK) == 0) {
+    GTEST_SKIP() << "this user writes where permission bits forbid it";
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "A:\\MAIN.ZIP not written: cannot write there (Permission denied)\n");
+  EXPECT_EQ(listing("a"), std::vector<std::string>{});
 }
 
 TEST_F(ZipTest, ADirectoryWithoutFilesGivesNoArchive) {
