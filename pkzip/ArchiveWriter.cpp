@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "contract/Expects.h"
+
 namespace pkzip {
 
 namespace {
@@ -63,6 +65,7 @@ void ArchiveWriter::append(std::span<const unsigned char> bytes) {
 }
 
 void ArchiveWriter::overwrite(std::uint64_t offset, std::span<const unsigned char> bytes) {
+  KV_EXPECTS(offset <= position() && bytes.size() <= position() - offset);
   if (error_ != 0) return;
   std::size_t inFile = 0;
   if (offset < written_) {
@@ -76,6 +79,7 @@ void ArchiveWriter::overwrite(std::uint64_t offset, std::span<const unsigned cha
 }
 
 void ArchiveWriter::cutBack(std::uint64_t offset) {
+  KV_EXPECTS(offset <= position());
   if (error_ != 0) return;
   if (offset >= written_) {
     buffer_.resize(static_cast<std::size_t>(offset - written_));
