@@ -19,8 +19,8 @@ struct InternalCommand {
   int (*run)(CommandContext& context, pc::BytesView arguments);
 };
 
-// Every internal command, one row each (InternalCommands.cpp). A new command is its
-// handler's file and its row there.
+// Every internal command, one row each (InternalCommands.cpp). A new command is a
+// file with its handler, declared with the others below, and its row there.
 std::span<const InternalCommand> internalCommands();
 
 enum class LineKind { Empty, DriveSwitch, Internal, Program };
