@@ -3,9 +3,9 @@
 // in fixed storage, so holding a line never allocates.
 
 #include <array>
-#include <cassert>
 #include <cstddef>
 
+#include "contract/Expects.h"
 #include "pc/Types.h"
 
 namespace adview {
@@ -19,7 +19,7 @@ class AdLine {
   void clear() { length_ = 0; }
   // Pre: !full().
   void append(std::uint8_t byte) {
-    assert(!full());
+    KV_EXPECTS(!full());
     bytes_[length_++] = static_cast<char>(byte);
   }
 

@@ -5,9 +5,9 @@
 // is still reported) and then dropped.
 
 #include <array>
-#include <cassert>
 
 #include "adview/AdLine.h"
+#include "contract/Expects.h"
 
 namespace adview {
 
@@ -18,7 +18,7 @@ class AdLines {
   int count() const { return lineCount_; }
   // Pre: 0 <= index < count().
   const AdLine& operator[](int index) const {
-    assert(index >= 0 && index < lineCount_);
+    KV_EXPECTS(index >= 0 && index < lineCount_);
     return entries_[static_cast<std::size_t>(index)];
   }
 

@@ -1,11 +1,10 @@
 #include "backup/CommandRunner.h"
 
-#include <cassert>
-
 #include "backup/Console.h"
 #include "backup/FailureCode.h"
 #include "backup/FatalReport.h"
 #include "backup/SystemTakeover.h"
+#include "contract/Expects.h"
 
 namespace backup {
 namespace {
@@ -23,7 +22,7 @@ CommandRunner::CommandRunner(pc::Machine& machine, Console& console, FatalReport
     : machine_(machine), console_(console), fatal_(fatal), takeover_(takeover) {}
 
 pc::Bytes CommandRunner::commandTail(pc::BytesView line) {
-  assert(line.size() <= maxCommandLine);
+  KV_EXPECTS(line.size() <= maxCommandLine);
   if (line.empty()) return pc::Bytes{'\0', '\r'};
   pc::Bytes tail(1, static_cast<char>(line.size() + 3));
   tail += "/C ";
@@ -92,7 +91,7 @@ void CommandRunner::takeMemoryBack(const Site& site) {
 }
 
 void CommandRunner::runCommand(pc::BytesView line, Site site) {
-  assert(line.size() <= 255);
+  KV_EXPECTS(line.size() <= 255);
   fatal_.enterStep(site);
   if (line.size() > maxCommandLine) fatal_.raiseFailure(failure::illegalFunctionCall, site);
   pc::Bytes tail = commandTail(line);

@@ -3,21 +3,36 @@
 // and returns the exit status: 0 done, 1 refused or failed (with a message on err),
 // or an external program's own status.
 
+#include <span>
+#include <string_view>
+
 #include "command/CommandContext.h"
 #include "dosexec/Arguments.h"
 #include "pc/Types.h"
 
 namespace command {
 
-enum class LineKind { Empty, DriveSwitch, ChangeDirectory, DeleteFiles, MoveFiles, Program };
+// An internal command: the names its word may take, blank-separated ("CD CHDIR"),
+// and the handler given the text after the word.
+struct InternalCommand {
+  std::string_view names;
+  int (*run)(CommandContext& context, pc::BytesView arguments);
+};
+
+// Every internal command, one row each (InternalCommands.cpp). A new command is a
+// file with its handler, declared with the others below, and its row there.
+std::span<const InternalCommand> internalCommands();
+
+enum class LineKind { Empty, DriveSwitch, Internal, Program };
 
 // One command line taken apart: which command, its word as typed and the text after
 // it. Both views lie within the line given; arguments carry no blanks at either end.
 struct ParsedLine {
   LineKind kind = LineKind::Empty;
-  pc::BytesView word;       // "CD" of "CD\KV", "A:", or the program's name
-  pc::BytesView arguments;  // "\KV" of "CD\KV"
-  char drive = 0;           // driveSwitch: the drive, in upper case
+  pc::BytesView word;                         // "CD" of "CD\KV", "A:", or the program's name
+  pc::BytesView arguments;                    // "\KV" of "CD\KV"
+  char drive = 0;                             // DriveSwitch: the drive, in upper case
+  const InternalCommand* internal = nullptr;  // Internal: its row
 };
 
 ParsedLine parseLine(pc::BytesView line);

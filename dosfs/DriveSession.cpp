@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "contract/Expects.h"
 #include "dosfs/DosPath.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/DrivesFromEnvironment.h"
@@ -59,7 +59,7 @@ DriveState initialDriveState(const Drives& drives, const std::string& hostDirect
 
 DriveSession::DriveSession(std::shared_ptr<const MountCheck> mounts)
     : drives_(drivesFromEnvironment()), mounts_(std::move(mounts)) {
-  assert(mounts_ != nullptr);
+  KV_EXPECTS(mounts_ != nullptr);
   const char* named = std::getenv(stateVariable);
   if (named != nullptr) previousVariable_ = named;
   if (named != nullptr && named[0] != '\0' && fileExists(named)) {
@@ -132,14 +132,14 @@ void DriveSession::readState() {
 }
 
 void DriveSession::setCurrentDrive(char drive) {
-  assert(drives_.has(drive));
+  KV_EXPECTS(drives_.has(drive));
   DriveState state = state_;
   state.current = drive;
   write(state);
 }
 
 void DriveSession::setDirectory(char drive, std::vector<pc::Bytes> names) {
-  assert(drives_.has(drive));
+  KV_EXPECTS(drives_.has(drive));
   drive = drives_.physical(drive);
   DriveState state = state_;
   if (names.empty()) {

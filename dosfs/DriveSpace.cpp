@@ -2,11 +2,14 @@
 
 #include <sys/statvfs.h>
 
+#include "contract/Expects.h"
 #include "dosfs/MoveTemporary.h"
 
 namespace dosfs {
 
-DriveSpace::DriveSpace(const Drives& drives, char drive) : drives_(drives), drive_(drive) {}
+DriveSpace::DriveSpace(const Drives& drives, char drive) : drives_(drives), drive_(drive) {
+  KV_EXPECTS(drives.has(drive));
+}
 
 bool DriveSpace::fits(std::uint64_t adding, std::uint64_t replacing) {
   const auto limit = drives_.capacity(drive_);

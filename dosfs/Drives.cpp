@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "contract/Expects.h"
 #include "dosfs/DriveError.h"
 #include "dosfs/MoveTemporary.h"
 
@@ -115,6 +116,7 @@ std::string Drives::hostPath(char drive, const std::vector<pc::Bytes>& names) co
 }
 
 std::optional<DriveLocation> Drives::locate(const std::string& hostPath) const {
+  KV_EXPECTS(!hostPath.empty() && hostPath.front() == '/');
   std::optional<DriveLocation> best;
   std::size_t bestLength = 0;
   for (const auto& [drive, root] : roots_) {

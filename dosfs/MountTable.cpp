@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "contract/Expects.h"
 #include "hostio/Path.h"
 
 namespace dosfs {
@@ -66,6 +67,7 @@ std::optional<MountTable> MountTable::read() {
 }
 
 std::optional<std::string> MountTable::pathInFileSystem(const std::string& directory) const {
+  KV_EXPECTS(!directory.empty() && directory.front() == '/');
   const Mount* holder = nullptr;
   for (const Mount& mount : mounts_) {
     if (!hostio::isWithin(directory, mount.mountPoint)) continue;

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "contract/Expects.h"
+
 namespace pc::host {
 namespace {
 
@@ -183,6 +185,7 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t c) {
 }
 
 void appendUtf8(std::string& out, char32_t c) {
+  KV_EXPECTS(c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF));
   auto put = [&](unsigned v) { out.push_back(static_cast<char>(v)); };
   if (c < 0x80) {
     put(c);

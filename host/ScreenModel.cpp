@@ -3,10 +3,10 @@
 #include <vterm.h>
 
 #include <algorithm>
-#include <cassert>
 #include <string>
 #include <utility>
 
+#include "contract/Expects.h"
 #include "host/Cp437.h"
 #include "host/Sgr.h"
 
@@ -147,7 +147,7 @@ ScreenModel::~ScreenModel() = default;
 // touching the cells, which hold what the display showed when the model was last
 // seeded or drawn on it: only the cells the display has changed since are written.
 void ScreenModel::seed(const TerminalDisplay& display) {
-  assert(display.columns() == size_.columns && display.rows() == size_.rows);
+  KV_EXPECTS(display.columns() == size_.columns && display.rows() == size_.rows);
   vterm_state_reset(vterm_obtain_state(vt_.get()), 0);
   const std::vector<Cell>& cells = display.cells();
   const bool known = shown_.size() == cells.size();

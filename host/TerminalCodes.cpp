@@ -2,8 +2,9 @@
 
 #include <term.h>
 
-#include <cassert>
 #include <string_view>
+
+#include "contract/Expects.h"
 
 namespace pc::host {
 namespace {
@@ -152,7 +153,7 @@ std::string TerminalCodes::get(Code code, int first, int second, int affected) c
 }
 
 std::string TerminalCodes::cursorAddress(Position at) const {
-  assert(at.row >= 1 && at.column >= 1);
+  KV_EXPECTS(at.row >= 1 && at.column >= 1);
   return get(Code::CursorAddress, at.row - 1, at.column - 1);
 }
 
@@ -188,7 +189,7 @@ std::optional<std::string> TerminalCodes::left(int count) const {
 }
 
 std::optional<std::string> TerminalCodes::column(int column) const {
-  assert(column >= 1);
+  KV_EXPECTS(column >= 1);
   if (!has(Code::Column)) return std::nullopt;
   return get(Code::Column, column - 1);
 }

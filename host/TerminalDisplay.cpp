@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "contract/Expects.h"
 #include "host/Cp437.h"
 #include "host/Sgr.h"
 
@@ -136,6 +137,7 @@ void TerminalDisplay::useAttribute(Attribute attribute) {
 
 // Pre: the terminal has scroll regions.
 void TerminalDisplay::useRegion(Region region) {
+  KV_EXPECTS(codes_.has(Code::ScrollRegion));
   if (terminalRegion_ == region) return;
   out_ += codes_.scrollRegion(region.top, region.bottom, geometry_.rows).value_or("");
   terminalRegion_ = region;
@@ -204,8 +206,9 @@ bool TerminalDisplay::scrollsAtCorner() const {
 
 // Pre: the run lies inside the row.
 void TerminalDisplay::putGlyphs(int row, int column, BytesView text, Attribute attribute) {
-  useAttribute(attribute);
   const int last = column + static_cast<int>(text.size()) - 1;
+  KV_EXPECTS(row >= 1 && row <= geometry_.rows && column >= 1 && last <= geometry_.columns);
+  useAttribute(attribute);
   const bool corner = row == geometry_.rows && last == geometry_.columns && scrollsAtCorner();
   if (corner) text = text.substr(0, text.size() - 1);
   if (!text.empty()) {

@@ -1,8 +1,10 @@
 #include "host/TerminalKeyDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
+#include "contract/Expects.h"
 #include "host/Cp437.h"
 #include "pc/Keys.h"
 
@@ -153,6 +155,8 @@ struct Parameters {
 
 // Pre: text holds only parameter bytes 0x30-0x3F.
 Parameters parseParameters(BytesView text) {
+  KV_EXPECTS(
+      std::all_of(text.begin(), text.end(), [](char ch) { return ch >= 0x30 && ch <= 0x3F; }));
   Parameters p;
   if (text.empty()) return p;
   p.count = 1;

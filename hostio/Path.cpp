@@ -1,6 +1,6 @@
 #include "hostio/Path.h"
 
-#include <cassert>
+#include "contract/Expects.h"
 
 namespace hostio {
 
@@ -10,7 +10,7 @@ std::string pathIn(const std::string& directory, const std::string& name) {
 
 std::string parentOf(const std::string& path) {
   const auto slash = path.rfind('/');
-  assert(slash != std::string::npos);
+  KV_EXPECTS(slash != std::string::npos);
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 

@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <cassert>
 #include <cerrno>
 #include <cstddef>
+
+#include "contract/Expects.h"
 
 namespace hostio {
 namespace {
@@ -75,7 +76,7 @@ termios quietModeFrom(const termios& settings) {
 }
 
 QuietTerminal::QuietTerminal(int fd) {
-  assert(terminalFd < 0);
+  KV_EXPECTS(terminalFd < 0);
   termios settings{};
   if (tcgetattr(fd, &settings) != 0) return;
   found = settings;

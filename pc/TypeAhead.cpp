@@ -1,5 +1,7 @@
 #include "pc/TypeAhead.h"
 
+#include "contract/Expects.h"
+
 namespace pc {
 
 void TypeAhead::onKey(const KeyEvent& event) {
@@ -12,6 +14,7 @@ void TypeAhead::onKey(const KeyEvent& event) {
 }
 
 std::uint16_t TypeAhead::take() {
+  KV_EXPECTS(!words_.empty());
   std::uint16_t word = words_.front();
   words_.pop_front();
   return word;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "contract/Expects.h"
 #include "hostio/ReadWrite.h"
 
 namespace pkzip {
@@ -63,6 +64,7 @@ void ArchiveWriter::append(std::span<const unsigned char> bytes) {
 }
 
 void ArchiveWriter::overwrite(std::uint64_t offset, std::span<const unsigned char> bytes) {
+  KV_EXPECTS(offset <= position() && bytes.size() <= position() - offset);
   settle();
   if (error_ != 0) return;
   std::size_t inFile = 0;
@@ -77,6 +79,7 @@ void ArchiveWriter::overwrite(std::uint64_t offset, std::span<const unsigned cha
 }
 
 void ArchiveWriter::cutBack(std::uint64_t offset) {
+  KV_EXPECTS(offset <= position());
   settle();
   if (error_ != 0) return;
   if (offset >= written_) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "contract/Expects.h"
+
 namespace pkzip {
 
 namespace {
@@ -46,6 +48,8 @@ void RecordSorter::writeRun() {
 }
 
 RecordSorter::Merged RecordSorter::sorted() {
+  KV_EXPECTS(!sorted_);
+  sorted_ = true;
   if (runStarts_.empty()) {
     sortGathered();
   } else if (!places_.empty()) {

@@ -69,6 +69,7 @@ class RecordSorter {
   std::vector<Place> places_;
   RecordSpill runs_;
   std::vector<std::uint64_t> runStarts_;
+  bool sorted_ = false;  // sorted() has run
   std::uint64_t count_ = 0;
 };
 
