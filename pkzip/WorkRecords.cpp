@@ -238,10 +238,15 @@ Duplicate decodeDuplicate(std::string_view record) {
   return name;
 }
 
+// In the order DOS gives names, as the archive's entries are; names DOS holds the
+// same (they are not both named) in the order of their bytes.
 bool duplicateNameLess(std::string_view a, std::string_view b) {
   Duplicate x;
   Duplicate y;
-  return takeDuplicate(a, x) < takeDuplicate(b, y);
+  const std::string_view first = takeDuplicate(a, x);
+  const std::string_view second = takeDuplicate(b, y);
+  if (const int c = dosfs::compareDosNames(first, second); c != 0) return c < 0;
+  return first < second;
 }
 
 }  // namespace pkzip

@@ -112,15 +112,16 @@ TEST_F(UpdateTest, ANameTwiceInTheOldArchiveIsInTheNewOneOnce) {
 // often they were there.
 TEST_F(UpdateTest, NamesHeldTwiceAreToldInTheOrderOfTheirNames) {
   tree.file("c/MSGS/MSGS.ZIP", storedZip({{"B.MSG", "b one"},
-                                          {"A.MSG", "a one"},
+                                          {"a.msg", "a one"},
                                           {"B.MSG", "b two"},
-                                          {"A.MSG", "a two"},
-                                          {"A.MSG", "a three"}}));
+                                          {"a.msg", "a two"},
+                                          {"a.msg", "a three"}}));
   tree.file("c/MSGS/NEW.MSG", "new\n");
   const auto run = pkzip("MSGS.ZIP");
   ASSERT_EQ(run.status, 0) << run.err;
+  // By the names as DOS orders them, not by their bytes (where B comes before a).
   EXPECT_EQ(run.err,
-            "  A.MSG was in the archive 3 times: the newest copy kept\n"
+            "  a.msg was in the archive 3 times: the newest copy kept\n"
             "  B.MSG was in the archive 2 times: the newest copy kept\n");
 }
 
