@@ -72,6 +72,16 @@ class RecordTest : public kvtest::ShellFixture {
     session->setDirectory('C', {"KV"});
   }
   std::string archive() const { return tree.path("c/KV/MAIN.ZIP"); }
+
+  // The old archive updated with one new file: its bytes after, checked by unzip.
+  std::string updatedWithANewFile(const std::string& old) {
+    tree.file("c/KV/MAIN.ZIP", old);
+    tree.file("c/KV/NEW.TXT", "new\n");
+    const auto run = pkzip("MAIN.ZIP");
+    EXPECT_EQ(run.status, 0) << run.err;
+    kvtest::expectUnzipTestPasses(archive());
+    return readFile(archive());
+  }
 };
 
 // Bit 11 says the name is UTF-8: set for a name that is UTF-8 and not ASCII, not
@@ -112,12 +122,7 @@ TEST_F(RecordTest, AKeptEntrysLocalRecordIsCopiedAsItWas) {
   FixtureEntry extra("EXTRA.TXT", "data after an extra field\n");
   extra.localExtra = std::string("\x66\x66\x05\x00hello", 9);
   const std::string old = kvtest::storedZip({bare, extra});
-  tree.file("c/KV/MAIN.ZIP", old);
-  tree.file("c/KV/NEW.TXT", "new\n");
-  const auto run = pkzip("MAIN.ZIP");
-  ASSERT_EQ(run.status, 0) << run.err;
-  kvtest::expectUnzipTestPasses(archive());
-  const std::string now = readFile(archive());
+  const std::string now = updatedWithANewFile(old);
   const std::vector<CentralRecord> before = centralRecords(old);
   const std::vector<CentralRecord> after = centralRecords(now);
   ASSERT_EQ(after.size(), 3u);
@@ -164,11 +169,7 @@ TEST_F(RecordTest, AKeptEntrysDataDescriptorIsCopiedWholeInEachForm) {
   const std::string old = kvtest::storedZip(entries);
   tree.file("c/KV/MAIN.ZIP", old);
   kvtest::expectUnzipTestPasses(archive());  // the fixture itself is sound
-  tree.file("c/KV/NEW.TXT", "new\n");
-  const auto run = pkzip("MAIN.ZIP");
-  ASSERT_EQ(run.status, 0) << run.err;
-  kvtest::expectUnzipTestPasses(archive());
-  const std::string now = readFile(archive());
+  const std::string now = updatedWithANewFile(old);
   const std::vector<CentralRecord> before = centralRecords(old);
   const std::vector<CentralRecord> after = centralRecords(now);
   ASSERT_EQ(after.size(), entries.size() + 1);
