@@ -191,4 +191,42 @@ TEST_F(UnchangedFileTest, KeptAndRepackedEntriesStayInTheirOrder) {
   }
 }
 
+// Large files among kept entries, one changed while its size and time did not and
+// one as it was: the changed one is deflated anew in pieces while the entries
+// around it are copied, and every entry stays in its place.
+TEST_F(UnchangedFileTest, ALargeChangedFileAmongKeptEntriesIsPackedAnewInItsPlace) {
+  std::vector<FixtureEntry> old;
+  std::vector<std::pair<std::string, std::string>> now;
+  std::string large;
+  for (int i = 0; large.size() < (3u << 20); ++i) {
+    large += "line " + std::to_string(i * 7919 % 100003) + " of a large message base\n";
+  }
+  for (int i = 0; i < 120; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "M%04d.MSG", i);
+    std::string data = i % 40 == 20 ? large : text("message " + std::to_string(i) + "\n", 3);
+    old.push_back({name, data, y2020});
+    if (i == 60) data[data.size() / 2] = '#';  // the same size and time, other data
+    file(name, data);
+    now.emplace_back(name, data);
+  }
+  tree.file("c/MSGS/MSGS.ZIP", storedZip(old));
+  const std::string before = readFile(archive());
+
+  const auto run = pkzip("MSGS.ZIP");
+  ASSERT_EQ(run.status, 0) << run.err;
+  expectUnzipTestPasses(archive());
+  EXPECT_EQ(entryList(archive()), now);
+  const std::string after = readFile(archive());
+  const auto entries = entriesOf(archive());
+  for (const auto& [name, data] : now) {
+    SCOPED_TRACE(name);
+    const bool changed = name == "M0060.MSG";
+    EXPECT_EQ(localRecord(after, name) == localRecord(before, name), !changed);
+    if (changed) {
+      EXPECT_EQ(entries.at(name).first, deflatedMethod);
+    }
+  }
+}
+
 }  // namespace
