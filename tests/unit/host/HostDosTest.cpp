@@ -222,6 +222,9 @@ TEST(ErrnoToDos, HostErrorsAsDosErrors) {
 TEST_F(HostDosFiles, TheProcessOutOfDescriptorsIsTooManyOpenFiles) {
   file("F.TXT", "f");
   HostDos& d = dos();
+  // Once with descriptors to spare: the sanitizers' runtime checks the objects on
+  // this path the first time, through a pipe of its own, and caches the answer.
+  ASSERT_EQ(d.openFile("F.TXT").error, 0);
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
