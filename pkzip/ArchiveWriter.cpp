@@ -105,15 +105,18 @@ void ArchiveWriter::bufferCopy(int from, std::uint64_t offset, std::size_t lengt
 }
 
 // Kept entries come mostly in long runs, one after another in the old archive as
-// in the new one: a run is copied at once.
+// in the new one: a run is copied in steps of writeBackStep, each made as soon as
+// the run reaches it, so that the writing goes on while the entries after it are
+// still being decided.
 void ArchiveWriter::copyFrom(int from, std::uint64_t offset, std::uint64_t length) {
   if (error_ != 0) return;
   if (pending_.length > 0 && from == pending_.from && offset == pending_.offset + pending_.length) {
     pending_.length += length;
-    return;
+  } else {
+    settle();
+    pending_ = {from, offset, length};
   }
-  settle();
-  pending_ = {from, offset, length};
+  if (pending_.length >= writeBackStep) settle();
 }
 
 void ArchiveWriter::settle() {
