@@ -62,7 +62,7 @@ Outcome EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
 }
 
 Outcome EntryWriter::keep(const OldEntry& entry) {
-  if (Outcome failure = old_->readRecord(entry, record_)) return failure;
+  if (Outcome failure = old_->readRecord(entry, record_, &recordsAhead_)) return failure;
   const std::uint64_t offset = archive_.position();
   archive_.copyFrom(old_->fd(), entry.localOffset, entry.span);
   if (!appendMovedRecord(directory_.pending(), record_, offset)) {

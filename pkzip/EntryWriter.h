@@ -56,7 +56,8 @@ class EntryWriter {
   DeflatePipeline& pipeline_;
   Unchanged unchanged_;
   PackProgress* progress_;
-  std::vector<unsigned char> record_;  // a kept entry's central record
+  std::vector<unsigned char> record_;      // a kept entry's central record
+  OldArchive::RecordsAhead recordsAhead_;  // kept entries come in the directory's order
 };
 
 }  // namespace pkzip

@@ -43,6 +43,8 @@ std::string shown(std::string_view name) {
 // The directory is read through a buffer that always holds a whole record.
 constexpr std::size_t largestRecord = centralSize + 3 * std::size_t{max16};
 constexpr std::size_t directoryBuffer = 2 * largestRecord;
+// A reader of records one after another reads this much of the directory at a time.
+constexpr std::uint64_t recordsAhead = 64u << 10;
 
 Failure damaged(std::string_view name, const std::string& what) {
   return damaged("entry " + shown(name) + ": " + what);
@@ -87,10 +89,30 @@ Outcome OldArchive::readEntries(const std::string& workDirectory, const EntrySin
 }
 
 // The record is read again: it must still be the one checked.
-Outcome OldArchive::readRecord(const OldEntry& entry, std::vector<unsigned char>& record) const {
+Outcome OldArchive::readRecord(const OldEntry& entry, std::vector<unsigned char>& record,
+                               RecordsAhead* ahead) const {
   record.resize(entry.recordSize);
-  if (Outcome failure = readAt(end_->directoryOffset + entry.record, record.size(), record.data()))
-    return failure;
+  if (ahead == nullptr) {
+    if (Outcome failure =
+            readAt(end_->directoryOffset + entry.record, record.size(), record.data())) {
+      return failure;
+    }
+  } else {
+    const bool held = entry.record >= ahead->start &&
+                      entry.record + record.size() <= ahead->start + ahead->bytes.size();
+    if (!held) {
+      const std::uint64_t left = end_->directorySize - std::min(end_->directorySize, entry.record);
+      ahead->bytes.resize(static_cast<std::size_t>(
+          std::max<std::uint64_t>(record.size(), std::min(left, recordsAhead))));
+      ahead->start = entry.record;
+      if (Outcome failure = readAt(end_->directoryOffset + entry.record, ahead->bytes.size(),
+                                   ahead->bytes.data())) {
+        ahead->bytes.clear();
+        return failure;
+      }
+    }
+    std::memcpy(record.data(), ahead->bytes.data() + (entry.record - ahead->start), record.size());
+  }
   const Parsed<CentralRecord> parsed = CentralRecord::parse(record);
   if (!parsed.ok() || parsed.record.size() != record.size())
     return damaged("it changed while it was read");

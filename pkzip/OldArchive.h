@@ -41,8 +41,16 @@ class OldArchive {
   Outcome readEntries(const std::string& workDirectory, const EntrySink& sink);
   // The entries, once read.
   std::uint64_t entryCount() const { return entryCount_; }
-  // An entry's central record, read from the archive.
-  Outcome readRecord(const OldEntry& entry, std::vector<unsigned char>& record) const;
+  // The directory's bytes read ahead for one reader of records (a thread of its
+  // own), which asks for them mostly in the directory's order.
+  struct RecordsAhead {
+    std::vector<unsigned char> bytes;
+    std::uint64_t start = 0;  // the place in the directory of bytes[0]
+  };
+  // An entry's central record, read from the archive: through ahead when given,
+  // which then holds the directory's next bytes for the records after it.
+  Outcome readRecord(const OldEntry& entry, std::vector<unsigned char>& record,
+                     RecordsAhead* ahead = nullptr) const;
   // The bytes before the first entry (a self-extractor's code, say): kept as they
   // are. Known once the entries are read.
   std::uint64_t preamble() const { return preamble_; }

@@ -80,8 +80,9 @@ bool headerAgrees(const OldArchive& old, const OldEntry& entry, const CentralVal
 
 // Whether the step's old entry holds the file at path as a new entry would.
 bool holdsFile(const OldArchive& old, const Step& step, const std::string& path,
-               std::vector<unsigned char>& record, ByteBuffer& buffer) {
-  if (old.readRecord(step.old, record)) return false;
+               std::vector<unsigned char>& record, OldArchive::RecordsAhead& ahead,
+               ByteBuffer& buffer) {
+  if (old.readRecord(step.old, record, &ahead)) return false;
   const std::optional<CentralValues> entry = centralValues(record);
   if (!entry || entry->name != step.file.name || (entry->madeBy >> 8) != unixHost ||
       (entry->flags & encryptedFlags) != 0 ||
@@ -177,6 +178,7 @@ bool Checker::claimable() {
 
 void Checker::work() {
   std::vector<unsigned char> record;
+  OldArchive::RecordsAhead ahead;  // this worker's steps come in the directory's order
   ByteBuffer buffer(readSize);
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -186,7 +188,7 @@ void Checker::work() {
     const Step step = window_[sequence - first_].step;
     lock.unlock();
     const bool holds =
-        holdsFile(old_, step, hostio::pathIn(directory_, step.file.name), record, buffer);
+        holdsFile(old_, step, hostio::pathIn(directory_, step.file.name), record, ahead, buffer);
     lock.lock();
     Item& item = window_[sequence - first_];
     item.done = true;
