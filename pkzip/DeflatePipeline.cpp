@@ -161,7 +161,8 @@ std::optional<DeflatePipeline::Unit> DeflatePipeline::claimUnit(std::uint64_t& s
   std::unique_lock lock(mutex_);
   ++waitingForRoom_;
   // A source that may have to wait for its next file is asked only once it has one:
-  // until then the thread looks again every millisecond, the lock let go.
+  // until then the thread waits, the lock let go, for sourceChanged() (and looks
+  // again now and then whatever comes).
   const auto listable = [&] {
     return !sourceReady_ || !ahead_.empty() || listed_ >= files_ || sourceReady_();
   };
@@ -171,7 +172,7 @@ std::optional<DeflatePipeline::Unit> DeflatePipeline::claimUnit(std::uint64_t& s
   };
   while (!claimable()) {
     if (sourceReady_) {
-      room_.wait_for(lock, std::chrono::milliseconds(1));
+      room_.wait_for(lock, std::chrono::milliseconds(20));
     } else {
       room_.wait(lock);
     }
@@ -250,6 +251,13 @@ void DeflatePipeline::settleUnit(std::uint64_t sequence, Slot done) {
   lock.unlock();
   if (front) ready_.notify_one();  // the writer waits for the front slot alone
   if (freed) room_.notify_all();
+}
+
+// The lock is taken and let go first, so that a thread between its look at the
+// source and its wait cannot miss the notice.
+void DeflatePipeline::sourceChanged() {
+  { const std::lock_guard lock(mutex_); }
+  room_.notify_all();
 }
 
 void DeflatePipeline::whenWaiting(std::function<void()> hook) {

@@ -29,7 +29,7 @@ class DeflatePipeline {
   using FileSource = std::function<bool(std::string& path, std::uint64_t& size)>;
   // Whether the source's next call answers at once. Given with Counts::atMost: the
   // work then takes ahead only the files the source has ready, and a thread that
-  // finds none waits for them without holding up the writer.
+  // finds none waits for them, without holding up the writer, until sourceChanged().
   using SourceReady = std::function<bool()>;
   // files: how many the source gives; bytes: their listed sizes together; or, with
   // Counts::atMost, at most so many: the source may end sooner (an update keeping
@@ -54,6 +54,8 @@ class DeflatePipeline {
   Next nextFile();
   // The next piece of a streamed file; its last one has last set.
   PackedPiece nextPiece();
+  // Tells the threads waiting for a source that was not ready to ask it again.
+  void sourceChanged();
   // hook: called on the writer's side whenever the next file or piece is not ready
   // yet and the writer is about to wait for it.
   void whenWaiting(std::function<void()> hook);

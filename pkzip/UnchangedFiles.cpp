@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -107,7 +108,9 @@ bool holdsFile(const OldArchive& old, const Step& step, const std::string& path,
 // leaves the window.
 class Checker {
  public:
-  Checker(const OldArchive& old, const std::string& directory) : old_(old), directory_(directory) {
+  // told: called, without the check's lock, each time results come.
+  Checker(const OldArchive& old, const std::string& directory, std::function<void()> told)
+      : old_(old), directory_(directory), told_(std::move(told)) {
     const unsigned threads = std::min(workerThreads(), mostThreads);
     try {
       for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
@@ -148,6 +151,7 @@ class Checker {
 
   const OldArchive& old_;
   const std::string& directory_;
+  const std::function<void()> told_;
   std::mutex mutex_;
   std::condition_variable work_;     // workers wait for a step to check
   std::condition_variable done_;     // run waits for the window's first step
@@ -237,10 +241,14 @@ void Checker::run(RecordSpill::Reader& in) {
       if (stopping_ || (!more && window_.empty())) {
         finished_ = true;
         results_.notify_all();
+        lock.unlock();
+        if (told_) told_();
         return;
       }
       if (told) results_.notify_all();
       room = more && window_.size() + refill <= windowSteps;
+      lock.unlock();
+      if (told && told_) told_();
     }
     if (room) more = readIn(in);
   }
@@ -262,17 +270,18 @@ bool Checker::holds(std::uint64_t sequence) {
 }  // namespace
 
 struct UnchangedCheck::Running {
-  Running(const EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory)
-      : steps(plan.steps.read()), checker(old, filesDirectory) {}
+  Running(const EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory,
+          std::function<void()> told)
+      : steps(plan.steps.read()), checker(old, filesDirectory, std::move(told)) {}
   RecordSpill::Reader steps;
   Checker checker;
   std::jthread thread;  // last: joined before the rest goes
 };
 
 UnchangedCheck::UnchangedCheck(const EntryPlan& plan, const OldArchive& old,
-                               const std::string& filesDirectory) {
+                               const std::string& filesDirectory, std::function<void()> told) {
   if (plan.files == 0 || old.entryCount() == 0) return;
-  auto running = std::make_unique<Running>(plan, old, filesDirectory);
+  auto running = std::make_unique<Running>(plan, old, filesDirectory, std::move(told));
   if (!running->checker.started()) return;  // every file is packed, as without the check
   Running& r = *running;
   try {

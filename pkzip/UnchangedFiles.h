@@ -11,6 +11,7 @@
 // ahead of the writer, which asks for each step's result as it reaches the step.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,8 +26,11 @@ namespace pkzip {
 class UnchangedCheck {
  public:
   // Starts checking plan.steps (read by a reader of its own) against old, the files
-  // being in filesDirectory. Pre: plan and old outlive the check.
-  UnchangedCheck(const EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory);
+  // being in filesDirectory; told, when given, is called on the check's thread each
+  // time results come (without the check's lock: it may ask heldNow). Pre: plan and
+  // old outlive the check.
+  UnchangedCheck(const EntryPlan& plan, const OldArchive& old, const std::string& filesDirectory,
+                 std::function<void()> told = {});
   ~UnchangedCheck();
   UnchangedCheck(const UnchangedCheck&) = delete;
   UnchangedCheck& operator=(const UnchangedCheck&) = delete;

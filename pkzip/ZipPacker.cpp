@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -62,6 +63,36 @@ class Temporary {
   std::string path_;
   hostio::Fd fd_;
   int error_;
+};
+
+// Tells a pipeline that its source may have a file ready, for as long as the
+// pipeline is attached: the check that tells it may outlive it.
+class PipelineWake {
+ public:
+  void tell() {
+    const std::lock_guard lock(mutex_);
+    if (pipeline_ != nullptr) pipeline_->sourceChanged();
+  }
+  class Attached {
+   public:
+    Attached(PipelineWake& wake, DeflatePipeline& pipeline) : wake_(wake) {
+      const std::lock_guard lock(wake_.mutex_);
+      wake_.pipeline_ = &pipeline;
+    }
+    ~Attached() {
+      const std::lock_guard lock(wake_.mutex_);
+      wake_.pipeline_ = nullptr;
+    }
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+
+   private:
+    PipelineWake& wake_;
+  };
+
+ private:
+  std::mutex mutex_;
+  DeflatePipeline* pipeline_ = nullptr;
 };
 
 // One update of one archive, in its phases; each returns what went wrong, if anything.
@@ -129,8 +160,12 @@ class Update {
     try {
       // The files their old entries hold as they are now are found on the cores
       // while the archive is written, ahead of the writer and of the deflating.
+      // The check's results wake the pipeline's threads waiting for a file to deflate.
+      PipelineWake wake;
       std::optional<UnchangedCheck> check;
-      if (old_ && plan.files > 0 && old_->entryCount() > 0) check.emplace(plan, *old_, directory_);
+      if (old_ && plan.files > 0 && old_->entryCount() > 0) {
+        check.emplace(plan, *old_, directory_, [&wake] { wake.tell(); });
+      }
       const auto unchanged = [&check](std::uint64_t sequence, const Step& step) {
         return check && check->holds(sequence, step);
       };
@@ -142,6 +177,7 @@ class Update {
           listsHeld, reading_,
           check ? DeflatePipeline::SourceReady([&] { return toDeflateFiles.ready(); })
                 : DeflatePipeline::SourceReady());
+      const PipelineWake::Attached attached(wake, pipeline);
       EntryWriter writer(archive, directory, old_.get(), directory_, pipeline, unchanged,
                          progress_);
       failure = writer.write(steps, result_);
