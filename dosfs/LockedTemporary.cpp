@@ -48,7 +48,7 @@ std::string randomLetters(std::size_t count, std::string_view alphabet) {
 }
 
 int createLockedTemporary(const std::string& directory, const TemporaryNames& names,
-                          std::string& path, TemporaryCreated created) {
+                          std::string& path, const TemporaryCreated& created) {
   // A sweep may find the new file in the moment before it is locked and remove it;
   // then the name no longer leads to the locked file, and a fresh one is made.
   // A name taken by another file is tried again with new letters.
@@ -58,7 +58,7 @@ int createLockedTemporary(const std::string& directory, const TemporaryNames& na
         ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid() && errno == EEXIST) continue;
     if (!fd.valid()) return -1;
-    if (created != nullptr) created(candidate);
+    if (created) created(candidate);
     if (::flock(fd.get(), LOCK_EX) == 0 && stillNamed(fd.get(), candidate)) {
       path = std::move(candidate);
       return fd.release();

@@ -5,6 +5,7 @@
 // that died: it holds no one's data and the next run in that directory removes it.
 // Each kind names its files by its own rule; this holds what they share.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,13 +25,13 @@ std::string randomLetters(std::size_t count, std::string_view alphabet);
 
 // Called with a new temporary's path right after it is created and before it is
 // locked, the moment in which another run's sweep may remove it (a test's).
-using TemporaryCreated = void (*)(const std::string& path);
+using TemporaryCreated = std::function<void(const std::string& path)>;
 
 // Creates a new temporary named by names in directory (mode 0600) and locks it.
 // Result: its open descriptor with path set to it, or -1 with errno set. The lock
 // lasts until the descriptor is closed. created: when given, told of each file made.
 int createLockedTemporary(const std::string& directory, const TemporaryNames& names,
-                          std::string& path, TemporaryCreated created = nullptr);
+                          std::string& path, const TemporaryCreated& created = {});
 
 enum class TemporaryState {
   notOne,  // path names no regular file (any more)

@@ -50,7 +50,8 @@ bool hasMoveTemporaryForm(std::string_view name) {
          alphanumeric(name.substr(legacyPrefix.size()));
 }
 
-int createMoveTemporary(const std::string& directory, std::string& path, TemporaryCreated created) {
+int createMoveTemporary(const std::string& directory, std::string& path,
+                        const TemporaryCreated& created) {
   return createLockedTemporary(directory, moveNames, path, created);
 }
 

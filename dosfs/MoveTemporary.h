@@ -25,7 +25,7 @@ bool hasMoveTemporaryForm(std::string_view name);
 // it, or -1 with errno set. The lock lasts until the descriptor is closed.
 // created: as createLockedTemporary's.
 int createMoveTemporary(const std::string& directory, std::string& path,
-                        TemporaryCreated created = nullptr);
+                        const TemporaryCreated& created = {});
 
 // Whether path is a move temporary that no live move holds.
 bool isStaleMoveTemporary(const std::string& path);

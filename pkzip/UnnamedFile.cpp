@@ -9,10 +9,9 @@
 
 namespace pkzip {
 
-hostio::Fd unnamedFile(const std::string& directory, int& error, OpenUnnamed openUnnamed) {
-  hostio::Fd fd(openUnnamed != nullptr
-                    ? openUnnamed(directory)
-                    : ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+hostio::Fd unnamedFile(const std::string& directory, int& error, const OpenUnnamed& openUnnamed) {
+  hostio::Fd fd(openUnnamed ? openUnnamed(directory)
+                            : ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (fd.valid()) return fd;
   std::string path;
   hostio::Fd named(createArchiveTemporary(directory, path));
