@@ -82,6 +82,26 @@ class UnchangedFileTest : public kvtest::ShellFixture {
     session->setDirectory('C', {"MSGS"});
   }
   std::string archive() const { return tree.path("c/MSGS/MSGS.ZIP"); }
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  struct Updated {
+    std::string before;  // the archive's bytes
+    std::string after;
+    decltype(entriesOf(std::string())) entries;  // after
+  };
+  // The archive of the old entries updated from the directory, which it must then
+  // hold as now, unzip finding nothing wrong.
+  Updated update(const std::vector<FixtureEntry>& old, const Files& now) {
+    tree.file("c/MSGS/MSGS.ZIP", storedZip(old));
+    Updated updated;
+    updated.before = readFile(archive());
+    const auto run = pkzip("MSGS.ZIP");
+    EXPECT_EQ(run.status, 0) << run.err;
+    expectUnzipTestPasses(archive());
+    EXPECT_EQ(entryList(archive()), now);
+    updated.after = readFile(archive());
+    updated.entries = entriesOf(archive());
+    return updated;
+  }
   // A file of the directory as the fixture's entry of its name would hold it.
   std::string file(const std::string& name, const std::string& data,
                    fs::perms mode = fs::perms(0644)) {
@@ -159,7 +179,7 @@ TEST_F(UnchangedFileTest, OnlyAnEntryThatHoldsTheFileAsItIsNowIsKept) {
 // the check of many files at once keeps the steps in their order.
 TEST_F(UnchangedFileTest, KeptAndRepackedEntriesStayInTheirOrder) {
   std::vector<FixtureEntry> old;
-  std::vector<std::pair<std::string, std::string>> now;
+  Files now;
   for (int i = 0; i < 700; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "M%04d.MSG", i);
@@ -170,23 +190,15 @@ TEST_F(UnchangedFileTest, KeptAndRepackedEntriesStayInTheirOrder) {
     file(name, current);
     now.emplace_back(name, current);
   }
-  tree.file("c/MSGS/MSGS.ZIP", storedZip(old));
-  const std::string before = readFile(archive());
-
-  const auto run = pkzip("MSGS.ZIP");
-  ASSERT_EQ(run.status, 0) << run.err;
-  expectUnzipTestPasses(archive());
-  EXPECT_EQ(entryList(archive()), now);
-  const std::string after = readFile(archive());
-  const auto entries = entriesOf(archive());
+  const Updated updated = update(old, now);
   for (int i = 0; i < 700; ++i) {
     const std::string& name = now[static_cast<std::size_t>(i)].first;
     SCOPED_TRACE(name);
     const bool changed = i % 7 == 3;
-    EXPECT_EQ(localRecord(after, name) == localRecord(before, name), !changed);
+    EXPECT_EQ(localRecord(updated.after, name) == localRecord(updated.before, name), !changed);
     // Short ones stay stored when packed again: deflating does not make them smaller.
-    if (changed && entries.at(name).second.size() > 200) {
-      EXPECT_EQ(entries.at(name).first, deflatedMethod);
+    if (changed && updated.entries.at(name).second.size() > 200) {
+      EXPECT_EQ(updated.entries.at(name).first, deflatedMethod);
     }
   }
 }
@@ -196,7 +208,7 @@ TEST_F(UnchangedFileTest, KeptAndRepackedEntriesStayInTheirOrder) {
 // around it are copied, and every entry stays in its place.
 TEST_F(UnchangedFileTest, ALargeChangedFileAmongKeptEntriesIsPackedAnewInItsPlace) {
   std::vector<FixtureEntry> old;
-  std::vector<std::pair<std::string, std::string>> now;
+  Files now;
   std::string large;
   for (int i = 0; large.size() < (3u << 20); ++i) {
     large += "line " + std::to_string(i * 7919 % 100003) + " of a large message base\n";
@@ -210,21 +222,13 @@ TEST_F(UnchangedFileTest, ALargeChangedFileAmongKeptEntriesIsPackedAnewInItsPlac
     file(name, data);
     now.emplace_back(name, data);
   }
-  tree.file("c/MSGS/MSGS.ZIP", storedZip(old));
-  const std::string before = readFile(archive());
-
-  const auto run = pkzip("MSGS.ZIP");
-  ASSERT_EQ(run.status, 0) << run.err;
-  expectUnzipTestPasses(archive());
-  EXPECT_EQ(entryList(archive()), now);
-  const std::string after = readFile(archive());
-  const auto entries = entriesOf(archive());
+  const Updated updated = update(old, now);
   for (const auto& [name, data] : now) {
     SCOPED_TRACE(name);
     const bool changed = name == "M0060.MSG";
-    EXPECT_EQ(localRecord(after, name) == localRecord(before, name), !changed);
+    EXPECT_EQ(localRecord(updated.after, name) == localRecord(updated.before, name), !changed);
     if (changed) {
-      EXPECT_EQ(entries.at(name).first, deflatedMethod);
+      EXPECT_EQ(updated.entries.at(name).first, deflatedMethod);
     }
   }
 }
