@@ -55,7 +55,7 @@ bool inPieces(std::uint64_t size, std::uint64_t others, std::uint64_t threads) {
 }  // namespace
 
 DeflatePipeline::DeflatePipeline(FileSource source, std::uint64_t files, std::uint64_t bytes,
-                                 Counts counts, int level, std::uint64_t heldElsewhere,
+                                 int level, std::uint64_t heldElsewhere,
                                  const PieceReading& reading, SourceReady ready)
     : source_(std::move(source)),
       files_(files),
@@ -64,7 +64,6 @@ DeflatePipeline::DeflatePipeline(FileSource source, std::uint64_t files, std::ui
       window_(std::clamp(sharedBudget - std::min(sharedBudget, heldElsewhere), smallestWindow,
                          largestWindow)),
       total_(bytes),
-      counts_(counts),
       sourceReady_(std::move(ready)) {
   // A thread for each core, as far as their memory allows; as a thread costs its
   // start and its compressor's tables, one for each bytesPerThread of work at most.
@@ -103,7 +102,7 @@ bool DeflatePipeline::moreUnits() {
 }
 
 bool DeflatePipeline::piecesOf(std::uint64_t size) const {
-  if (counts_ == Counts::atMost) return inPieces(size, 0, threads_);  // the others unknown
+  if (sourceReady_) return inPieces(size, 0, threads_);  // at most total_: the others unknown
   return inPieces(size, total_ - size, threads_);
 }
 

@@ -27,19 +27,19 @@ class DeflatePipeline {
   // one's host path and listed size; false when there is none (or the list cannot
   // be read: the files it still owes are then handed over unread).
   using FileSource = std::function<bool(std::string& path, std::uint64_t& size)>;
-  // Whether the source's next call answers at once. Given with Counts::atMost: the
-  // work then takes ahead only the files the source has ready, and a thread that
-  // finds none waits for them, without holding up the writer, until sourceChanged().
+  // Whether the source's next call answers at once, for a source that may have to
+  // wait for its next file: the work then takes ahead only the files the source has
+  // ready, and a thread that finds none waits for them, without holding up the
+  // writer, until sourceChanged().
   using SourceReady = std::function<bool()>;
   // files: how many the source gives; bytes: their listed sizes together; or, with
-  // Counts::atMost, at most so many: the source may end sooner (an update keeping
-  // some as they were), and a large file then goes in pieces whatever the others'
-  // sizes. level: libdeflate's. heldElsewhere: the bytes the run holds besides the
+  // a ready, at most so many: the source may end sooner (an update keeping some as
+  // they were), and a large file then goes in pieces whatever the others' sizes.
+  // level: libdeflate's. heldElsewhere: the bytes the run holds besides the
   // pipeline's work, which the window gives way to. reading: how large files' pieces
   // are read.
-  enum class Counts { exact, atMost };
-  DeflatePipeline(FileSource source, std::uint64_t files, std::uint64_t bytes, Counts counts,
-                  int level, std::uint64_t heldElsewhere, const PieceReading& reading = {},
+  DeflatePipeline(FileSource source, std::uint64_t files, std::uint64_t bytes, int level,
+                  std::uint64_t heldElsewhere, const PieceReading& reading = {},
                   SourceReady ready = {});
   ~DeflatePipeline();
   DeflatePipeline(const DeflatePipeline&) = delete;
@@ -105,7 +105,6 @@ class DeflatePipeline {
   PieceReading reading_;
   std::uint64_t window_;  // the most the units handed out may hold
   std::uint64_t total_ = 0;
-  Counts counts_;
   SourceReady sourceReady_;
   unsigned threads_ = 1;
 

@@ -40,10 +40,9 @@ Outcome EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
   std::string record;
   for (std::uint64_t sequence = 0; steps.next(record); ++sequence) {
     Step step = decodeStep(record);
-    if (step.hasFile && unchanged_ && unchanged_(sequence, step)) {
-      step.hasFile = false;
-      step.unchanged = true;
-    }
+    // The old entry holds the file as it is now: kept, and counted as the file packed.
+    const bool unchanged = step.hasFile && unchanged_ && unchanged_(sequence, step);
+    if (unchanged) step.hasFile = false;
     bool written = false;
     if (step.hasFile) {
       DeflatePipeline::Next next = pipeline_.nextFile();
@@ -51,7 +50,7 @@ Outcome EntryWriter::write(RecordSpill::Reader& steps, PackResult& result) {
     }
     if (!written && step.hasOld) {
       if (Outcome failure = keep(step.old)) return failure;
-      if (step.unchanged) recordKept(step, result);
+      if (unchanged) recordKept(step, result);
       written = true;
     }
     if (written) ++result.entries;

@@ -168,8 +168,7 @@ bool planInputLess(std::string_view a, std::string_view b) {
 std::string encodeStep(const Step& step) {
   std::string record;
   FieldWriter out(record);
-  out.u8((step.hasFile ? 1 : 0) | (step.hasOld ? 2 : 0) | (step.replaces ? 4 : 0) |
-         (step.unchanged ? 8 : 0));
+  out.u8((step.hasFile ? 1 : 0) | (step.hasOld ? 2 : 0) | (step.replaces ? 4 : 0));
   putOldEntry(out, step.old);
   out.u64(step.file.size).text(step.file.name);
   return record;
@@ -182,7 +181,6 @@ Step decodeStep(std::string_view record) {
   step.hasFile = (flags & 1) != 0;
   step.hasOld = (flags & 2) != 0;
   step.replaces = (flags & 4) != 0;
-  step.unchanged = (flags & 8) != 0;
   step.old = takeOldEntry(in);
   step.file.size = in.u64();
   step.file.name = in.rest();

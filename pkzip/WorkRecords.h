@@ -62,8 +62,6 @@ struct Step {
   bool hasFile = false;   // a file is packed here
   bool hasOld = false;    // an old entry is kept here; with a file, when it cannot be read
   bool replaces = false;  // the file replaces entries of its name
-  // The old entry holds the file as it is now: kept, and counted as the file packed.
-  bool unchanged = false;
   FileToPack file;
   OldEntry old;
 };

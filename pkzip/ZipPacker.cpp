@@ -172,9 +172,7 @@ class Update {
       FilesToDeflate toDeflateFiles(toDeflate, check ? &*check : nullptr, directory_);
       DeflatePipeline pipeline(
           [&](std::string& path, std::uint64_t& size) { return toDeflateFiles.next(path, size); },
-          plan.files, plan.fileBytes,
-          check ? DeflatePipeline::Counts::atMost : DeflatePipeline::Counts::exact, deflateLevel,
-          listsHeld, reading_,
+          plan.files, plan.fileBytes, deflateLevel, listsHeld, reading_,
           check ? DeflatePipeline::SourceReady([&] { return toDeflateFiles.ready(); })
                 : DeflatePipeline::SourceReady());
       const PipelineWake::Attached attached(wake, pipeline);

@@ -58,7 +58,6 @@ std::string shown(const pkzip::Step& step, const std::vector<OldName>& old) {
     EXPECT_EQ(step.old, entryAt(step.old.index, old[step.old.index].modified));
     kept = old[step.old.index].name + ("#" + std::to_string(step.old.index));
   }
-  EXPECT_FALSE(step.unchanged);
   if (!step.hasFile) return "keep " + kept;
   if (!step.replaces) return (step.hasOld ? "add? " : "add ") + step.file.name;
   return "replace " + step.file.name + (step.hasOld ? " over " + kept : "");
