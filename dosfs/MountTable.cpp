@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <fstream>
 #include <sstream>
@@ -54,16 +55,37 @@ bool isMountPoint(const std::string& directory, MountTest test) {
 std::optional<MountTable> MountTable::read() {
   std::ifstream table("/proc/self/mountinfo");
   if (!table) return std::nullopt;
+  return parse(table);
+}
+
+// id parent major:minor root mount-point options [optional fields...] - type source
+// super-options
+MountTable MountTable::parse(std::istream& lines) {
   MountTable mounts;
   std::string line;
-  while (std::getline(table, line)) {
+  while (std::getline(lines, line)) {
     std::istringstream fields(line);
-    std::string id, parent, device, root, mountPoint;
-    if (fields >> id >> parent >> device >> root >> mountPoint) {
-      mounts.mounts_.push_back({unescaped(root), unescaped(mountPoint)});
+    Mount mount;
+    std::string id, parent, root, mountPoint, options;
+    if (!(fields >> id >> parent >> mount.device >> root >> mountPoint >> options)) continue;
+    mount.root = unescaped(root);
+    mount.mountPoint = unescaped(mountPoint);
+    std::string field;
+    while (fields >> field && field != "-") {
     }
+    std::string source;
+    fields >> mount.fileSystem.type >> source >> mount.fileSystem.options;
+    mounts.mounts_.push_back(std::move(mount));
   }
   return mounts;
+}
+
+std::optional<MountTable::FileSystem> MountTable::fileSystemOn(dev_t device) const {
+  const std::string number = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  for (auto mount = mounts_.rbegin(); mount != mounts_.rend(); ++mount) {
+    if (mount->device == number) return mount->fileSystem;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> MountTable::pathInFileSystem(const std::string& directory) const {

@@ -3,6 +3,9 @@
 // mount point, and its path inside the file system that holds it, so that a bind
 // mount is known for the folder it shows.
 
+#include <sys/types.h>
+
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,16 +27,29 @@ class MountTable {
  public:
   // nullopt when the table cannot be read.
   static std::optional<MountTable> read();
+  // The table in mountinfo's form, one mount a line.
+  static MountTable parse(std::istream& lines);
 
   // The directory's path inside its file system: for a bind mount of /srv/bbs/KV at
   // /mnt/kv, "/mnt/kv/DATA" is "/srv/bbs/KV/DATA" (on a root file system mounted at
   // "/"). nullopt when no mount holds it. Pre: an absolute path with links resolved.
   std::optional<std::string> pathInFileSystem(const std::string& directory) const;
 
+  // The type and the options of the file system on a device, as its last mount
+  // gives them.
+  struct FileSystem {
+    std::string type;     // "ext4"
+    std::string options;  // the file system's own, "rw,discard"
+  };
+  // nullopt when no mount is of that device.
+  std::optional<FileSystem> fileSystemOn(dev_t device) const;
+
  private:
   struct Mount {
     std::string root;        // the mounted directory's path inside its file system
     std::string mountPoint;  // where it is mounted
+    std::string device;      // "major:minor"
+    FileSystem fileSystem;
   };
   std::vector<Mount> mounts_;  // as the kernel lists them: a later one covers an earlier
 };

@@ -41,8 +41,7 @@ void ArchiveWriter::writeAt(std::uint64_t offset, const unsigned char* bytes, st
   if (error_ == 0) error_ = hostio::writeAt(fd_, bytes, size, offset);
 }
 
-void ArchiveWriter::flush() {
-  settle();
+void ArchiveWriter::writeBuffer() {
   if (buffer_.empty() || error_ != 0) return;
   writeAt(written_, buffer_.data(), buffer_.size());
   written_ += buffer_.size();
@@ -50,10 +49,22 @@ void ArchiveWriter::flush() {
   startWriteBack();
 }
 
+void ArchiveWriter::finishCopies() {
+  if (!copier_) return;
+  const int error = copier_->finish();
+  if (error_ == 0) error_ = error;
+}
+
+void ArchiveWriter::flush() {
+  settle();
+  writeBuffer();
+  finishCopies();
+}
+
 void ArchiveWriter::append(std::span<const unsigned char> bytes) {
   settle();
   if (error_ != 0) return;
-  if (buffer_.size() + bytes.size() > bufferSize) flush();
+  if (buffer_.size() + bytes.size() > bufferSize) writeBuffer();
   if (bytes.size() >= bufferSize) {  // large data goes straight to the file
     writeAt(written_, bytes.data(), bytes.size());
     written_ += bytes.size();
@@ -87,13 +98,14 @@ void ArchiveWriter::cutBack(std::uint64_t offset) {
     return;
   }
   buffer_.clear();
-  if (::ftruncate(fd_, static_cast<off_t>(offset)) != 0) error_ = errno;
+  finishCopies();  // none may land past the cut after it
+  if (error_ == 0 && ::ftruncate(fd_, static_cast<off_t>(offset)) != 0) error_ = errno;
   written_ = offset;
 }
 
 // A few bytes go through the buffer: a copy in the kernel costs more than they do.
 void ArchiveWriter::bufferCopy(int from, std::uint64_t offset, std::size_t length) {
-  if (buffer_.size() + length > bufferSize) flush();
+  if (buffer_.size() + length > bufferSize) writeBuffer();
   if (error_ != 0) return;
   const std::size_t start = buffer_.size();
   buffer_.resize(start + length);
@@ -126,42 +138,19 @@ void ArchiveWriter::settle() {
   if (error_ == 0) copyNow(copy);
 }
 
+// A long copy is made by the copier's threads, at the place it has in the file
+// now; the writing goes on after it meanwhile.
 void ArchiveWriter::copyNow(const Copy& copy) {
-  const int from = copy.from;
-  std::uint64_t length = copy.length;
-  if (length <= bufferedCopy) {
-    bufferCopy(from, copy.offset, static_cast<std::size_t>(length));
+  if (copy.length <= bufferedCopy) {
+    bufferCopy(copy.from, copy.offset, static_cast<std::size_t>(copy.length));
     return;
   }
-  flush();
-  auto in = static_cast<off_t>(copy.offset);
-  auto out = static_cast<off_t>(written_);
-  // A file written back as it goes gets its run in steps, each started to the disk.
-  const std::uint64_t step = writeBack_ ? writeBackStep : std::uint64_t{1} << 30;
-  while (length > 0 && error_ == 0) {
-    const ssize_t n = ::copy_file_range(from, &in, fd_, &out,
-                                        static_cast<std::size_t>(std::min(length, step)), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // not to be done in the kernel here: copied below
-    length -= static_cast<std::uint64_t>(n);
-    written_ += static_cast<std::uint64_t>(n);
-    startWriteBack();
-  }
-  std::vector<unsigned char> chunk;
-  while (length > 0 && error_ == 0) {
-    chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length, bufferSize)));
-    int error = 0;
-    if (hostio::readAt(from, chunk.data(), chunk.size(), static_cast<std::uint64_t>(in), error) <
-        chunk.size()) {
-      error_ = error != 0 ? error : EIO;  // the old archive ended early: it changed meanwhile
-      break;
-    }
-    writeAt(written_, chunk.data(), chunk.size());
-    in += static_cast<off_t>(chunk.size());
-    written_ += chunk.size();
-    length -= chunk.size();
-    startWriteBack();
-  }
+  writeBuffer();
+  if (error_ != 0) return;
+  if (!copier_) copier_ = std::make_unique<RangeCopier>(fd_, writeBack_);
+  copier_->copy(copy.from, copy.offset, written_, copy.length);
+  written_ += copy.length;
+  startedTo_ = written_;  // the copier starts the writing of what it copies
 }
 
 }  // namespace pkzip

@@ -3,13 +3,17 @@
 // with room to go back: a header written before its entry's sizes were known is
 // overwritten, an entry given up is cut off again. Kept entries of the old archive
 // are copied file to file (small ones through the buffer), each run of entries that
-// lie one after another there in one copy. A file that is flushed
-// at the end goes to the disk while it is written. Every failure is kept as the
-// first error number; later calls then do nothing.
+// lie one after another there in one copy, the long ones on threads of their own
+// while the writing goes on after them. A file that is flushed at the end goes to
+// the disk while it is written. Every failure is kept as the first error number;
+// later calls then do nothing.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
+
+#include "pkzip/RangeCopier.h"
 
 namespace pkzip {
 
@@ -26,9 +30,10 @@ class ArchiveWriter {
   // Drops everything from offset on. Pre: offset <= position().
   void cutBack(std::uint64_t offset);
   // Appends length bytes of the file from at offset. The copy may wait for the next
-  // one, to be made with it when it goes on where this one ends.
+  // one, to be made with it when it goes on where this one ends, and is made by the
+  // next flush() at the latest: from stays open until then.
   void copyFrom(int from, std::uint64_t offset, std::uint64_t length);
-  // Writes out what is buffered.
+  // Writes out what is buffered and waits for the copies.
   void flush();
   int error() const { return error_; }
 
@@ -40,6 +45,9 @@ class ArchiveWriter {
   };
 
   void writeAt(std::uint64_t offset, const unsigned char* bytes, std::size_t size);
+  void writeBuffer();
+  // Waits for the copies on the copier's threads, keeping their error.
+  void finishCopies();
   // Makes the copy that waits, if any.
   void settle();
   void copyNow(const Copy& copy);
@@ -52,7 +60,8 @@ class ArchiveWriter {
   bool writeBack_;
   std::uint64_t startedTo_ = 0;  // the bytes whose writing to the disk has been started
   std::vector<unsigned char> buffer_;
-  Copy pending_;  // comes after the buffer's bytes
+  Copy pending_;                         // comes after the buffer's bytes
+  std::unique_ptr<RangeCopier> copier_;  // made at the first long copy
 };
 
 }  // namespace pkzip

@@ -19,6 +19,7 @@
 #include "pkzip/EntryWriter.h"
 #include "pkzip/FilesToDeflate.h"
 #include "pkzip/OldArchive.h"
+#include "pkzip/ReplaceFlush.h"
 #include "pkzip/UnchangedFiles.h"
 #include "pkzip/WorkRecords.h"
 
@@ -151,8 +152,12 @@ class Update {
   }
 
   Outcome writeEntries(const EntryPlan& plan, const Temporary& temporary) {
-    ArchiveWriter archive(temporary.fd(), exists_);  // flushed before it replaces the old one
+    // Before the archive, whose copies may still read it until it goes.
     ByteSpill directory(parentOf(path_), directoryMemory);
+    flush_ = exists_ && flushBeforeReplace(temporary.fd());
+    // Written to the disk as it goes whenever it replaces an archive: flushed first, or
+    // by the file system at the rename, which would otherwise do all the writing then.
+    ArchiveWriter archive(temporary.fd(), exists_);
     RecordSpill::Reader toDeflate = plan.steps.read();
     RecordSpill::Reader steps = plan.steps.read();
     Outcome failure;
@@ -200,9 +205,10 @@ class Update {
                      directory.error() != 0 ? directory.error() : archive.error());
   }
 
-  // Checked against the drive, flushed and put in the old archive's place, whose
-  // kept entries may be the only copy left; a new archive is made again from its
-  // files after a crash.
+  // Checked against the drive and put in the old archive's place, whose kept entries
+  // may be the only copy left: flushed first unless the file system writes a
+  // replacing file's data before the rename on its own. A new archive is made again
+  // from its files after a crash.
   Outcome putInPlace(Temporary& temporary) {
     const std::uint64_t oldSize = exists_ ? static_cast<std::uint64_t>(oldInfo_.st_size) : 0;
     old_.reset();
@@ -212,7 +218,7 @@ class Update {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const mode_t mode = exists_ ? (oldInfo_.st_mode & 0777) : (0666 & ~mask);
-    if (::fchmod(temporary.fd(), mode) != 0 || (exists_ && ::fsync(temporary.fd()) != 0)) {
+    if (::fchmod(temporary.fd(), mode) != 0 || (flush_ && ::fsync(temporary.fd()) != 0)) {
       return systemFailure("cannot write the archive", errno);
     }
     if (::rename(temporary.path().c_str(), path_.c_str()) != 0) {
@@ -221,7 +227,7 @@ class Update {
     temporary.release();
     // The rename's entry flushed where the file system can; the archive is in place
     // either way.
-    if (exists_) hostio::syncDirectory(parentOf(path_).c_str());
+    if (flush_) hostio::syncDirectory(parentOf(path_).c_str());
     return std::nullopt;
   }
 
@@ -234,6 +240,7 @@ class Update {
   const PieceReading& reading_;
   struct stat oldInfo_ {};
   bool exists_ = false;
+  bool flush_ = false;  // the new archive is flushed before it replaces the old one
   std::unique_ptr<OldArchive> old_;
   PackResult result_;
 };

@@ -106,4 +106,40 @@ TEST(ArchiveWriterTest, ASourceThatCannotBeReadOrEndsEarlyIsTheWritersError) {
   }
 }
 
+// A long copy is made beside the writing, which goes on past it: the copy lands in
+// its place whatever comes after it, and a cut made while it may still be going on
+// leaves nothing of it past the cut.
+TEST(ArchiveWriterTest, ALongCopyLandsInItsPlaceWhileTheWritingGoesOnPastIt) {
+  kvtest::TempTree tree;
+  const std::string source = numbered(6 * MiB);
+  const std::string old = tree.file("old.zip", source);
+  hostio::Fd from(::open(old.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(from.valid());
+  const std::string after(2 * MiB + 3, 'x');
+  const std::string whole = "HEAD" + source.substr(100, 5 * MiB) + after;
+  const struct {
+    const char* what;
+    std::uint64_t cut;  // the length the archive is cut back to; none when whole
+  } cases[] = {
+      {"nothing cut", whole.size()},
+      {"cut after the copy", 4 + 5 * MiB + 10},
+      {"cut inside the copy", 4 + MiB + 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = tree.path("new.zip");
+    hostio::Fd out = openOut(path);
+    pkzip::ArchiveWriter writer(out.get(), true);
+    writer.append(std::vector<unsigned char>{'h', 'e', 'a', 'd'});
+    writer.copyFrom(from.get(), 100, 5 * MiB);
+    writer.append(std::vector<unsigned char>(after.begin(), after.end()));
+    writer.overwrite(0, std::vector<unsigned char>{'H', 'E', 'A', 'D'});
+    if (c.cut < whole.size()) writer.cutBack(c.cut);
+    writer.flush();
+    EXPECT_EQ(writer.error(), 0);
+    EXPECT_EQ(writer.position(), c.cut);
+    EXPECT_TRUE(kvtest::readFile(path) == whole.substr(0, c.cut)) << "the archive differs";
+  }
+}
+
 }  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// Copies ranges of files into one file on a thread of its own, so that the kernel's
+// copies of long runs of kept entries go on side by side while the archive's
+// writer goes on past them. Each range lands at its own offset; the first error
+// number is kept. A range may only be given while its source stays open until the
+// next finish().
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pkzip {
+
+class RangeCopier {
+ public:
+  // to: the file the ranges go into. writeBack: each range's writing to the disk is
+  // started as soon as it is copied.
+  RangeCopier(int to, bool writeBack);
+  ~RangeCopier();  // waits for the ranges given
+  RangeCopier(const RangeCopier&) = delete;
+  RangeCopier& operator=(const RangeCopier&) = delete;
+
+  // Copies length bytes of from at offset to the file at at. Waits while many
+  // ranges are still to be copied.
+  void copy(int from, std::uint64_t offset, std::uint64_t at, std::uint64_t length);
+  // Waits until every range given is copied; the first error number, 0 if none.
+  int finish();
+
+ private:
+  struct Range {
+    int from = -1;
+    std::uint64_t offset = 0;
+    std::uint64_t at = 0;
+    std::uint64_t length = 0;
+  };
+
+  void work();
+  // 0 or the errno of the copy.
+  int copyRange(const Range& range, std::vector<unsigned char>& chunk) const;
+
+  int to_;
+  bool writeBack_;
+  std::mutex mutex_;
+  std::condition_variable waiting_;  // the threads wait for a range
+  std::condition_variable done_;     // copy and finish wait for room or the end
+  std::deque<Range> ranges_;
+  unsigned busy_ = 0;  // ranges taken and not yet copied
+  int error_ = 0;
+  bool stopping_ = false;
+  std::vector<std::jthread> threads_;  // last: joined before the rest goes
+};
+
+}  // namespace pkzip
