@@ -273,6 +273,24 @@ TEST_F(ZipTest, AWriteTheHostFindsNoRoomForIsADiskFullAndLeavesNoTemporary) {
   EXPECT_TRUE(fs::is_empty(tree.path("c/KV/TINY")));
 }
 
+// An update whose kept entries no longer fit beside the old archive: the copy of
+// them (made beside the writing) finds no room, which is a disk full, and the old
+// archive stays as it was.
+TEST_F(ZipTest, AnUpdateWhoseKeptEntriesFindNoRoomIsADiskFullThatKeepsTheOldArchive) {
+  const auto tiny = kvtest::ScopedMount::tmpfs(tree.directory("c/KV/TINY"), 1024 * 1024);
+  if (!tiny.mounted()) GTEST_SKIP() << "cannot mount here: " << tiny.why();
+  tree.file("c/KV/NOISE.BIN", noise(600000));
+  ASSERT_EQ(pkzip("C:\\KV\\TINY\\BIG.ZIP").status, 0);
+  const std::string archive = tree.path("c/KV/TINY/BIG.ZIP");
+  const std::string before = readFile(archive);
+  tree.file("c/KV/NEW.TXT", "a file more\n");
+  const auto run = pkzip("C:\\KV\\TINY\\BIG.ZIP");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Disk full on C: - C:\\KV\\TINY\\BIG.ZIP not written\n");
+  EXPECT_TRUE(readFile(archive) == before) << "the old archive changed";
+  EXPECT_EQ(listing("c/KV/TINY"), std::vector<std::string>{"BIG.ZIP"});
+}
+
 TEST_F(ZipTest, RunsThroughTheInterpreterAlongThePath) {
   kvtest::ProcessOptions options;
   options.environment = {{"PATH", "D:\\"}};
