@@ -2,7 +2,8 @@
 // directly with the same drive map, each from its start to the first screen (the
 // opening screen's directory question) in a pseudo-terminal, run alternately after
 // one warm-up run each.
-//   ours: kvdos --drive A=box/a KVBACK10, from box/c
+//   ours: kvdos --drive A=box/a KVBACK10, from box/c, which runs the wizard in its
+//         own process
 //   peer: KVBACK10 with KVDOS_DRIVES=A=box/a;C=box/c;Z=bin, COMSPEC and PATH set as
 //         the launcher sets them
 //   and, as the floor of any launcher that execs the program, KVBACK10 so set
@@ -12,8 +13,8 @@
 //
 // Prints tab-separated lines (figure, ours, peer, ratio, goal, holds): the median
 // times to the first screen (goal: at most 1.10 times the direct start), and the
-// same through kvdos against through env (no goal: what the launcher adds to one
-// exec); each run's times go to standard error.
+// same through kvdos against through env (no goal: the launcher against the
+// quickest one that execs the program); each run's times go to standard error.
 
 #include <chrono>
 #include <cstdio>

@@ -52,15 +52,13 @@ std::string launcherFile() {
   return self.string();
 }
 
-Installation findInstallation(const std::string& launcherFile, const std::string& standInsFromBin,
-                              const std::string& program) {
+Installation findInstallation(const std::string& launcherFile, const std::string& standInsFromBin) {
   const fs::path bin = fs::path(launcherFile).parent_path();
   const fs::path installed = (bin / standInsFromBin).lexically_normal();
   const fs::path standIns = runnable(installed / "command") ? installed : bin;
-  require(bin / program, "the program");
   require(standIns / "command", "the command interpreter");
   require(standIns / "pkzip", "the archiver");
-  return {(bin / program).string(), standIns.string()};
+  return {standIns.string()};
 }
 
 }  // namespace kvdos

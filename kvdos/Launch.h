@@ -1,5 +1,6 @@
 #pragma once
-// The last checks of a launch and the start of the program.
+// The last checks of a launch and the start of the program in the launcher's own
+// process.
 
 #include <optional>
 #include <string>
@@ -17,11 +18,22 @@ void checkDrives(const std::string& program, const DriveMap& map,
                  const std::string& currentDirectory);
 
 // Sets the drive map, COMSPEC and PATH (as DOS paths on the stand-ins' drive), and
-// KVDOS_CHARSET=cp437 when cp437 and KVDOS_LOG when record is given, drops any
-// inherited drive session and replaces this process with programFile. Returns only
-// by throwing LaunchError, when the program cannot be started.
-[[noreturn]] void startProgram(const std::string& programFile, const std::string& program,
-                               const DriveMap& map, bool cp437,
-                               const std::optional<std::string>& record);
+// KVDOS_CHARSET=cp437 when cp437 and KVDOS_LOG when record is given, and drops any
+// inherited drive session, for the program. Throws LaunchError when the environment
+// cannot be set.
+void setProgramEnvironment(const DriveMap& map, bool cp437,
+                           const std::optional<std::string>& record);
+
+// A program the launcher carries: its name, which becomes the process's own and so
+// must last as long as the process, and its main.
+struct CarriedProgram {
+  char* name;
+  int (*entry)(int argc, char** argv);
+};
+
+// Runs program in this process, started as an exec would start it (argv[0] and the
+// process's name the program's, getopt's state new), and returns its exit status.
+// Pre: nothing the launcher opened is still open.
+int runCarried(const CarriedProgram& program);
 
 }  // namespace kvdos

@@ -1,10 +1,14 @@
-// kvdos [--floppy DIR] [--drive L=DIR]... [--cp437] [--log FILE] [--] PROGRAM: starts
-// KVBACK10 or adview from this installation with the drives mapped and the
-// stand-ins in reach.
+// kvdos [--floppy DIR] [--drive L=DIR]... [--cp437] [--log FILE] [--] PROGRAM: runs
+// KVBACK10 or adview, which it carries, in its own process with the drives mapped
+// and the installation's stand-ins in reach.
 
 #include <cstdio>
+#include <variant>
 
+#include "adview/ProgramEntry.h"
+#include "backup/ProgramEntry.h"
 #include "cli/InfoOptions.h"
+#include "contract/Expects.h"
 #include "dosfs/DriveError.h"
 #include "kvdos/DriveFile.h"
 #include "kvdos/Installation.h"
@@ -40,7 +44,7 @@ constexpr const char* kHelp =
     "KVBACK10 needs a floppy drive, and both programs a terminal of at least 80x24.\n"
     "Example: cd /srv/bbs && kvdos --floppy /media/floppy KVBACK10\n"
     "Exit status: the program's own; 125 when kvdos refuses (a bad option, drive or\n"
-    "terminal), 126 when the program cannot be run, 127 when it is missing.\n"
+    "terminal), 126 when a stand-in cannot be run, 127 when one is missing.\n"
     "See kvdos(1).\n";
 
 // The drives of the files and then of the options, each overriding the ones before.
@@ -53,9 +57,20 @@ std::vector<kvdos::DriveRequest> requestedDrives(const kvdos::LaunchRequest& req
   return kvdos::mergeDrives(sources);
 }
 
-}  // namespace
+// The programs the launcher carries. Their names last as long as the process: the
+// one run becomes its argv[0] and its name.
+char kvback10Name[] = "KVBACK10";
+char adviewName[] = "adview";
 
-int main(int argc, char** argv) {
+kvdos::CarriedProgram carried(const std::string& program) {
+  if (program == "KVBACK10") return {kvback10Name, backup::runProgram};
+  KV_EXPECTS(program == "adview");
+  return {adviewName, adview::runProgram};
+}
+
+// Reads the request, checks it and sets the program's environment: the program to
+// run, or the status to end with (after --help or --version, or a refusal).
+std::variant<int, kvdos::CarriedProgram> prepare(int argc, char** argv) {
   using namespace kvdos;
   try {
     const LaunchRequest request = parseArguments(argc, argv);
@@ -66,8 +81,7 @@ int main(int argc, char** argv) {
     if (request.action == LaunchRequest::Action::Version) {
       return cli::writeOut("kvdos", cli::versionText("kvdos")) == 0 ? 0 : refused;
     }
-    const Installation installation =
-        findInstallation(launcherFile(), KV_STANDINS_FROM_BIN, request.program);
+    const Installation installation = findInstallation(launcherFile(), KV_STANDINS_FROM_BIN);
     const std::string current = currentDirectory();
     const DriveMap map =
         buildDriveMap(requestedDrives(request), current, installation.standInDirectory);
@@ -75,12 +89,23 @@ int main(int argc, char** argv) {
     checkTerminal(request.program);
     // Last, so that a launch refused for another reason leaves no file behind.
     const std::optional<std::string> record = runRecordFile(request.log, current);
-    startProgram(installation.programFile, request.program, map, request.cp437, record);
+    setProgramEnvironment(map, request.cp437, record);
+    return carried(request.program);
   } catch (const LaunchError& error) {
     std::fprintf(stderr, "kvdos: %s\n", error.what());
     return error.status();
   } catch (const dosfs::DriveError& error) {
     std::fprintf(stderr, "kvdos: %s\n", error.what());
   }
-  return kvdos::refused;
+  return refused;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The checks' objects are gone before the program runs, and what the program
+  // throws is not taken for a refusal of the launcher's.
+  const auto prepared = prepare(argc, argv);
+  if (const int* status = std::get_if<int>(&prepared)) return *status;
+  return kvdos::runCarried(std::get<kvdos::CarriedProgram>(prepared));
 }

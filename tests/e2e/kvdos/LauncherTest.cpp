@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,6 +151,60 @@ TEST_F(LauncherE2E, StartsTheViewerAndHandsOnItsExitStatus) {
   EXPECT_TRUE(s.screen().find(1, "Runtime error 002") == 1) << s.screen().dump();
 }
 
+// What the program holds open, by number, each terminal, pipe or file told by its
+// kind only (their numbers differ from run to run).
+std::map<std::string, std::string> descriptorsOf(pid_t pid) {
+  std::map<std::string, std::string> held;
+  const fs::path folder = "/proc/" + std::to_string(pid) + "/fd";
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    std::error_code error;
+    std::string target = fs::read_symlink(entry.path(), error).string();
+    if (target.starts_with("/dev/pts/")) target = "terminal";
+    target = target.substr(0, target.find('['));
+    held[entry.path().filename().string()] = target;
+  }
+  return held;
+}
+
+std::string processFile(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+// The viewer runs in the launcher's own process, with no second exec, yet as it
+// runs started alone: under its own name, holding what it holds started directly
+// and nothing the launcher opened, its Ctrl-Break (a SIGINT) its own.
+TEST_F(LauncherE2E, TheProgramRunsInTheLaunchersProcessAsItRunsStartedAlone) {
+  e2e::Sandbox box;
+  box.write("BBS_AD.TXT", "Call Kelvarin!\r\n");
+  e2e::SessionOptions alone = launch({}, box.root());
+  alone.argv = {(tree.bin / "adview").string()};
+  alone.environment.insert(
+      alone.environment.end(),
+      {"KVDOS_DRIVES=C=" + fs::canonical(box.root()).string() + ";Z=" + tree.standIns.string(),
+       "COMSPEC=Z:\\COMMAND", "PATH=Z:\\"});
+  alone.unsetEnvironment.push_back("KVDOS_STATE");
+  std::map<std::string, std::string> held;
+  {
+    PtySession s(alone);
+    ASSERT_TRUE(s.waitForScreenContains("Press [ENTER]"));
+    held = descriptorsOf(s.pid());
+    s.send(e2e::key::enter);
+    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
+  }
+  PtySession s(launch({"adview"}, box.root()));
+  ASSERT_TRUE(s.waitForScreenContains("Press [ENTER]"));
+  EXPECT_EQ(processFile(s.pid(), "comm"), "adview");
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(s.pid()) + "/exe"), tree.bin / "kvdos");
+  EXPECT_EQ(descriptorsOf(s.pid()), held);
+  EXPECT_EQ(held.count("3"), 1u) << "the viewer holds its terminal and more";
+  ASSERT_TRUE(s.signal(SIGINT));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(255)));
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 TEST_F(LauncherE2E, ATerminalBelow80x24IsRefusedUntouched) {
   e2e::Sandbox box;
   box.makeDirectory("a");
@@ -204,60 +262,106 @@ TEST_F(LauncherE2E, AnExactly80x24TerminalAndAOneCharacterFolderAreTaken) {
   EXPECT_TRUE(s.exitsWith(ExitStatus::exited(0)));
 }
 
-// A copy of the launcher with a program of its own beside it: missing, not to be
-// run, and a script that shows what it was given and ends with a status of its own.
-TEST_F(LauncherE2E, AProgramMissingOrNotRunnableIsNamedAndAProgramsStatusHandedOn) {
+// A copy of the launcher alone, with stand-ins of its own: it needs no program file
+// beside it, since it carries both, but refuses a stand-in that is missing (127) or
+// may not be run (126). Its interpreter here is a script that records, for each
+// command the wizard runs, its arguments, the environment the launcher set and the
+// descriptors it inherited, and fails the command: the wizard, run in the
+// launcher's own process, ends with its list of failed commands and status 1.
+TEST_F(LauncherE2E, TheWizardsChildrenHaveTheLaunchersSettingsAndNoneOfItsDescriptors) {
   if (tree.installed) GTEST_SKIP() << "needs a tree of its own";
-  e2e::Sandbox box;
+  backup::e2e::BackupSandbox sandbox;
+  e2e::Sandbox& box = sandbox.box;
   const fs::path bin = box.makeDirectory("bin");
-  for (const char* file : {"kvdos", "command", "pkzip", "KVBACK10"}) {
-    fs::copy_file(tree.bin / file, bin / file);
-  }
+  fs::copy_file(tree.bin / "kvdos", bin / "kvdos");
   const auto attempt = [&](const std::vector<std::string>& arguments) {
-    e2e::SessionOptions options = launch(arguments, box.root());
+    e2e::SessionOptions options = launch(arguments, box.path("c"));
     options.argv.front() = (bin / "kvdos").string();
     return options;
   };
+  const std::vector<std::string> backupRun = {"--log", "run.log", "--drive",
+                                              "A=" + sandbox.floppy().string(), "KVBACK10"};
+  const fs::path interpreter = bin / "command";
   {
-    PtySession s(attempt({"adview"}));
+    PtySession s(attempt(backupRun));
     ASSERT_TRUE(s.exitsWith(ExitStatus::exited(127)));
-    EXPECT_EQ(s.rawOutput(), "kvdos: the program " + (bin / "adview").string() + " is missing\r\n");
+    EXPECT_EQ(s.rawOutput(),
+              "kvdos: the command interpreter " + interpreter.string() + " is missing\r\n");
     EXPECT_TRUE(s.terminalRestored());
   }
-  box.write("bin/adview",
-            "#!/bin/sh\nprintf '[%s] [%s]\\n' \"$KVDOS_DRIVES\" \"$KVDOS_LOG\"\nexit 42\n");
-  fs::permissions(bin / "adview", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path record = box.path("record");
+  box.write("bin/command",
+            "#!/bin/sh\n(printf '%s|%s|%s|%s|%s|' \"$*\" \"$KVDOS_DRIVES\" "
+            "\"$COMSPEC\" \"$PATH\" \"$KVDOS_LOG\"; /usr/bin/find /proc/$$/fd -mindepth 1 "
+            "-printf '%f>%l '; echo) >>'" +
+                record.string() + "'\nexit 1\n");
+  fs::permissions(interpreter, fs::perms::owner_read | fs::perms::owner_write);
+  fs::copy_file(tree.standIns / "pkzip", bin / "pkzip");
   {
-    PtySession s(attempt({"adview"}));
+    PtySession s(attempt(backupRun));
     ASSERT_TRUE(s.exitsWith(ExitStatus::exited(126)));
     EXPECT_EQ(s.rawOutput().rfind(
-                  "kvdos: the program " + (bin / "adview").string() + " cannot be run: ", 0),
+                  "kvdos: the command interpreter " + interpreter.string() + " cannot be run: ", 0),
               0u)
         << s.rawOutput();
   }
-  fs::permissions(bin / "adview", fs::perms::owner_all);
+  fs::permissions(interpreter, fs::perms::owner_all);
   const fs::path disk = box.makeDirectory("disk");
   fs::create_directories(systemConfig());
-  fs::create_directories(userDrives().parent_path());
   std::ofstream(systemConfig() / "drives") << "# the machine's\nD=" << disk.string() << "\n";
-  std::ofstream(userDrives()) << "c=" << box.root().string() << "\n";
-  const std::string root = fs::canonical(box.root()).string();
-  const std::string drives =
-      "C=" + root + ";D=" + fs::canonical(disk).string() + ";Z=" + bin.string();
-  {
-    PtySession s(attempt({"--log", "run.log", "adview"}));
-    ASSERT_TRUE(s.exitsWith(ExitStatus::exited(42)));
-    EXPECT_EQ(s.rawOutput(), "[" + drives + "] [" + box.root().string() + "/run.log]\r\n");
-    EXPECT_TRUE(fs::exists(box.path("run.log")));
+
+  PtySession s(attempt(backupRun));
+  backup::e2e::answerTheQuestions(s, "N");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
+  s.send(" ");
+  for (const char* number : {"1", "2", "3"}) {
+    ASSERT_TRUE(s.waitForScreenContains(std::string("Get DISK ") + number + " Ready"));
+    s.send("y");
   }
-  // Without the option, the caller's KVDOS_LOG goes on as it was set.
-  e2e::SessionOptions inherited = attempt({"adview"});
-  inherited.environment.push_back("KVDOS_LOG=caller.log");
-  inherited.unsetEnvironment = {"KVDOS_DRIVES"};
-  PtySession s(inherited);
-  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(42)));
-  EXPECT_EQ(s.rawOutput(), "[" + drives + "] [caller.log]\r\n");
-  EXPECT_TRUE(fs::exists(box.path("caller.log")));
+  ASSERT_TRUE(s.waitForScreenContains(backup::e2e::kNotBackedUp));
+  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
+  EXPECT_TRUE(s.terminalRestored());
+
+  const std::string c = fs::canonical(box.path("c")).string();
+  const std::string settings = "A=" + fs::canonical(sandbox.floppy()).string() + ";C=" + c +
+                               ";D=" + fs::canonical(disk).string() + ";Z=" + bin.string() +
+                               "|Z:\\COMMAND|Z:\\|" + box.path("c/run.log").string() + "|";
+  std::ifstream in(record);
+  std::vector<std::string> commands;
+  for (std::string line; std::getline(in, line);) {
+    SCOPED_TRACE(line);
+    const std::size_t bar = line.find('|');
+    ASSERT_NE(bar, std::string::npos);
+    commands.push_back(line.substr(0, bar));
+    const std::string rest = line.substr(bar + 1);
+    ASSERT_EQ(rest.substr(0, settings.size()), settings);
+    // The child's own terminal on 0, 1 and 2, and the shell's script: nothing else.
+    std::istringstream descriptors(rest.substr(settings.size()));
+    std::set<std::string> numbers;
+    std::set<std::string> terminals;
+    for (std::string entry; descriptors >> entry;) {
+      const std::string number = entry.substr(0, entry.find('>'));
+      const std::string target = entry.substr(entry.find('>') + 1);
+      if (target == interpreter.string()) continue;
+      numbers.insert(number);
+      terminals.insert(target);
+    }
+    EXPECT_EQ(numbers, (std::set<std::string>{"0", "1", "2"}));
+    ASSERT_EQ(terminals.size(), 1u);
+    EXPECT_EQ(terminals.begin()->rfind("/dev/pts/", 0), 0u);
+  }
+  // The commands of the run in order (the script fails every CD, so nothing is
+  // packed or moved in the subdirectories).
+  ASSERT_GE(commands.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 3),
+            (std::vector<std::string>{"/C CD\\KV", "/C PKZIP MAIN.ZIP", "/C MOVE MAIN.ZIP A:"}));
+  // The record names the program and the launcher's own process.
+  std::ifstream log(box.path("c/run.log"));
+  std::string first;
+  std::getline(log, first);
+  EXPECT_NE(first.find(" KVBACK10[" + std::to_string(s.pid()) + "] start"), std::string::npos)
+      << first;
 }
 
 TEST_F(LauncherE2E, EachRefusalIsOneLineAndStatus125) {
