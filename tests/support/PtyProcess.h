@@ -46,13 +46,17 @@ inline bool sameSettings(const termios& a, const termios& b) {
 
 class PtyProcess {
  public:
+  // outputStopped: the terminal's output is suspended before the program starts, so
+  // that its first write waits for resumeOutput() (a typed XON does not end it).
   PtyProcess(const std::string& program, const std::vector<std::string>& args,
-             const std::string& directory, const termios& settings = shellSettings())
+             const std::string& directory, const termios& settings = shellSettings(),
+             bool outputStopped = false)
       : found_(settings) {
     winsize size{25, 80, 0, 0};
     if (::openpty(&master_, &slave_, nullptr, &found_, &size) != 0) return;
     ::fcntl(master_, F_SETFL, O_NONBLOCK);
     tcgetattr(slave_, &found_);
+    if (outputStopped && ::tcflow(slave_, TCOOFF) != 0) return;
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -113,6 +117,9 @@ class PtyProcess {
     }
     return true;
   }
+
+  // Ends the suspension of outputStopped.
+  void resumeOutput() { ::tcflow(slave_, TCOON); }
 
   // Keys typed on the terminal.
   void type(std::string_view keys) {

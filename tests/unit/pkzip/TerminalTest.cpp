@@ -30,13 +30,15 @@ TEST_F(ArchiverTerminalTest, KeysTypedWhileItPacksAreNeitherEchoedNorTaken) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
     std::filesystem::remove(tree.path("c/KV/MAIN.ZIP"));
-    PtyProcess run(std::string(KV_BIN_DIR "/") + c.program, {c.argument}, tree.root());
+    // Output suspended from the start keeps the archiver from ending before the keys
+    // are typed (an XOFF typed after the start may be taken too late). XOFF and XON
+    // typed meanwhile are the terminal's own: they are no input of the archiver's.
+    PtyProcess run(std::string(KV_BIN_DIR "/") + c.program, {c.argument}, tree.root(),
+                   kvtest::shellSettings(), true);
     ASSERT_TRUE(run.started());
-    // Output held by flow control (XOFF) keeps the archiver from ending before the
-    // keys are typed; the terminal takes XOFF and XON itself.
-    run.type("\x13");
     ASSERT_TRUE(run.waitUntilQuiet());
-    run.type("QZQZ");
+    run.type("\x13QZQZ");
+    run.resumeOutput();
     run.type("\x11");
     EXPECT_EQ(run.wait(), 0) << run.output();
     EXPECT_NE(run.output().find("MAIN.ZIP: 2 files packed"), std::string::npos) << run.output();
