@@ -165,12 +165,13 @@ int main(int argc, char** argv) {
           "the archive could not be written.\n")) {
     return *status;
   }
-  // Large buffers come from and go back to the system at once, so that the memory
-  // of a large file's data is not kept for the rest of the run. The small ones' free
-  // memory is kept, up to 8 MiB at the top of a thread's heap, instead of going back
-  // after each file only to be faulted in again for the next (2 % of the CPU that
-  // packing a gigabyte of small files takes).
-  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  // Buffers of a megabyte or more come from and go back to the system at once, so
+  // that the memory of a large file's data is not kept for the rest of the run. The
+  // smaller ones (a small file, a piece of a large one and what they deflate to) are
+  // kept, up to 8 MiB at the top of a thread's heap, instead of going back after
+  // each file only to be faulted in again for the next: measured, 4 % of the CPU
+  // that packing a gigabyte of files takes, for no more memory at its peak.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
   pc::Bytes tail = dosexec::joinArguments(argc, argv);
   const std::vector<pc::Bytes> words = dosexec::splitWords(tail);
