@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dosfs/MoveTemporary.h"
+#include "hostio/Attributes.h"
 #include "hostio/Fd.h"
 #include "hostio/Path.h"
 #include "hostio/ReadWrite.h"
@@ -36,12 +37,6 @@ void traced(const MoveOperations& operations, DurableStep step, const std::strin
   if (operations.trace != nullptr) operations.trace(step, path);
 }
 
-// Whether a file system refused to keep a file's permission bits or times, as FAT
-// and its FUSE and kernel drivers do, rather than failed to write.
-bool attributesRefused(int error) {
-  return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
-}
-
 // Gives the copy the source's permission bits and times. Result: 0 or the errno
 // that fails the move; a refusal is no failure where attributes are optional.
 int copyAttributes(int out, const struct stat& info, bool optional,
@@ -49,7 +44,7 @@ int copyAttributes(int out, const struct stat& info, bool optional,
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   const auto chmod = operations.chmod;
   const auto failed = [optional](int result) {
-    return result != 0 && !(optional && attributesRefused(errno));
+    return result != 0 && !(optional && hostio::attributesRefused(errno));
   };
   if (failed(chmod(out, info.st_mode & 0777)) || failed(::futimens(out, times))) return errno;
   return 0;

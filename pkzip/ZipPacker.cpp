@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "dosfs/DriveSpace.h"
+#include "hostio/Attributes.h"
 #include "hostio/Fd.h"
 #include "hostio/Path.h"
 #include "hostio/ReadWrite.h"
@@ -218,7 +219,9 @@ class Update {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const mode_t mode = exists_ ? (oldInfo_.st_mode & 0777) : (0666 & ~mask);
-    if (::fchmod(temporary.fd(), mode) != 0 || (flush_ && ::fsync(temporary.fd()) != 0)) {
+    // A file system that keeps no permission bits (FAT) refuses them: no failure.
+    if ((::fchmod(temporary.fd(), mode) != 0 && !hostio::attributesRefused(errno)) ||
+        (flush_ && ::fsync(temporary.fd()) != 0)) {
       return systemFailure("cannot write the archive", errno);
     }
     if (::rename(temporary.path().c_str(), path_.c_str()) != 0) {

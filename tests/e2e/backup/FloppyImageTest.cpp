@@ -14,6 +14,7 @@
 #include "HostTools.h"
 #include "WholeBackup.h"
 #include "WizardSession.h"
+#include "harness/Paths.h"
 
 namespace backup::e2e {
 namespace {
@@ -89,6 +90,50 @@ TEST(FloppyImageE2E, AWholeBackupOntoThreeFat12ImagesMountedThroughFuse) {
   restoreInto(restored, [&](const ArchiveOnDisk& a) { return copies / a.name; });
   EXPECT_EQ(treeDifferences(installed, readTree(restored)), "");
   EXPECT_EQ(treeDifferences(installed, readTree(box.path("c"))), "") << "the installation";
+}
+
+// The archiver writing onto the FAT disk itself, as PKZIP A:\NAME.ZIP does: FAT
+// keeps no permission bits, and its refusal of the archive's mode is no failure.
+TEST(FloppyImageE2E, TheArchiverPacksAndUpdatesAnArchiveOnAFat12ImageMountedThroughFuse) {
+  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+  for (const char* tool : {"mkfs.vfat", "fsck.vfat", "mcopy", "unzip"}) {
+    if (hostTool(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+  }
+  if (const std::string why = fuseFloppyUnavailable(); !why.empty()) {
+    GTEST_SKIP() << "no FUSE mount of a FAT image here: " << why;
+  }
+  ::e2e::Sandbox box;
+  const fs::path image = box.path("disk.img");
+  const kvtest::ProcessResult made = runTool("mkfs.vfat", {"-C", image.string(), "1440"});
+  ASSERT_EQ(made.status, 0) << outputOf(made);
+  const fs::path c = box.makeDirectory("c");
+  box.write("c/USERS.DAT", std::string(300000, 'u'));
+  box.write("c/CONFIG.SYS", "FILES=30\r\n");
+  FuseFloppy drive(box.makeDirectory("floppy"));
+  if (testing::AssertionResult mounted = drive.mount(image); !mounted) {
+    GTEST_SKIP() << "FUSE mounts are not possible here: " << mounted.message();
+  }
+  kvtest::ProcessOptions options;
+  options.directory = c.string();
+  options.environment = {{"KVDOS_DRIVES", "A=" + box.path("floppy").string() + ";C=" + c.string()},
+                         {"KVDOS_STATE", std::nullopt}};
+  const std::string pkzip = ::e2e::binaryPath("pkzip");
+  const kvtest::ProcessResult packed = kvtest::runProcess(pkzip, {"A:\\BBS.ZIP"}, options);
+  EXPECT_EQ(packed.status, 0) << outputOf(packed);
+  box.write("c/NEW.TXT", "a file more\r\n");
+  const kvtest::ProcessResult updated = kvtest::runProcess(pkzip, {"A:\\BBS.ZIP"}, options);
+  EXPECT_EQ(updated.status, 0) << outputOf(updated);
+  EXPECT_NE(updated.out.find("3 entries in all"), std::string::npos) << updated.out;
+  ASSERT_TRUE(drive.unmount());
+
+  const kvtest::ProcessResult fsck = runTool("fsck.vfat", {"-n", image.string()});
+  EXPECT_EQ(fsck.status, 0) << outputOf(fsck);
+  const fs::path copy = box.path("BBS.ZIP");
+  const kvtest::ProcessResult copied =
+      runTool("mcopy", {"-n", "-i", image.string(), "::BBS.ZIP", copy.string()});
+  ASSERT_EQ(copied.status, 0) << outputOf(copied);
+  const kvtest::ProcessResult tested = runTool("unzip", {"-t", "-q", copy.string()});
+  EXPECT_EQ(tested.status, 0) << outputOf(tested);
 }
 
 }  // namespace
