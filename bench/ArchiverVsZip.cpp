@@ -616,7 +616,8 @@ double durableCopySeconds(const fs::path& root) {
 // Updating the set's archive after 10 of its files changed: ours (every file's
 // data checked against its entry) against `zip -u` given the names, alternately,
 // after a warm-up of each, the disk's writing done before each: wall time (also
-// against zip -u followed by the flush of its archive, which ours does itself) and
+// against zip -u followed by the flush of its archive, which ours does itself except
+// where the file system writes it before it commits the rename: ext3 and ext4) and
 // CPU time, and our peak resident set.
 void measureUpdate(const LargeSet& data, const std::string& title, const Options& options) {
   const fs::path theirs = data.root.parent_path() / (data.root.filename().string() + "-u.zip");
@@ -652,8 +653,9 @@ void measureUpdate(const LargeSet& data, const std::string& title, const Options
                 &cpu[1]) &&
             clean;
     const double zipTime = std::chrono::duration<double>(Clock::now() - middle).count();
-    // Ours flushes the new archive to the disk before it replaces the old one; zip
-    // does not: its time with its archive flushed after it.
+    // Ours flushes the new archive to the disk before it replaces the old one (where
+    // the file system does not see to it); zip does not: its time with its archive
+    // flushed after it.
     clean = run("sync", {theirs.string()}, data.root) && clean;
     const double zipFlushedTime = std::chrono::duration<double>(Clock::now() - middle).count();
     const double floorTime = durableCopySeconds(data.root);
