@@ -138,7 +138,7 @@ void ArchiveWriter::settle() {
   if (error_ == 0) copyNow(copy);
 }
 
-// A long copy is made by the copier's threads, at the place it has in the file
+// A long copy is made by the copier's thread, at the place it has in the file
 // now; the writing goes on after it meanwhile.
 void ArchiveWriter::copyNow(const Copy& copy) {
   if (copy.length <= bufferedCopy) {
@@ -147,7 +147,7 @@ void ArchiveWriter::copyNow(const Copy& copy) {
   }
   writeBuffer();
   if (error_ != 0) return;
-  if (!copier_) copier_ = std::make_unique<RangeCopier>(fd_, writeBack_);
+  if (!copier_) copier_ = std::make_unique<RangeCopier>(fd_, writeBack_ ? writeBackStep : 0);
   copier_->copy(copy.from, copy.offset, written_, copy.length);
   written_ += copy.length;
   startedTo_ = written_;  // the copier starts the writing of what it copies

@@ -3,7 +3,7 @@
 // with room to go back: a header written before its entry's sizes were known is
 // overwritten, an entry given up is cut off again. Kept entries of the old archive
 // are copied file to file (small ones through the buffer), each run of entries that
-// lie one after another there in one copy, the long ones on threads of their own
+// lie one after another there in one copy, the long ones on a thread of their own
 // while the writing goes on after them. A file that is flushed at the end goes to
 // the disk while it is written. Every failure is kept as the first error number;
 // later calls then do nothing.
@@ -46,7 +46,7 @@ class ArchiveWriter {
 
   void writeAt(std::uint64_t offset, const unsigned char* bytes, std::size_t size);
   void writeBuffer();
-  // Waits for the copies on the copier's threads, keeping their error.
+  // Waits for the copies on the copier's thread, keeping their error.
   void finishCopies();
   // Makes the copy that waits, if any.
   void settle();

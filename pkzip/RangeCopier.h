@@ -1,24 +1,25 @@
 #pragma once
 // Copies ranges of files into one file on a thread of its own, so that the kernel's
-// copies of long runs of kept entries go on side by side while the archive's
-// writer goes on past them. Each range lands at its own offset; the first error
-// number is kept. A range may only be given while its source stays open until the
-// next finish().
+// copies of long runs of kept entries go on while the archive's writer goes on past
+// them. One thread: copies into one file wait for each other on its lock (measured:
+// four threads spent a third of their time spinning on it and copied no faster).
+// Each range lands at its own offset; the first error number is kept. A range may
+// only be given while its source stays open until the next finish().
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace pkzip {
 
 class RangeCopier {
  public:
-  // to: the file the ranges go into. writeBack: each range's writing to the disk is
-  // started as soon as it is copied.
-  RangeCopier(int to, bool writeBack);
+  // to: the file the ranges go into. writeBackStep: when not 0, the kernel copies at
+  // most this much at a time and each step's writing to the disk is started as soon
+  // as it is copied.
+  RangeCopier(int to, std::uint64_t writeBackStep);
   ~RangeCopier();  // waits for the ranges given
   RangeCopier(const RangeCopier&) = delete;
   RangeCopier& operator=(const RangeCopier&) = delete;
@@ -39,18 +40,17 @@ class RangeCopier {
 
   void work();
   // 0 or the errno of the copy.
-  int copyRange(const Range& range, std::vector<unsigned char>& chunk) const;
+  int copyRange(const Range& range) const;
 
   int to_;
-  bool writeBack_;
+  std::uint64_t writeBackStep_;
   std::mutex mutex_;
-  std::condition_variable waiting_;  // the threads wait for a range
+  std::condition_variable waiting_;  // the thread waits for a range
   std::condition_variable done_;     // copy and finish wait for room or the end
-  std::deque<Range> ranges_;
-  unsigned busy_ = 0;  // ranges taken and not yet copied
+  std::deque<Range> ranges_;         // the front one is being copied, the rest wait
   int error_ = 0;
   bool stopping_ = false;
-  std::vector<std::jthread> threads_;  // last: joined before the rest goes
+  std::jthread thread_;  // last: joined before the rest goes; none if it could not start
 };
 
 }  // namespace pkzip

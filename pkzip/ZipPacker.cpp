@@ -155,7 +155,6 @@ class Update {
   Outcome writeEntries(const EntryPlan& plan, const Temporary& temporary) {
     // Before the archive, whose copies may still read it until it goes.
     ByteSpill directory(parentOf(path_), directoryMemory);
-    flush_ = exists_ && flushBeforeReplace(temporary.fd());
     // Written to the disk as it goes whenever it replaces an archive: flushed first, or
     // by the file system at the rename, which would otherwise do all the writing then.
     ArchiveWriter archive(temporary.fd(), exists_);
@@ -219,9 +218,10 @@ class Update {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     const mode_t mode = exists_ ? (oldInfo_.st_mode & 0777) : (0666 & ~mask);
+    const bool flush = exists_ && flushBeforeReplace(temporary.fd());
     // A file system that keeps no permission bits (FAT) refuses them: no failure.
     if ((::fchmod(temporary.fd(), mode) != 0 && !hostio::attributesRefused(errno)) ||
-        (flush_ && ::fsync(temporary.fd()) != 0)) {
+        (flush && ::fsync(temporary.fd()) != 0)) {
       return systemFailure("cannot write the archive", errno);
     }
     if (::rename(temporary.path().c_str(), path_.c_str()) != 0) {
@@ -230,7 +230,7 @@ class Update {
     temporary.release();
     // The rename's entry flushed where the file system can; the archive is in place
     // either way.
-    if (flush_) hostio::syncDirectory(parentOf(path_).c_str());
+    if (flush) hostio::syncDirectory(parentOf(path_).c_str());
     return std::nullopt;
   }
 
@@ -243,7 +243,6 @@ class Update {
   const PieceReading& reading_;
   struct stat oldInfo_ {};
   bool exists_ = false;
-  bool flush_ = false;  // the new archive is flushed before it replaces the old one
   std::unique_ptr<OldArchive> old_;
   PackResult result_;
 };
