@@ -108,11 +108,7 @@ TEST(BackupE2E, WithoutComspecAndWithoutCommandComTheFirstCommandFails) {
   PtySession s(sandbox.options(false));
   ASSERT_TRUE(s.waitForText(11, "?"));
   s.send("CD\\KV\rA\rY\rY\r");
-  ASSERT_TRUE(s.waitForScreenContains("Illegal function call in module KVBACK10 at address "));
-  ASSERT_TRUE(s.waitForScreenContains("Hit any key to return to system"));
-  s.send("k");
-  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(2)));  // a failure report
-  EXPECT_TRUE(s.terminalRestored());
+  ASSERT_NO_FATAL_FAILURE(endsWithFailureReport(s, "Illegal function call"));
   EXPECT_TRUE(fs::exists(sandbox.floppy() / "OLD.TXT"));
 }
 

@@ -75,11 +75,7 @@ TEST(EchoKeyE2E, APrinterThatRefusesAByteEndsTheRunWithTheFailureReport) {
   ASSERT_TRUE(s.waitForScreenContains(kDirectoryQuestion));
   s.send(kCtrlAltP);
   s.send("CD\\KV\r");
-  ASSERT_TRUE(s.waitForScreenContains("Device fault in module KVBACK10 at address "));
-  ASSERT_TRUE(s.waitForScreenContains("Hit any key to return to system"));
-  s.send("k");
-  ASSERT_TRUE(s.exitsWith(ExitStatus::exited(2)));  // a failure report
-  EXPECT_TRUE(s.terminalRestored());
+  ASSERT_NO_FATAL_FAILURE(endsWithFailureReport(s, "Device fault"));
   const ::e2e::Screen end = s.screen();
   EXPECT_EQ(occurrences(end, kDriveQuestion), 0) << wholeText(end);
   EXPECT_TRUE(fs::exists(sandbox.floppy() / "OLD.TXT"));

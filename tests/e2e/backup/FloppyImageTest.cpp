@@ -34,14 +34,21 @@ std::vector<std::string> imageRoot(const fs::path& image) {
   return names;
 }
 
-TEST(FloppyImageE2E, AWholeBackupOntoThreeFat12ImagesMountedThroughFuse) {
-  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
+// Why FAT images cannot be made, mounted and checked here (the programs, a tool or
+// FUSE missing), or empty when they can.
+std::string whyNoImages() {
+  if (!programsBuilt()) return "the programs are not built";
   for (const char* tool : {"mkfs.vfat", "fsck.vfat", "mdir", "mcopy", "unzip"}) {
-    if (hostTool(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    if (hostTool(tool).empty()) return std::string(tool) + " is not installed";
   }
   if (const std::string why = fuseFloppyUnavailable(); !why.empty()) {
-    GTEST_SKIP() << "no FUSE mount of a FAT image here: " << why;
+    return "no FUSE mount of a FAT image here: " + why;
   }
+  return "";
+}
+
+TEST(FloppyImageE2E, AWholeBackupOntoThreeFat12ImagesMountedThroughFuse) {
+  if (const std::string why = whyNoImages(); !why.empty()) GTEST_SKIP() << why;
   ::e2e::Sandbox box;
   const FileTree installed = layOutInstallation(box);
   auto image = [&](int n) { return box.path("disk" + std::to_string(n) + ".img"); };
@@ -95,13 +102,7 @@ TEST(FloppyImageE2E, AWholeBackupOntoThreeFat12ImagesMountedThroughFuse) {
 // The archiver writing onto the FAT disk itself, as PKZIP A:\NAME.ZIP does: FAT
 // keeps no permission bits, and its refusal of the archive's mode is no failure.
 TEST(FloppyImageE2E, TheArchiverPacksAndUpdatesAnArchiveOnAFat12ImageMountedThroughFuse) {
-  if (!programsBuilt()) GTEST_SKIP() << "the programs are not built";
-  for (const char* tool : {"mkfs.vfat", "fsck.vfat", "mcopy", "unzip"}) {
-    if (hostTool(tool).empty()) GTEST_SKIP() << tool << " is not installed";
-  }
-  if (const std::string why = fuseFloppyUnavailable(); !why.empty()) {
-    GTEST_SKIP() << "no FUSE mount of a FAT image here: " << why;
-  }
+  if (const std::string why = whyNoImages(); !why.empty()) GTEST_SKIP() << why;
   ::e2e::Sandbox box;
   const fs::path image = box.path("disk.img");
   const kvtest::ProcessResult made = runTool("mkfs.vfat", {"-C", image.string(), "1440"});

@@ -58,6 +58,14 @@ void answerTheQuestions(::e2e::PtySession& s, const std::string& clearAnswer,
   s.send(clearAnswer + "\r");
 }
 
+void endsWithFailureReport(::e2e::PtySession& s, const std::string& error) {
+  ASSERT_TRUE(s.waitForScreenContains(error + " in module KVBACK10 at address "));
+  ASSERT_TRUE(s.waitForScreenContains("Hit any key to return to system"));
+  s.send("k");
+  ASSERT_TRUE(s.exitsWith(::e2e::ExitStatus::exited(2)));  // a failure report
+  EXPECT_TRUE(s.terminalRestored());
+}
+
 BackupSandbox::BackupSandbox() {
   box.write("c/KV/KV.EXE", std::string(3000, 'x') + "main program");
   box.write("c/KV/KV.CFG", "NODE=1\r\nSYSOP=Pat\r\n");

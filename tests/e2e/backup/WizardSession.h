@@ -54,6 +54,11 @@ void answerTheQuestions(::e2e::PtySession& s, const std::string& clearAnswer,
                         const std::string& directoryCommand = "CD\\KV",
                         ::e2e::PtySession::Duration timeout = ::e2e::PtySession::kDefaultTimeout);
 
+// Waits for the failure report that names error ("Device fault", "Illegal function
+// call") and its "Hit any key", types a key, and expects the end a failure report
+// makes: exit status 2, the terminal handed back.
+void endsWithFailureReport(::e2e::PtySession& s, const std::string& error);
+
 // A sandbox: C: holds KV with its five subdirectories, A: an old file, D: the
 // programs (the interpreter as COMSPEC, the archiver on PATH).
 class BackupSandbox {

@@ -27,6 +27,18 @@ namespace fs = std::filesystem;
 using e2e::ExitStatus;
 using e2e::PtySession;
 
+// Answers the wizard's questions without clearing the disks, starts the run and
+// confirms each of the three disks.
+void backUpWithoutClearing(PtySession& s) {
+  ASSERT_NO_FATAL_FAILURE(backup::e2e::answerTheQuestions(s, "N"));
+  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
+  s.send(" ");
+  for (const char* disk : {"1", "2", "3"}) {
+    ASSERT_TRUE(s.waitForScreenContains(std::string("Get DISK ") + disk + " Ready"));
+    s.send("y");  // the wizard reads it at the disk prompt that follows the label
+  }
+}
+
 struct Tree {
   bool installed = false;
   fs::path bin;       // kvdos and the two programs
@@ -90,14 +102,7 @@ TEST_F(LauncherE2E, RunsAWholeBackupOntoTheFloppyFolder) {
   fs::remove(sandbox.floppy() / "OLD.TXT");
   PtySession s(
       launch({"--drive", "A=" + sandbox.floppy().string(), "kvback10"}, sandbox.box.path("c")));
-  backup::e2e::answerTheQuestions(s, "N");
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
-  s.send(" ");
-  for (const char* disk : {"1", "2", "3"}) {
-    ASSERT_TRUE(s.waitForScreenContains(std::string("Get DISK ") + disk + " Ready"));
-    s.send("y");  // the wizard reads it at the disk prompt that follows the label
-  }
+  ASSERT_NO_FATAL_FAILURE(backUpWithoutClearing(s));
   ASSERT_TRUE(s.waitForScreenContains("Kelvarin is now backed up on 3 different disks",
                                       std::chrono::seconds(60)));
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(0)));
@@ -311,14 +316,7 @@ TEST_F(LauncherE2E, TheWizardsChildrenHaveTheLaunchersSettingsAndNoneOfItsDescri
   std::ofstream(systemConfig() / "drives") << "# the machine's\nD=" << disk.string() << "\n";
 
   PtySession s(attempt(backupRun));
-  backup::e2e::answerTheQuestions(s, "N");
-  if (HasFatalFailure()) return;
-  ASSERT_TRUE(s.waitForTextAt(23, 25, "Press SPACEBAR to begin"));
-  s.send(" ");
-  for (const char* number : {"1", "2", "3"}) {
-    ASSERT_TRUE(s.waitForScreenContains(std::string("Get DISK ") + number + " Ready"));
-    s.send("y");
-  }
+  ASSERT_NO_FATAL_FAILURE(backUpWithoutClearing(s));
   ASSERT_TRUE(s.waitForScreenContains(backup::e2e::kNotBackedUp));
   ASSERT_TRUE(s.exitsWith(ExitStatus::exited(1)));
   EXPECT_TRUE(s.terminalRestored());
